@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class DialogAbout;
+class DialogCount;
+class FrameTool;
+class PeImage;
+class QLabel;
+class TreeView;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The shell around everything: opens a file chosen or dropped, feeds the image
+// to every structure view, switches pages, refreshes, saves, and owns the two
+// tool windows made for the image shown.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    PeImage* shownImage() const { return image; }
+    DialogCount* calculator() const { return countDialog; }
+    FrameTool* tools() const { return toolPanel; }
+
+    // Opens `path` as if the user had chosen it in the open dialog.
+    void openPath(const QString& path);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private slots:
+    void on_btn_openFile_clicked();
+    void on_btn_info_clicked();
+    void on_btn_dosHeader_clicked();
+    void on_btn_fileHeader_clicked();
+    void on_btn_optionHeader_clicked();
+    void on_btn_sectionHeader_clicked();
+    void on_btn_export_clicked();
+    void on_btn_import_clicked();
+    void on_btn_reloc_clicked();
+    void on_btn_bindImport_clicked();
+    void on_saveAs();
+    void on_save();
+    void on_pushPE();
+    void on_showStatus();
+    void on_showFullBytes();
+    void on_showPrefix();
+    void on_showNotes();
+    void on_showBinary();
+    void on_showCountDialog();
+    void on_tabWidget_currentChanged(int index);
+    void showAbout();
+    void on_btn_tls_clicked();
+    void on_btn_iat_clicked();
+    void on_btn_resource_clicked();
+
+private:
+    void openCurrentPath();
+    void resetViews();
+    void disableActions();
+    void enableActions();
+    void showPage(int stack, int index, const QString& title);
+    void showSaveResult(bool saved, bool quietOnSuccess);
+    QList<TreeView*> allViews() const;
+
+    Ui::MainWindow* ui = nullptr;
+    QLabel* statusLabel = nullptr;
+    QString currentPath;
+    PeImage* image = nullptr;
+    bool prefixShown = false;
+    bool fullBytesShown = false;
+    bool notesShown = true;
+    bool decimalShown = false;
+    bool statusBarShown = true;
+    DialogCount* countDialog = nullptr;
+    FrameTool* toolPanel = nullptr;
+    DialogAbout* aboutDialog = nullptr;
+};

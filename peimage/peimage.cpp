@@ -1,0 +1,369 @@
+#include "peimage.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+PeImage* currentImage = nullptr;
+
+PeImage::PeImage(const QString& path) : filePath(path)
+{
+    if (loadFile() && parseHeaders())
+        return;
+    releaseBuffer();
+    reset();
+}
+
+PeImage::~PeImage()
+{
+    if (fileBuffer) {
+        releaseBuffer();
+        reset();
+    }
+}
+
+PeImage* PeImage::fromBytes(const QByteArray& bytes, const QString& path)
+{
+    auto* image = new PeImage;
+    image->filePath = path;
+    if (!bytes.isEmpty()) {
+        image->fileBuffer = static_cast<quint8*>(std::calloc(size_t(bytes.size()), 1));
+        if (image->fileBuffer) {
+            std::memcpy(image->fileBuffer, bytes.constData(), size_t(bytes.size()));
+            image->fileSize = bytes.size();
+            image->bufferLife = std::make_shared<char>();
+        }
+    }
+    if (!image->fileBuffer || !image->parseHeaders()) {
+        image->releaseBuffer();
+        image->reset();
+        image->filePath = path;
+    }
+    return image;
+}
+
+bool PeImage::loadFile()
+{
+    std::FILE* file = std::fopen(QFile::encodeName(filePath).constData(), "rb");
+    if (!file)
+        return false;
+
+    // Lengths are held in 32 signed bits: a file of 2 GiB or more has no such
+    // length and is refused like a failed allocation.
+    qint64 length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long position = std::ftell(file);
+        if (position >= 0 && position <= std::numeric_limits<qint32>::max())
+            length = position;
+    }
+    fileSize = length;
+    if (fileSize == 0) {
+        std::fclose(file);
+        qDebug() << "获取文件长度失败";
+        return false;
+    }
+    fileBuffer = fileSize > 0 ? static_cast<quint8*>(std::calloc(size_t(fileSize), 1)) : nullptr;
+    if (!fileBuffer) {
+        std::fclose(file);
+        fileSize = 0;
+        qDebug() << "内存分配失败";
+        return false;
+    }
+    std::fseek(file, 0, SEEK_SET);
+    // A short read leaves the rest of the buffer zero.
+    const size_t read = std::fread(fileBuffer, 1, size_t(fileSize), file);
+    Q_UNUSED(read);
+    std::fclose(file);
+    bufferLife = std::make_shared<char>();
+    return true;
+}
+
+bool PeImage::parseHeaders()
+{
+    if (!fileBuffer)
+        return false;
+    const auto* dos = at<IMAGE_DOS_HEADER>(0);
+    if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE) {
+        qDebug() << "不是PE文件";
+        return false;
+    }
+    // Everything the headers are read through must lie inside the buffer: a
+    // file that fails here is treated like one without the PE signature.
+    const qint32 lfanew = dos->e_lfanew;
+    if (lfanew < 0)
+        return false;
+    const auto* signature = at<quint32>(quint64(lfanew));
+    if (!signature || *signature != IMAGE_NT_SIGNATURE)
+        return false;
+    const auto* header = at<IMAGE_FILE_HEADER>(quint64(lfanew) + 4);
+    if (!header)
+        return false;
+    const bool layout32 = header->Machine == IMAGE_FILE_MACHINE_I386;
+    const quint64 tableOffset = quint64(lfanew) + (layout32 ? NT_SECTION_TABLE_OFFSET_32 : NT_SECTION_TABLE_OFFSET_64);
+    if (!bytesAt(tableOffset, quint64(header->NumberOfSections) * sizeof(IMAGE_SECTION_HEADER))
+        || !bytesAt(0, tableOffset))
+        return false;
+
+    is32Bit = layout32;
+    dosHeader = reinterpret_cast<IMAGE_DOS_HEADER*>(fileBuffer);
+    ntHeaders32 = reinterpret_cast<IMAGE_NT_HEADERS32*>(fileBuffer + lfanew);
+    ntHeaders64 = reinterpret_cast<IMAGE_NT_HEADERS64*>(fileBuffer + lfanew);
+    fileHeader = &ntHeaders32->FileHeader;
+    dataDirectories = reinterpret_cast<IMAGE_DATA_DIRECTORY*>(
+        fileBuffer + lfanew + (is32Bit ? NT_DATA_DIRECTORY_OFFSET_32 : NT_DATA_DIRECTORY_OFFSET_64));
+    sectionHeaders = reinterpret_cast<IMAGE_SECTION_HEADER*>(fileBuffer + tableOffset);
+
+    exportDirectory = resolveDirectory<IMAGE_EXPORT_DIRECTORY>(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    baseRelocation = resolveDirectory<IMAGE_BASE_RELOCATION>(IMAGE_DIRECTORY_ENTRY_BASERELOC);
+    importDescriptors = resolveDirectory<IMAGE_IMPORT_DESCRIPTOR>(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    boundImport = resolveDirectory<IMAGE_BOUND_IMPORT_DESCRIPTOR>(IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT);
+    resourceDirectory = resolveDirectory<IMAGE_RESOURCE_DIRECTORY>(IMAGE_DIRECTORY_ENTRY_RESOURCE);
+    return true;
+}
+
+// An entry with VirtualAddress 0 is absent. An RVA in no section resolves to
+// the start of the file, as the address rules say. A directory whose first
+// record would leave the buffer is treated as absent: nothing may read it.
+template <typename T>
+T* PeImage::resolveDirectory(int index)
+{
+    const quint32 rva = dataDirectories[index].VirtualAddress;
+    if (rva == 0)
+        return nullptr;
+    return at<T>(rvaToFoa(rva));
+}
+
+void PeImage::reset()
+{
+    filePath = QString();
+    fileBuffer = nullptr;
+    fileSize = 0;
+    is32Bit = true;
+    dosHeader = nullptr;
+    fileHeader = nullptr;
+    ntHeaders32 = nullptr;
+    ntHeaders64 = nullptr;
+    sectionHeaders = nullptr;
+    dataDirectories = nullptr;
+    exportDirectory = nullptr;
+    importDescriptors = nullptr;
+    baseRelocation = nullptr;
+    boundImport = nullptr;
+    resourceDirectory = nullptr;
+}
+
+void PeImage::releaseBuffer()
+{
+    std::free(fileBuffer);
+    fileBuffer = nullptr;
+    bufferLife.reset();
+}
+
+bool PeImage::save(const QString& path) const
+{
+    QSaveFile file(path);
+    // Where the directory takes no temporary file but the file itself is
+    // writable, write it in place as a plain save would.
+    file.setDirectWriteFallback(true);
+    if (!fileBuffer || !file.open(QIODevice::WriteOnly)) {
+        qDebug() << "open file  error";
+        return false;
+    }
+    if (file.write(reinterpret_cast<const char*>(fileBuffer), fileSize) != fileSize) {
+        qDebug() << "write error";
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    if (!file.commit()) {
+        qDebug() << "write error";
+        return false;
+    }
+    return true;
+}
+
+quint32 PeImage::rvaToFoa(quint32 rva) const
+{
+    const int count = sectionCount();
+    for (int i = 0; i < count; ++i) {
+        const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
+        if (s.VirtualAddress <= rva && rva < quint32(s.VirtualAddress + s.SizeOfRawData))
+            return rva - s.VirtualAddress + s.PointerToRawData;
+    }
+    return 0;
+}
+
+quint32 PeImage::foaToRva(quint32 foa) const
+{
+    const int count = sectionCount();
+    for (int i = 0; i < count; ++i) {
+        const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
+        if (s.PointerToRawData <= foa && foa < quint32(s.PointerToRawData + s.SizeOfRawData))
+            return foa - s.PointerToRawData + s.VirtualAddress;
+    }
+    return 0;
+}
+
+quint32 PeImage::sectionNumberOfFoa(quint32 foa) const
+{
+    const int count = sectionCount();
+    for (int i = 0; i < count; ++i) {
+        const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
+        if (s.PointerToRawData <= foa && foa < quint32(s.PointerToRawData + s.SizeOfRawData))
+            return quint32(i + 1);
+    }
+    return 0;
+}
+
+QString PeImage::formatTimeStamp(quint32 timeStamp)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(timeStamp), Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+}
+
+const quint8* PeImage::bytesAt(quint64 offset, quint64 length) const
+{
+    if (!fileBuffer || offset > quint64(fileSize) || length > quint64(fileSize) - offset)
+        return nullptr;
+    return fileBuffer + offset;
+}
+
+quint8* PeImage::bytesAt(quint64 offset, quint64 length)
+{
+    return const_cast<quint8*>(static_cast<const PeImage*>(this)->bytesAt(offset, length));
+}
+
+QByteArray PeImage::stringAt(quint64 offset, int maxLength) const
+{
+    if (!fileBuffer || offset >= quint64(fileSize) || maxLength <= 0)
+        return QByteArray();
+    const quint64 available = qMin(quint64(fileSize) - offset, quint64(maxLength));
+    const auto* start = reinterpret_cast<const char*>(fileBuffer + offset);
+    const void* end = std::memchr(start, 0, size_t(available));
+    const qsizetype length = end ? static_cast<const char*>(end) - start : qsizetype(available);
+    return QByteArray(start, int(length));
+}
+
+qint64 PeImage::offsetOf(const void* pointer) const
+{
+    if (!fileBuffer || !pointer)
+        return -1;
+    const auto address = reinterpret_cast<quintptr>(pointer);
+    const auto base = reinterpret_cast<quintptr>(fileBuffer);
+    if (address < base || address - base >= quintptr(fileSize))
+        return -1;
+    return qint64(address - base);
+}
+
+bool PeImage::contains(const void* pointer, quint64 length) const
+{
+    const qint64 offset = offsetOf(pointer);
+    return offset >= 0 && bytesAt(quint64(offset), length);
+}
+
+int PeImage::sectionCount() const
+{
+    if (!fileHeader || !sectionHeaders)
+        return 0;
+    const qint64 tableOffset = offsetOf(sectionHeaders);
+    if (tableOffset < 0)
+        return 0;
+    const qint64 fitting = (fileSize - tableOffset) / qint64(sizeof(IMAGE_SECTION_HEADER));
+    return int(qMin<qint64>(fileHeader->NumberOfSections, fitting));
+}
+
+IMAGE_SECTION_HEADER* PeImage::sectionHeader(int index) const
+{
+    return index >= 0 && index < sectionCount() ? sectionHeaders + index : nullptr;
+}
+
+quint64 PeImage::imageBase() const
+{
+    return is32Bit ? ntHeaders32->OptionalHeader.ImageBase : ntHeaders64->OptionalHeader.ImageBase;
+}
+
+quint32 PeImage::sectionAlignment() const
+{
+    return is32Bit ? ntHeaders32->OptionalHeader.SectionAlignment : ntHeaders64->OptionalHeader.SectionAlignment;
+}
+
+quint32 PeImage::fileAlignment() const
+{
+    return is32Bit ? ntHeaders32->OptionalHeader.FileAlignment : ntHeaders64->OptionalHeader.FileAlignment;
+}
+
+quint32 PeImage::sizeOfImage() const
+{
+    return is32Bit ? ntHeaders32->OptionalHeader.SizeOfImage : ntHeaders64->OptionalHeader.SizeOfImage;
+}
+
+quint32 PeImage::sizeOfHeaders() const
+{
+    return is32Bit ? ntHeaders32->OptionalHeader.SizeOfHeaders : ntHeaders64->OptionalHeader.SizeOfHeaders;
+}
+
+quint32 PeImage::ntHeadersOffset() const
+{
+    return quint32(offsetOf(ntHeaders32));
+}
+
+quint32 PeImage::sectionTableOffset() const
+{
+    return quint32(offsetOf(sectionHeaders));
+}
+
+bool PeImage::replaceBuffer(quint8* newBuffer, qint64 newSize)
+{
+    if (!newBuffer || newSize <= 0)
+        return false;
+    const QString path = filePath;
+    releaseBuffer();
+    reset();
+    filePath = path;
+    fileBuffer = newBuffer;
+    fileSize = newSize;
+    bufferLife = std::make_shared<char>();
+    return parseHeaders();
+}
+
+void PeImage::invalidateWatches()
+{
+    if (fileBuffer)
+        bufferLife = std::make_shared<char>();
+}
+
+qint32 alignUp(qint32 value, qint32 alignment)
+{
+    if (alignment == 0)
+        return value;
+    const qint64 v = value;
+    const qint64 a = alignment;
+    const qint64 remainder = v % a;
+    if (remainder == 0)
+        return value;
+    return qint32(quint32(quint64(v + a - remainder)));
+}
+
+PeImage* openImage(const QString& path)
+{
+    if (currentImage)
+        closeImage();
+    currentImage = new PeImage(path);
+    if (!currentImage->fileBuffer)
+        closeImage();
+    return currentImage;
+}
+
+void closeImage()
+{
+    if (currentImage) {
+        delete currentImage;
+        currentImage = nullptr;
+    }
+    qDebug() << "关闭PE镜像";
+}

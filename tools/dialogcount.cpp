@@ -1,0 +1,7 @@
+#include "dialogcount.h"
+
+#include "peimage.h"
+
+DialogCount::DialogCount(QWidget* parent, PeImage* image) : QDialog(parent), image(image) {}
+
+void DialogCount::loadReference() {}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "treeview.h"
+
+class DosView : public TreeView {
+    Q_OBJECT
+public:
+    explicit DosView(QWidget* parent = nullptr);
+
+    void rebuild() override;
+    FieldRowList* buildRows() override;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "treeview.h"
+
+class ExportView : public TreeView {
+    Q_OBJECT
+public:
+    explicit ExportView(QWidget* parent = nullptr);
+
+    void rebuild() override;
+    FieldRowList* buildRows() override;
+};

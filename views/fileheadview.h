@@ -1,0 +1,12 @@
+#pragma once
+
+#include "treeview.h"
+
+class FileHeadView : public TreeView {
+    Q_OBJECT
+public:
+    explicit FileHeadView(QWidget* parent = nullptr);
+
+    void rebuild() override;
+    FieldRowList* buildRows() override;
+};

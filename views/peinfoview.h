@@ -1,0 +1,12 @@
+#pragma once
+
+#include "treeview.h"
+
+class PeInfoView : public TreeView {
+    Q_OBJECT
+public:
+    explicit PeInfoView(QWidget* parent = nullptr);
+
+    void rebuild() override;
+    FieldRowList* buildRows() override;
+};

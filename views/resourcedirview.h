@@ -1,0 +1,12 @@
+#pragma once
+
+#include "treeview.h"
+
+class ResourceDirView : public TreeView {
+    Q_OBJECT
+public:
+    explicit ResourceDirView(QWidget* parent = nullptr);
+
+    void rebuild() override;
+    FieldRowList* buildRows() override;
+};

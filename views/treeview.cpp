@@ -1,0 +1,236 @@
+#include "treeview.h"
+
+#include "peimage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDebug>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QStandardItemModel>
+
+#include <cstring>
+
+bool TreeView::showPrefix = false;
+bool TreeView::showFullBytes = false;
+bool TreeView::showDecimal = false;
+
+TreeView::TreeView(QWidget* parent) : QTreeView(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_MouseTracking);
+    header()->setSectionResizeMode(QHeaderView::Stretch);
+    header()->setDefaultAlignment(Qt::AlignCenter);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    clipboard = QGuiApplication::clipboard();
+}
+
+TreeView::~TreeView()
+{
+    // The derived part is gone by now: only the base's own data is released.
+    TreeView::clearData();
+}
+
+void TreeView::setImage(PeImage* newImage, QLabel* label)
+{
+    image = newImage;
+    statusLabel = label;
+}
+
+void TreeView::clearData()
+{
+    watchCurrentBuffer();
+    if (model) {
+        delete model;
+        model = nullptr;
+        qDebug() << "析构Model ListData";
+    }
+    if (rows) {
+        qDeleteAll(*rows);
+        delete rows;
+        rows = nullptr;
+    }
+}
+
+void TreeView::watchCurrentBuffer()
+{
+    builtFrom = image && image->fileBuffer ? image->watch() : BufferWatch();
+}
+
+bool TreeView::rowsAreLive() const
+{
+    return image && builtFrom.isLive();
+}
+
+void TreeView::connectDataChanged(QObject* dataModel)
+{
+    connect(dataModel, SIGNAL(dataChanged(QModelIndex, QModelIndex, QVector<int>)), this,
+            SLOT(ChangeData(QModelIndex, QModelIndex, QVector<int>)));
+}
+
+void TreeView::connectPressed()
+{
+    if (receivers(SIGNAL(pressed(QModelIndex))) > 0) {
+        qDebug() << "已经有链接";
+        return;
+    }
+    connect(this, SIGNAL(pressed(QModelIndex)), this, SLOT(showLabel(QModelIndex)));
+}
+
+void TreeView::connectContextMenu()
+{
+    if (receivers(SIGNAL(customContextMenuRequested(QPoint))) > 0) {
+        qDebug() << "已经有链接";
+        return;
+    }
+    connect(this, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(onShowMenu(QPoint)));
+}
+
+QStandardItemModel* TreeView::buildModel(FieldRowList* rowList)
+{
+    auto* result = new QStandardItemModel;
+    if (!rowList)
+        return result;
+    for (int i = 0; i < rowList->size(); ++i) {
+        const FieldRow* row = rowList->at(i);
+        auto* nameItem = new QStandardItem(row->name);
+        nameItem->setFlags(nameItem->flags() & ~Qt::ItemIsEditable);
+        nameItem->setData(row->note, Qt::StatusTipRole);
+        result->setItem(i, 0, nameItem);
+        result->setItem(i, 1, new QStandardItem(row->valueText));
+        result->setItem(i, 2, new QStandardItem(row->note));
+    }
+    return result;
+}
+
+FieldRow* TreeView::createRow(const QString& name, const QString& valueText, qint32 size, quint8* data,
+                              const QString& note, quint64 value)
+{
+    return new FieldRow{name, valueText, size, data, note, value};
+}
+
+void TreeView::setShowPrefix(bool on) { showPrefix = on; }
+void TreeView::setShowFullBytes(bool on) { showFullBytes = on; }
+void TreeView::setShowDecimal(bool on) { showDecimal = on; }
+
+QString TreeView::fieldValueText(quint64 value, int size)
+{
+    const QString format = showPrefix ? QStringLiteral("0x%1") : QStringLiteral("%1");
+    const int width = showFullBytes ? 2 * size : 0;
+    return format.arg(value, width, showDecimal ? 10 : 16, QLatin1Char('0'));
+}
+
+QString TreeView::signedFieldValueText(qint64 value, int size)
+{
+    const QString format = showPrefix ? QStringLiteral("0x%1") : QStringLiteral("%1");
+    const int width = showFullBytes ? 2 * size : 0;
+    return format.arg(value, width, showDecimal ? 10 : 16, QLatin1Char('0'));
+}
+
+quint64 TreeView::readField(const quint8* data, int size)
+{
+    quint64 value = 0;
+    if (data && size > 0)
+        std::memcpy(&value, data, size_t(qMin(size, 8)));
+    return value;
+}
+
+FieldRow* TreeView::rowAt(const QModelIndex& index) const
+{
+    if (!rows || !index.isValid() || index.parent().isValid() || index.row() >= rows->size())
+        return nullptr;
+    return rows->at(index.row());
+}
+
+void TreeView::setStatus(const QString& text)
+{
+    if (statusLabel)
+        statusLabel->setText(text);
+}
+
+void TreeView::reportStale()
+{
+    setStatus(QStringLiteral("数据已失效，请刷新后再试"));
+}
+
+void TreeView::showLabel(QModelIndex index)
+{
+    qDebug() << "父类showlabel";
+    if (!statusLabel)
+        return;
+    FieldRow* row = rowAt(index);
+    if (!row)
+        return;
+    if (!rowsAreLive()) {
+        reportStale();
+        return;
+    }
+    const qint64 offset = row->data ? image->offsetOf(row->data) : 0;
+    statusLabel->setText(QStringLiteral("%1字节   偏移: %2   %3行")
+                             .arg(row->size)
+                             .arg(qMax<qint64>(offset, 0), 0, 16)
+                             .arg(index.row()));
+}
+
+void TreeView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<int> roles)
+{
+    Q_UNUSED(bottomRight);
+    Q_UNUSED(roles);
+    qDebug() << "父类changdata";
+    if (topLeft.column() != 1)
+        return;
+    FieldRow* row = rowAt(topLeft);
+    if (!row)
+        return;
+    writeEditedValue(topLeft, row);
+}
+
+void TreeView::writeEditedValue(const QModelIndex& index, FieldRow* row)
+{
+    bool ok = false;
+    const quint64 value = index.data(Qt::DisplayRole).toString().toULongLong(&ok, 16);
+    if (!ok) {
+        setStatus(QStringLiteral("不是16进制"));
+        return;
+    }
+    const bool fits = row->size >= 0 && row->size <= 8 && (row->size == 8 || value < (quint64(1) << (8 * row->size)));
+    if (!fits) {
+        setStatus(QStringLiteral("超出范围 概不保存"));
+        return;
+    }
+    if (!rowsAreLive()) {
+        reportStale();
+        return;
+    }
+    if (row->size > 0) {
+        if (!image->contains(row->data, quint64(row->size))) {
+            setStatus(QStringLiteral("超出范围 概不保存"));
+            return;
+        }
+        std::memcpy(row->data, &value, size_t(row->size));
+    }
+    setStatus(QStringLiteral("保存成功"));
+}
+
+void TreeView::onShowMenu(QPoint pos)
+{
+    QMenu menu;
+    const QModelIndex index = indexAt(pos);
+    if (index.isValid()) {
+        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        connect(copy, SIGNAL(triggered()), this, SLOT(slotCopy()));
+    }
+    menu.exec(QCursor::pos());
+}
+
+void TreeView::slotCopy()
+{
+    if (!model)
+        return;
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return;
+    clipboard->setText(index.data(Qt::DisplayRole).toString(), QClipboard::Clipboard);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "fieldrow.h"
+
+#include <QList>
+#include <QModelIndex>
+#include <QPoint>
+#include <QTreeView>
+#include <QVector>
+
+#include "bufferwatch.h"
+
+class PeImage;
+class QClipboard;
+class QLabel;
+class QStandardItemModel;
+
+using FieldRowList = QList<FieldRow*>;
+
+// Base of every structure page: turns a list of field rows into a
+// name/value/note model, reports a pressed field's size and file offset in the
+// main window's status label, writes validated edits straight into the image
+// buffer and copies a cell's text.
+//
+// Rows point into the image buffer. A view remembers which buffer its rows
+// were built from; once that buffer has been replaced or freed, it refuses to
+// touch the rows until it is rebuilt.
+class TreeView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TreeView(QWidget* parent = nullptr);
+    ~TreeView() override;
+
+    void setImage(PeImage* image, QLabel* statusLabel);
+
+    virtual void clearData();
+    virtual void rebuild() = 0;
+    virtual void connectDataChanged(QObject* model);
+    virtual void connectPressed();
+    virtual void connectContextMenu();
+    virtual FieldRowList* buildRows() = 0;
+    virtual QStandardItemModel* buildModel(FieldRowList* rows);
+
+    static FieldRow* createRow(const QString& name, const QString& valueText, qint32 size, quint8* data,
+                               const QString& note, quint64 value = 0);
+
+    static void setShowPrefix(bool on);
+    static void setShowFullBytes(bool on);
+    static void setShowDecimal(bool on);
+    static bool showPrefix;
+    static bool showFullBytes;
+    static bool showDecimal;
+
+    // How a numeric field of `size` bytes is written under the three switches.
+    static QString fieldValueText(quint64 value, int size);
+    static QString signedFieldValueText(qint64 value, int size);
+    // Reads a little-endian field of 1 to 8 bytes.
+    static quint64 readField(const quint8* data, int size);
+
+    // True while the rows still point into the image's live buffer.
+    bool rowsAreLive() const;
+
+public slots:
+    virtual void showLabel(QModelIndex index);
+    virtual void ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<int> roles);
+    virtual void onShowMenu(QPoint pos);
+    virtual void slotCopy();
+
+protected:
+    // The field row an index stands for: row index.row() of `rows` for a
+    // top-level index, nothing for a child (a view with child rows of its own
+    // answers for them). A child never reaches the top-level field that happens
+    // to share its row number.
+    virtual FieldRow* rowAt(const QModelIndex& index) const;
+    // Takes note of the buffer the next rows are built from. Every clearData
+    // calls it, and every rebuild starts with clearData.
+    void watchCurrentBuffer();
+    // Shows the refusal for a stale view in the status label.
+    void reportStale();
+    void setStatus(const QString& text);
+    // The hexadecimal check, the width check and the little-endian write of
+    // one edited value cell, with their status texts.
+    void writeEditedValue(const QModelIndex& index, FieldRow* row);
+
+    QClipboard* clipboard = nullptr;
+    PeImage* image = nullptr;
+    QLabel* statusLabel = nullptr;
+    FieldRowList* rows = nullptr;
+    QStandardItemModel* model = nullptr;
+
+private:
+    BufferWatch builtFrom;
+};
