@@ -98,7 +98,7 @@ bool PeImage::parseHeaders()
     const qint32 lfanew = dos->e_lfanew;
     if (lfanew < 0)
         return false;
-    const auto* signature = at<quint32>(quint64(lfanew));
+    const auto signature = valueAt<quint32>(quint64(lfanew));
     if (!signature || *signature != IMAGE_NT_SIGNATURE)
         return false;
     const auto* header = at<IMAGE_FILE_HEADER>(quint64(lfanew) + 4);

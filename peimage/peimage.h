@@ -7,7 +7,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstring>
 #include <memory>
+#include <optional>
 
 // The in-memory image of one PE file: the whole file in one zero-filled heap
 // buffer, pointers to its headers and to five resolved data directories.
@@ -54,6 +56,19 @@ public:
     const T* at(quint64 offset) const { return reinterpret_cast<const T*>(bytesAt(offset, sizeof(T))); }
     template <typename T>
     T* at(quint64 offset) { return reinterpret_cast<T*>(bytesAt(offset, sizeof(T))); }
+    // A scalar at any (possibly unaligned) offset, copied out; nothing when it
+    // does not lie wholly inside the buffer. Use at<T>() only for the packed
+    // PE structures.
+    template <typename T>
+    std::optional<T> valueAt(quint64 offset) const
+    {
+        const quint8* bytes = bytesAt(offset, sizeof(T));
+        if (!bytes)
+            return std::nullopt;
+        T value;
+        std::memcpy(&value, bytes, sizeof(T));
+        return value;
+    }
     // The NUL-terminated string at `offset`, without its terminator; it ends at
     // the terminator, after `maxLength` bytes or at the end of the buffer,
     // whichever comes first. Empty when `offset` lies outside the buffer.

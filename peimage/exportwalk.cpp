@@ -1,0 +1,58 @@
+#include "exportwalk.h"
+
+#include "peimage.h"
+#include "walklimits.h"
+
+ExportWalk walkExports(const PeImage& image)
+{
+    ExportWalk walk;
+    const IMAGE_EXPORT_DIRECTORY* directory = image.exportDirectory;
+    if (!directory)
+        return walk;
+    const quint32 functionCount = directory->NumberOfFunctions;
+    const quint32 functionsOffset = image.rvaToFoa(directory->AddressOfFunctions);
+
+    QVector<quint32> addresses;
+    for (quint32 i = 0; i < functionCount; ++i) {
+        const auto entry = image.valueAt<quint32>(quint64(functionsOffset) + 4 * quint64(i));
+        if (!entry || *entry == 0)
+            break;
+        if (addresses.size() == kMaxExportedFunctions) {
+            walk.truncated = true;
+            break;
+        }
+        addresses.append(*entry);
+    }
+    if (addresses.isEmpty())
+        return walk;
+
+    // For every function the highest name-table position that refers to it;
+    // later positions overwrite earlier ones, which is that rule in one pass.
+    QVector<qint64> namePosition(addresses.size(), -1);
+    const quint32 nameCount = directory->NumberOfNames;
+    const quint32 namesOffset = image.rvaToFoa(directory->AddressOfNames);
+    const quint32 ordinalsOffset = image.rvaToFoa(directory->AddressOfNameOrdinals);
+    for (quint32 p = 0; p < nameCount; ++p) {
+        const auto ordinal = image.valueAt<quint16>(quint64(ordinalsOffset) + 2 * quint64(p));
+        if (!ordinal)
+            break;
+        if (*ordinal < addresses.size())
+            namePosition[*ordinal] = p;
+    }
+
+    walk.functions.resize(addresses.size());
+    for (int i = 0; i < addresses.size(); ++i) {
+        ExportedFunction& function = walk.functions[i];
+        function.address = addresses[i];
+        function.ordinal = quint32(i) + directory->Base;
+        function.name = QStringLiteral("-");
+        if (namePosition[i] < 0)
+            continue;
+        const auto nameRva = image.valueAt<quint32>(quint64(namesOffset) + 4 * quint64(namePosition[i]));
+        if (!nameRva)
+            continue;
+        function.name = QString::fromUtf8(image.stringAt(image.rvaToFoa(*nameRva)));
+        function.hasName = true;
+    }
+    return walk;
+}

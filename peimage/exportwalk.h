@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+class PeImage;
+
+// One function of the export address table.
+struct ExportedFunction {
+    QString name;          // the exported name, or "-" when no name refers to it
+    bool hasName = false;
+    quint32 address = 0;   // the address table entry (an RVA)
+    quint32 ordinal = 0;   // position in the address table plus Base
+};
+
+struct ExportWalk {
+    QVector<ExportedFunction> functions;
+    bool truncated = false;  // stopped at kMaxExportedFunctions
+};
+
+// The exported functions, in address-table order. The list ends at the first
+// zero entry of the address table, at NumberOfFunctions, or where the table
+// leaves the file. A function's name is the one at the highest position of the
+// name table whose ordinal entry points at it. Linear in functions + names.
+ExportWalk walkExports(const PeImage& image);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QVector>
+
+class PeImage;
+
+struct RelocBlockInfo {
+    quint32 offset = 0;       // file offset of the IMAGE_BASE_RELOCATION header
+    quint32 pageRva = 0;      // its VirtualAddress
+    quint32 sizeOfBlock = 0;  // its SizeOfBlock
+};
+
+struct RelocWalk {
+    QVector<RelocBlockInfo> blocks;
+    bool truncated = false;  // stopped at kMaxRelocBlocks
+};
+
+// The relocation blocks from the image's first one, each header wholly inside
+// the file, while VirtualAddress and SizeOfBlock are both non-zero; the next
+// block starts SizeOfBlock bytes on. With `endAtShortBlock` a block whose
+// SizeOfBlock is below its own 8-byte header also ends the walk (the rebase
+// does that; the pages list such a block and show no entries for it).
+RelocWalk walkRelocBlocks(const PeImage& image, bool endAtShortBlock = false);
+
+struct RelocEntry {
+    quint32 offset = 0;  // file offset of the 16-bit entry
+    quint16 raw = 0;
+    int type() const { return raw >> 12; }
+    quint32 pageOffset() const { return raw & 0xFFF; }
+};
+
+// The (SizeOfBlock - 8) / 2 entries of the block at `blockOffset`, as many as
+// lie inside the file.
+QVector<RelocEntry> relocEntries(const PeImage& image, const RelocBlockInfo& block);
+
+constexpr int IMAGE_REL_BASED_ABSOLUTE = 0;
+constexpr int IMAGE_REL_BASED_HIGHLOW = 3;
+constexpr int IMAGE_REL_BASED_DIR64 = 10;
