@@ -1,0 +1,29 @@
+# Debian packages the project needs, sourced by run.sh and test.sh.
+
+# To build and run the program.
+QV_BUILD_PACKAGES=(
+  cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools fonts-wqy-microhei
+)
+
+# Additionally, to build and run the tests: mingw-w64 builds the PE fixtures,
+# pefile is the independent oracle, wine the loader that judges edits, xvfb
+# and imagemagick for looking at the window.
+QV_TEST_PACKAGES=(
+  gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 python3-pefile wine wine64
+  xvfb xauth imagemagick libbenchmark-dev clang libclang-rt-14-dev
+)
+
+# Installs whichever of the given packages is missing, with one apt-get update.
+qv_install_missing() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}

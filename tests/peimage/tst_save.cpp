@@ -1,0 +1,174 @@
+// Saving writes the whole buffer or reports failure, and a failed save never
+// harms the previous file. Faults are made real: a directory removed after
+// opening, small tmpfs file systems that are full or read-only, and a save run
+// as an unprivileged user (the tests run as root, which ignores permissions).
+
+#include "fixtures.h"
+#include "pebuilder.h"
+#include "peimage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+std::unique_ptr<PeImage> imageOfSize(qint64 size)
+{
+    PeBuilder builder;
+    builder.setFileSize(size);
+    return std::unique_ptr<PeImage>(PeImage::fromBytes(builder.build(), QStringLiteral("test.exe")));
+}
+
+bool run(const QString& program, const QStringList& args)
+{
+    return QProcess::execute(program, args) == 0;
+}
+
+// A tmpfs of `kib` KiB mounted on a fresh folder; unmounted when it goes.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(int kib)
+    {
+        if (getuid() != 0 || !dir.isValid())
+            return;
+        mounted = run("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1k,mode=0755").arg(kib), "tmpfs", dir.path()});
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            run("umount", {dir.path()});
+    }
+    bool remountReadOnly() { return run("mount", {"-o", "remount,ro", dir.path()}); }
+    QString filePath(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    bool mounted = false;
+};
+
+} // namespace
+
+class TestSave : public QObject {
+    Q_OBJECT
+private slots:
+    void saveWritesAByteIdenticalCopy();
+    void vanishedDirectoryFails();
+    void fullFileSystemKeepsThePreviousFile();
+    void readOnlyFileSystemKeepsThePreviousFile();
+    void unwritableTargetFailsForAnUnprivilegedUser();
+    void writableFileInAClosedDirectoryIsWrittenInPlace();
+};
+
+void TestSave::saveWritesAByteIdenticalCopy()
+{
+    const QString source = fixturePath("hello64.exe");
+    PeImage image(source);
+    QVERIFY(image.fileBuffer);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("copy.exe");
+    QVERIFY(image.save(target));
+    QCOMPARE(readFile(target), readFile(source));
+    QCOMPARE(image.filePath, source);
+    // Saving over an existing file replaces it whole.
+    QVERIFY(writeFile(target, QByteArray(100000, 'x')));
+    QVERIFY(image.save(target));
+    QCOMPARE(readFile(target), readFile(source));
+}
+
+void TestSave::vanishedDirectoryFails()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("gone");
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + "/prog.exe";
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
+    PeImage image(path);
+    QVERIFY(image.fileBuffer);
+    QVERIFY(QDir(folder).removeRecursively());
+    QTest::ignoreMessage(QtDebugMsg, "open file  error");
+    QVERIFY(!image.save(path));
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestSave::fullFileSystemKeepsThePreviousFile()
+{
+    SmallFileSystem fs(64);
+    if (!fs.mounted)
+        QSKIP("needs root to mount a small tmpfs");
+    const QString path = fs.filePath("prog.exe");
+    const QByteArray previous = PeBuilder().build();
+    QVERIFY(writeFile(path, previous));
+    auto image = imageOfSize(256 * 1024);
+    QVERIFY(image->fileBuffer);
+    QTest::ignoreMessage(QtDebugMsg, "write error");
+    QVERIFY(!image->save(path));
+    QCOMPARE(readFile(path), previous);
+    QCOMPARE(QDir(fs.dir.path()).entryList(QDir::Files), QStringList{"prog.exe"});
+}
+
+void TestSave::readOnlyFileSystemKeepsThePreviousFile()
+{
+    SmallFileSystem fs(256);
+    if (!fs.mounted)
+        QSKIP("needs root to mount a small tmpfs");
+    const QString path = fs.filePath("prog.exe");
+    const QByteArray previous = PeBuilder().build();
+    QVERIFY(writeFile(path, previous));
+    QVERIFY(fs.remountReadOnly());
+    auto image = imageOfSize(8192);
+    QTest::ignoreMessage(QtDebugMsg, "open file  error");
+    QVERIFY(!image->save(path));
+    QCOMPARE(readFile(path), previous);
+}
+
+void TestSave::unwritableTargetFailsForAnUnprivilegedUser()
+{
+    if (getuid() != 0)
+        QSKIP("needs root to run the save as another user");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QString source = dir.filePath("source.exe");
+    const QString target = dir.filePath("target.exe");
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), source));
+    const QByteArray previous = PeBuilder().build();
+    QVERIFY(writeFile(target, previous));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+
+    QProcess save;
+    save.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QV_SAVETOOL, source, target});
+    QVERIFY(save.waitForFinished(60000));
+    QCOMPARE(save.exitCode(), 1);
+    QCOMPARE(save.readAllStandardOutput().trimmed(), QByteArray("failed"));
+    QCOMPARE(readFile(target), previous);
+}
+
+void TestSave::writableFileInAClosedDirectoryIsWrittenInPlace()
+{
+    if (getuid() != 0)
+        QSKIP("needs root to run the save as another user");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QString source = dir.filePath("source.exe");
+    const QString target = dir.filePath("target.exe");
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), source));
+    QVERIFY(writeFile(target, PeBuilder().build()));
+    QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+
+    QProcess save;
+    save.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", QV_SAVETOOL, source, target});
+    QVERIFY(save.waitForFinished(60000));
+    QCOMPARE(save.readAllStandardOutput().trimmed(), QByteArray("saved"));
+    QCOMPARE(readFile(target), readFile(source));
+}
+
+QTEST_GUILESS_MAIN(TestSave)
+#include "tst_save.moc"
