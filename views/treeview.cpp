@@ -30,6 +30,9 @@ TreeView::TreeView(QWidget* parent) : QTreeView(parent)
 TreeView::~TreeView()
 {
     // The derived part is gone by now: only the base's own data is released.
+    // The image may already be gone too (a rejected open frees it), so it is
+    // not looked at again.
+    image = nullptr;
     TreeView::clearData();
 }
 
@@ -124,9 +127,15 @@ QString TreeView::fieldValueText(quint64 value, int size)
 
 QString TreeView::signedFieldValueText(qint64 value, int size)
 {
+    if (value >= 0)
+        return fieldValueText(quint64(value), size);
+    // Qt writes negative numbers in base 16 as 64-bit two's complement; a
+    // signed field shows its sign instead, counted in the field width as the
+    // decimal form does.
     const QString format = showPrefix ? QStringLiteral("0x%1") : QStringLiteral("%1");
     const int width = showFullBytes ? 2 * size : 0;
-    return format.arg(value, width, showDecimal ? 10 : 16, QLatin1Char('0'));
+    const QString magnitude = QString::number(0 - quint64(value), showDecimal ? 10 : 16);
+    return format.arg(QLatin1Char('-') + magnitude.rightJustified(width - 1, QLatin1Char('0')));
 }
 
 quint64 TreeView::readField(const quint8* data, int size)

@@ -1,0 +1,102 @@
+#include "winerunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+class WinePrefix {
+public:
+    WinePrefix() : m_folder(QDir::tempPath() + QStringLiteral("/quorvane-wine-XXXXXX")) {}
+
+    ~WinePrefix()
+    {
+        // Stop this prefix's wineserver before its folder goes, so it cannot
+        // write its registry back into a half-deleted prefix.
+        if (m_initialised) {
+            QProcess server;
+            server.setProcessEnvironment(environment());
+            server.start(QStringLiteral("wineserver"), {QStringLiteral("-k")});
+            server.waitForFinished(10000);
+        }
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("WINEPREFIX"), m_folder.path());
+        env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        return env;
+    }
+
+    // The first start of a prefix prints configuration notes; run it once
+    // with nothing to show so that program output stays clean.
+    bool ensureInitialised(int timeoutMs)
+    {
+        if (m_initialised)
+            return true;
+        if (!m_folder.isValid())
+            return false;
+        QProcess boot;
+        boot.setProcessEnvironment(environment());
+        boot.start(QStringLiteral("wine"), {QStringLiteral("wineboot"), QStringLiteral("--init")});
+        if (!boot.waitForStarted())
+            return false;
+        if (!boot.waitForFinished(timeoutMs)) {
+            boot.kill();
+            boot.waitForFinished();
+        }
+        m_initialised = true;
+        return true;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_initialised = false;
+};
+
+WinePrefix& sharedPrefix()
+{
+    static WinePrefix prefix;
+    return prefix;
+}
+
+} // namespace
+
+bool wineAvailable()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty();
+}
+
+WineResult runUnderWine(const QString& exePath, int timeoutMs)
+{
+    WineResult result;
+    WinePrefix& prefix = sharedPrefix();
+    if (!prefix.ensureInitialised(timeoutMs))
+        return result;
+
+    const QFileInfo exe(exePath);
+    QProcess process;
+    process.setProcessEnvironment(prefix.environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(exe.absolutePath());
+    process.start(QStringLiteral("wine"), {exe.absoluteFilePath()});
+    if (!process.waitForStarted())
+        return result;
+    result.started = true;
+
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.output = QString::fromLocal8Bit(process.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (finished && process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    return result;
+}
