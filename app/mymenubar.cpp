@@ -1,6 +1,8 @@
 #include "mymenubar.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
@@ -93,7 +95,7 @@ MyMenuBar::MyMenuBar(QWidget* parent) : QMenuBar(parent)
 QAction* MyMenuBar::makeAction(const QString& text, const QString& icon, const QString& toolTip,
                                const QString& statusTip)
 {
-    auto* action = new QAction(icon.isEmpty() ? QIcon() : QIcon(icon), text, this);
+    auto* action = new QAction(QFile::exists(QDir::cleanPath(icon)) ? QIcon(icon) : QIcon(), text, this);
     action->setToolTip(toolTip);
     action->setStatusTip(statusTip);
     return action;

@@ -2,6 +2,13 @@
 
 #include "treeview.h"
 
+#include <memory>
+#include <vector>
+
+class QStandardItemModel;
+
+// The optional header, PE32 or PE32+ as the image's Machine decides, with the
+// data directory entries as children of its last row.
 class OptionHeadView : public TreeView {
     Q_OBJECT
 public:
@@ -9,4 +16,17 @@ public:
 
     void rebuild() override;
     FieldRowList* buildRows() override;
+    FieldRowList* buildRows32();
+    FieldRowList* buildRows64();
+    void appendDataDirectoryRows(QStandardItemModel* model);
+
+protected:
+    // A data directory child stands for its entry's VirtualAddress, never for
+    // the top-level row that shares its row number.
+    FieldRow* rowAt(const QModelIndex& index) const override;
+
+private:
+    FieldRowList* buildLayoutRows(bool layout64);
+
+    std::vector<std::unique_ptr<FieldRow>> directoryRows;
 };

@@ -2,11 +2,20 @@
 
 #include "treeview.h"
 
+// The section table: per section header its name, nine numeric fields and
+// three blank separator rows. The name is edited as text.
 class SectionHeadView : public TreeView {
     Q_OBJECT
 public:
+    static constexpr int sectionRowsPerEntry = 13;
+
     explicit SectionHeadView(QWidget* parent = nullptr);
 
     void rebuild() override;
     FieldRowList* buildRows() override;
+    QStandardItemModel* buildModel(FieldRowList* rows) override;
+
+public slots:
+    void showLabel(QModelIndex index) override;
+    void ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<int> roles) override;
 };

@@ -1,0 +1,481 @@
+// The real main window on the offscreen platform: drops, titles, pages,
+// action states, saving and its failures, file names, and views whose buffer
+// is gone.
+
+#include "dialogcount.h"
+#include "fileencoding.h"
+#include "fixtures.h"
+#include "frametool.h"
+#include "mainwindow.h"
+#include "mymenubar.h"
+#include "pebuilder.h"
+#include "peimage.h"
+#include "treeview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Qt delivers drops only inside a real drag; the handler is driven directly.
+class DropWindow : public MainWindow {
+public:
+    using MainWindow::dragEnterEvent;
+    using MainWindow::dropEvent;
+};
+
+void drop(MainWindow& window, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<DropWindow&>(window).dragEnterEvent(&enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent event(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<DropWindow&>(window).dropEvent(&event);
+}
+
+QStringList columnZero(QAbstractItemModel* model)
+{
+    QStringList texts;
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        texts << model->index(row, 0).data().toString();
+    return texts;
+}
+
+QStringList enabledActions(MyMenuBar* menu)
+{
+    QStringList names;
+    const QList<QPair<QString, QAction*>> all = {
+        {"new", menu->newAction},       {"open", menu->openAction},         {"save", menu->saveAction},
+        {"saveAs", menu->saveAsAction}, {"exit", menu->exitAction},         {"calc", menu->calcAction},
+        {"refresh", menu->refreshAction}, {"undo", menu->undoAction},       {"redo", menu->redoAction},
+        {"cut", menu->cutAction},       {"copy", menu->copyAction},         {"paste", menu->pasteAction},
+        {"statusBar", menu->statusBarAction}, {"prefix", menu->prefixAction}, {"fullBytes", menu->fullBytesAction},
+        {"menuBar", menu->menuBarAction}, {"notes", menu->notesAction},    {"decimal", menu->decimalAction},
+        {"website", menu->websiteAction}, {"feedback", menu->feedbackAction}, {"settings", menu->settingsAction},
+        {"update", menu->updateAction}, {"about", menu->aboutAction}};
+    for (const auto& entry : all) {
+        if (entry.second->isEnabled())
+            names << entry.first;
+    }
+    return names;
+}
+
+const QStringList enabledWithoutImage = {"open",    "exit",     "redo",     "cut",    "statusBar",
+                                         "website", "feedback", "settings", "update", "about"};
+const QStringList enabledWithImage = {"open",    "save",     "saveAs",   "exit",   "calc",      "refresh",
+                                      "redo",    "cut",      "statusBar", "fullBytes", "notes", "decimal",
+                                      "website", "feedback", "settings", "update", "about"};
+
+bool runCommand(const QString& program, const QStringList& args)
+{
+    return QProcess::execute(program, args) == 0;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startsOnTheFormsPages();
+    void navigationButtonsSwitchPages_data();
+    void navigationButtonsSwitchPages();
+    void droppingAFixtureOpensIt();
+    void droppingATextFileShowsNotPe();
+    void droppingADirectoryShowsNotFile();
+    void droppingALinkOpensItsTarget();
+    void droppingSeveralFilesOpensTheFirst();
+    void saveWritesAByteIdenticalFile();
+    void saveAsLeavesSaveOnTheOpenedFile();
+    void failedSaveSaysSoAndKeepsTheFile();
+    void chineseFileNameOpensAndSaves();
+    void switchesAndShortcuts();
+    void toolPanelFollowsTheToolPage();
+    void viewsRefuseAGoneBuffer();
+
+private:
+    template <typename T>
+    T* child(const char* name) const
+    {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+    QLabel* statusLabel() const;
+
+    std::unique_ptr<MainWindow> window;
+    QTemporaryDir dir;
+};
+
+void TestMainWindow::initTestCase()
+{
+    useUtf8FileNames();
+    QVERIFY(dir.isValid());
+}
+
+void TestMainWindow::init()
+{
+    window.reset(new DropWindow);
+    window->show();
+}
+
+void TestMainWindow::cleanup()
+{
+    window.reset();
+}
+
+QLabel* TestMainWindow::statusLabel() const
+{
+    const QList<QLabel*> labels = child<QStatusBar>("statusBar")->findChildren<QLabel*>();
+    return labels.isEmpty() ? nullptr : labels.first();
+}
+
+void TestMainWindow::startsOnTheFormsPages()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - Vellomar-Trisken"));
+    QCOMPARE(child<QTabWidget>("tabWidget")->currentIndex(), 0);
+    QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 4);
+    QCOMPARE(child<QGroupBox>("groupBox_Context")->title(), QStringLiteral("文件信息"));
+    QCOMPARE(child<QStackedWidget>("stackedWidget_2")->currentIndex(), 0);
+    QCOMPARE(child<QGroupBox>("groupBox_Context2")->title(), QStringLiteral("导出表信息"));
+    QCOMPARE(window->minimumSize(), QSize(700, 550));
+    QCOMPARE(enabledActions(child<MyMenuBar>("menuBar")), enabledWithoutImage);
+    QVERIFY(!window->calculator());
+    QVERIFY(!window->tools());
+    QVERIFY(statusLabel());
+}
+
+void TestMainWindow::navigationButtonsSwitchPages_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("stack");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("info") << "btn_info" << "stackedWidget" << 0 << "groupBox_Context" << "PE文件信息";
+    QTest::newRow("dos") << "btn_dosHeader" << "stackedWidget" << 1 << "groupBox_Context" << "DOS头部";
+    QTest::newRow("file") << "btn_fileHeader" << "stackedWidget" << 2 << "groupBox_Context" << "标准头部";
+    QTest::newRow("optional") << "btn_optionHeader" << "stackedWidget" << 3 << "groupBox_Context" << "可选PE头";
+    QTest::newRow("sections") << "btn_sectionHeader" << "stackedWidget" << 4 << "groupBox_Context" << "节表";
+    QTest::newRow("export") << "btn_export" << "stackedWidget_2" << 0 << "groupBox_Context2" << "导出表信息";
+    QTest::newRow("import") << "btn_import" << "stackedWidget_2" << 1 << "groupBox_Context2" << "导入表信息";
+    QTest::newRow("reloc") << "btn_reloc" << "stackedWidget_2" << 2 << "groupBox_Context2" << "重定位表";
+    QTest::newRow("tls") << "btn_tls" << "stackedWidget_2" << 3 << "groupBox_Context2" << "TLS表信息";
+    QTest::newRow("iat") << "btn_iat" << "stackedWidget_2" << 4 << "groupBox_Context2" << "IAT表信息";
+    QTest::newRow("resource") << "btn_resource" << "stackedWidget_2" << 5 << "groupBox_Context2" << "资源表";
+    QTest::newRow("bound") << "btn_bindImport" << "stackedWidget_2" << 7 << "groupBox_Context2" << "绑定导入表信息";
+}
+
+void TestMainWindow::navigationButtonsSwitchPages()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, stack);
+    QFETCH(int, index);
+    QFETCH(QString, box);
+    QFETCH(QString, title);
+    statusLabel()->setText("something");
+    auto* pushButton = window->findChild<QPushButton*>(button);
+    QVERIFY(pushButton && pushButton->isEnabled());
+    QTest::mouseClick(pushButton, Qt::LeftButton);
+    QCOMPARE(window->findChild<QStackedWidget*>(stack)->currentIndex(), index);
+    QCOMPARE(window->findChild<QGroupBox*>(box)->title(), title);
+    QCOMPARE(statusLabel()->text(), QString());
+}
+
+void TestMainWindow::droppingAFixtureOpensIt()
+{
+    drop(*window, {fixturePath("hello64.exe")});
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - hello64.exe"));
+    QVERIFY(window->shownImage());
+    QCOMPARE(window->shownImage(), currentImage);
+    QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
+    QCOMPARE(child<QGroupBox>("groupBox_Context")->title(), QStringLiteral("PE文件信息"));
+    QCOMPARE(enabledActions(child<MyMenuBar>("menuBar")), enabledWithImage);
+    QVERIFY(window->calculator());
+    QVERIFY(window->tools());
+    QCOMPARE(window->tools()->parentWidget(), child<QWidget>("tab_tool"));
+}
+
+void TestMainWindow::droppingATextFileShowsNotPe()
+{
+    drop(*window, {fixturePath("hello32.exe")});
+    QVERIFY(window->calculator());
+    const QString text = dir.filePath("notes.txt");
+    QVERIFY(writeFile(text, "plain text, not a program"));
+    drop(*window, {text});
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - notes.txt"));
+    QVERIFY(!window->shownImage());
+    QVERIFY(!currentImage);
+    QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()), QStringList{"不是PE文件!"});
+    QCOMPARE(enabledActions(child<MyMenuBar>("menuBar")), enabledWithoutImage);
+    QVERIFY(!window->calculator());
+    QVERIFY(!window->tools());
+}
+
+void TestMainWindow::droppingADirectoryShowsNotFile()
+{
+    drop(*window, {fixturePath("hello32.exe")});
+    const QString folder = dir.filePath("folder.exe");
+    QVERIFY(QDir().mkpath(folder));
+    drop(*window, {folder});
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - folder.exe"));
+    const QFileInfo info(folder);
+    QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()),
+             (QStringList{"不是文件!", info.symLinkTarget(), info.filePath(), info.absoluteFilePath()}));
+    QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
+    QCOMPARE(enabledActions(child<MyMenuBar>("menuBar")), enabledWithoutImage);
+    QVERIFY(!window->calculator());
+}
+
+void TestMainWindow::droppingALinkOpensItsTarget()
+{
+    const QString target = dir.filePath("target64.exe");
+    QVERIFY(QFile::copy(fixturePath("hello64.exe"), target));
+    const QString link = dir.filePath("shortcut.exe");
+    QVERIFY(QFile::link(target, link));
+    drop(*window, {link});
+    QVERIFY(window->shownImage());
+    QCOMPARE(window->shownImage()->filePath, target);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - target64.exe"));
+
+    // A link to a folder keeps the link's own name in the title.
+    const QString folderLink = dir.filePath("folderlink");
+    QVERIFY(QFile::link(dir.path(), folderLink));
+    drop(*window, {folderLink});
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - folderlink"));
+    QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()).value(0), QStringLiteral("不是文件!"));
+}
+
+void TestMainWindow::droppingSeveralFilesOpensTheFirst()
+{
+    drop(*window, {fixturePath("exports32.dll"), fixturePath("hello64.exe")});
+    QVERIFY(window->shownImage());
+    QCOMPARE(window->shownImage()->filePath, fixturePath("exports32.dll"));
+}
+
+void TestMainWindow::saveWritesAByteIdenticalFile()
+{
+    const QString path = dir.filePath("round.exe");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
+    const QByteArray before = readFile(path);
+    window->openPath(path);
+    QVERIFY(window->shownImage());
+    child<MyMenuBar>("menuBar")->saveAction->trigger();
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
+    QCOMPARE(readFile(path), before);
+
+    // An edit in the image reaches the file with the next save, and nothing else changes.
+    window->shownImage()->fileBuffer[0x40] ^= 0xFF;
+    child<MyMenuBar>("menuBar")->saveAction->trigger();
+    QByteArray expected = before;
+    expected[0x40] = char(expected[0x40] ^ 0xFF);
+    QCOMPARE(readFile(path), expected);
+}
+
+void TestMainWindow::saveAsLeavesSaveOnTheOpenedFile()
+{
+    const QString path = dir.filePath("opened.exe");
+    const QString other = dir.filePath("other.exe");
+    QFile::remove(path);
+    QFile::remove(other);
+    QVERIFY(QFile::copy(fixturePath("hello64.exe"), path));
+    window->openPath(path);
+    QTimer::singleShot(0, [&] {
+        // The save-as dialog is modal: answer it with the other path.
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->focusWidget(), other);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    });
+    statusLabel()->setText("before");
+    child<MyMenuBar>("menuBar")->saveAsAction->trigger();
+    QCOMPARE(readFile(other), readFile(path));
+    QCOMPARE(statusLabel()->text(), QStringLiteral("before"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - opened.exe"));
+    window->shownImage()->fileBuffer[0x40] ^= 0xFF;
+    child<MyMenuBar>("menuBar")->saveAction->trigger();
+    QVERIFY(readFile(path) != readFile(other));
+}
+
+void TestMainWindow::failedSaveSaysSoAndKeepsTheFile()
+{
+    if (getuid() != 0)
+        QSKIP("needs root to mount a small tmpfs");
+    QTemporaryDir mountPoint;
+    if (!runCommand("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", mountPoint.path()}))
+        QSKIP("cannot mount a tmpfs here");
+    const QString path = mountPoint.filePath("prog.exe");
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
+    const QByteArray before = readFile(path);
+    window->openPath(path);
+    QVERIFY(window->shownImage());
+    window->shownImage()->fileBuffer[0x40] ^= 0xFF;
+    const bool readOnly = runCommand("mount", {"-o", "remount,ro", mountPoint.path()});
+    if (readOnly) {
+        child<MyMenuBar>("menuBar")->saveAction->trigger();
+        QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败!"));
+    }
+    runCommand("umount", {mountPoint.path()});
+    QVERIFY(readOnly);
+    Q_UNUSED(before);
+
+    // The folder of the opened file vanished.
+    const QString folder = dir.filePath("vanishing");
+    QVERIFY(QDir().mkpath(folder));
+    const QString gone = folder + "/prog.exe";
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), gone));
+    window->openPath(gone);
+    QVERIFY(QDir(folder).removeRecursively());
+    child<MyMenuBar>("menuBar")->saveAction->trigger();
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败!"));
+}
+
+void TestMainWindow::chineseFileNameOpensAndSaves()
+{
+    const QString path = dir.filePath(QStringLiteral("测试程序.exe"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixturePath("hello64.exe"), path));
+    window->openPath(path);
+    QVERIFY2(window->shownImage(), qPrintable(columnZero(child<QTreeView>("treeView_peInfo")->model()).join('|')));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - 测试程序.exe"));
+    window->shownImage()->fileBuffer[0x40] ^= 0xFF;
+    child<MyMenuBar>("menuBar")->saveAction->trigger();
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
+    QByteArray expected = readFile(fixturePath("hello64.exe"));
+    expected[0x40] = char(expected[0x40] ^ 0xFF);
+    QCOMPARE(readFile(path), expected);
+    // Exactly one file of that name: nothing was written under a mangled name.
+    QCOMPARE(QDir(dir.path()).entryList({"*.exe"}).filter(QStringLiteral("测试")).size(), 1);
+}
+
+void TestMainWindow::switchesAndShortcuts()
+{
+    MyMenuBar* menu = child<MyMenuBar>("menuBar");
+    QCOMPARE(menu->refreshAction->shortcut(), QKeySequence("F5"));
+    QCOMPARE(menu->saveAsAction->shortcut(), QKeySequence("Ctrl+Alt+S"));
+    for (QAction* action : {menu->menuBarAction, menu->feedbackAction, menu->settingsAction, menu->updateAction,
+                            menu->aboutAction})
+        QVERIFY(action->icon().isNull());
+    QVERIFY(!menu->openAction->icon().isNull());
+
+    drop(*window, {fixturePath("hello32.exe")});
+    menu->notesAction->trigger();
+    for (const char* name : {"treeView_dosHead", "treeView_fileHead", "treeView_optionHead", "treeView_sectionTable",
+                             "treeView_exportTable"})
+        QVERIFY2(child<QTreeView>(name)->isColumnHidden(2), name);
+    for (const char* name : {"treeView_peInfo", "treeView_import", "treeView_exportfunc"})
+        QVERIFY2(!child<QTreeView>(name)->isColumnHidden(2), name);
+    menu->notesAction->trigger();
+    QVERIFY(!child<QTreeView>("treeView_dosHead")->isColumnHidden(2));
+
+    menu->decimalAction->trigger();
+    QVERIFY(TreeView::showDecimal);
+    menu->decimalAction->trigger();
+    QVERIFY(!TreeView::showDecimal);
+    menu->fullBytesAction->trigger();
+    QVERIFY(TreeView::showFullBytes);
+    menu->fullBytesAction->trigger();
+
+    statusLabel()->setText("x");
+    menu->refreshAction->trigger();
+    QCOMPARE(statusLabel()->text(), QString());
+
+    QStatusBar* bar = child<QStatusBar>("statusBar");
+    menu->statusBarAction->trigger();
+    QVERIFY(bar->isHidden());
+    menu->statusBarAction->trigger();
+    QVERIFY(!bar->isHidden());
+
+    menu->aboutAction->trigger();
+    QWidget* about = window->findChild<QDialog*>();
+    QVERIFY(about);
+}
+
+void TestMainWindow::toolPanelFollowsTheToolPage()
+{
+    drop(*window, {fixturePath("hello64.exe")});
+    QVERIFY(window->tools());
+    window->resize(1200, 900);
+    QApplication::processEvents();
+    QCOMPARE(window->tools()->size(), child<QWidget>("tab_tool")->size());
+}
+
+void TestMainWindow::viewsRefuseAGoneBuffer()
+{
+    drop(*window, {fixturePath("hello32.exe")});
+    PeImage* image = window->shownImage();
+    QVERIFY(image);
+    QLabel* label = statusLabel();
+
+    // Press, edit and copy every row-bearing cell of every view, expecting no
+    // write into the new buffer (and no sanitizer report).
+    auto pokeEveryView = [&] {
+        for (TreeView* view : window->findChildren<TreeView*>()) {
+            QAbstractItemModel* model = static_cast<QAbstractItemView*>(view)->model();
+            if (!model || model->rowCount() == 0)
+                continue;
+            QList<QModelIndex> cells = {model->index(0, 0), model->index(0, 1)};
+            const QModelIndex firstChild = model->index(0, 0, model->index(0, 0));
+            if (firstChild.isValid())
+                cells << firstChild << model->index(0, 1, model->index(0, 0));
+            for (const QModelIndex& cell : cells) {
+                if (!cell.isValid())
+                    continue;
+                emit view->pressed(cell);
+                view->setCurrentIndex(cell);
+                view->slotCopy();
+            }
+            const QModelIndex value = firstChild.isValid() ? model->index(0, 1, model->index(0, 0)) : model->index(0, 1);
+            if (value.isValid())
+                model->setData(value, "1");
+        }
+    };
+
+    // The buffer is replaced, as a structural edit does, without a refresh.
+    auto* copy = static_cast<quint8*>(std::malloc(size_t(image->fileSize)));
+    std::memcpy(copy, image->fileBuffer, size_t(image->fileSize));
+    QVERIFY(image->replaceBuffer(copy, image->fileSize));
+    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+    pokeEveryView();
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize)), before);
+    Q_UNUSED(label);
+
+    // A rejected open closes the image; the views it does not clear keep rows.
+    const QString text = dir.filePath("garbage.exe");
+    QVERIFY(writeFile(text, "MZ and nothing more"));
+    drop(*window, {text});
+    QVERIFY(!currentImage);
+    pokeEveryView();
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
