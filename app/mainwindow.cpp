@@ -135,6 +135,10 @@ void MainWindow::openCurrentPath()
 {
     setWindowTitle(QStringLiteral("%1 - %2").arg(programName, QFileInfo(currentPath).fileName()));
     resetViews();
+    // openImage frees the previous image: no view may keep pointing at it,
+    // including the two that the reset leaves as they are.
+    for (TreeView* view : allViews())
+        view->setImage(nullptr, view == ui->treeView_peInfo ? nullptr : statusLabel);
     image = openImage(currentPath);
     if (image) {
         const QList<TreeView*> views = allViews();

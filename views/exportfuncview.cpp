@@ -1,27 +1,91 @@
 #include "exportfuncview.h"
 
 #include "peimage.h"
+#include "truncatedrow.h"
 
+#include <QClipboard>
 #include <QDebug>
+#include <QLabel>
 #include <QStandardItemModel>
 
-ExportFuncView::ExportFuncView(QWidget* parent) : TreeView(parent) {}
+ExportFuncView::ExportFuncView(QWidget* parent) : TreeView(parent)
+{
+}
+
+ExportFuncView::~ExportFuncView()
+{
+    delete functionList;
+}
+
+void ExportFuncView::clearData()
+{
+    TreeView::clearData();
+    delete functionList;
+    functionList = nullptr;
+    if (functionModel) {
+        delete functionModel;
+        functionModel = nullptr;
+        qDebug() << "析构导出函数表";
+    }
+}
 
 void ExportFuncView::rebuild()
 {
     clearData();
-    rows = buildRows();
-    model = buildModel(rows);
-    setModel(model);
-    connectDataChanged(model);
+
+    functionList = new QVector<ExportedFunction>;
+    bool truncated = false;
+    if (image) {
+        ExportWalk walk = walkExports(*image);
+        *functionList = std::move(walk.functions);
+        truncated = walk.truncated;
+    }
+
+    functionModel = new QStandardItemModel(this);
+    functionModel->setColumnCount(3);
+    functionModel->setHeaderData(0, Qt::Horizontal, QStringLiteral("函数名"), Qt::EditRole);
+    functionModel->setHeaderData(1, Qt::Horizontal, QStringLiteral("函数地址"), Qt::EditRole);
+    functionModel->setHeaderData(2, Qt::Horizontal, QStringLiteral("函数序号"), Qt::EditRole);
+    for (int i = 0; i < functionList->size(); ++i) {
+        const ExportedFunction& function = functionList->at(i);
+        auto* name = new QStandardItem(function.name);
+        name->setData(function.name, Qt::StatusTipRole);
+        auto* ordinal = new QStandardItem(QString::number(function.ordinal, 16));
+        ordinal->setData(QStringLiteral("十进制: %1").arg(function.ordinal), Qt::StatusTipRole);
+        functionModel->setItem(i, 0, name);
+        functionModel->setItem(i, 1, new QStandardItem(QString::number(function.address, 16)));
+        functionModel->setItem(i, 2, ordinal);
+    }
+    if (truncated)
+        functionModel->setItem(functionList->size(), 0, new QStandardItem(truncatedRowText()));
+    setModel(functionModel);
+
     connectPressed();
     connectContextMenu();
 }
 
+// The list is built by rebuild() from the shared export walk, not from field
+// rows.
 FieldRowList* ExportFuncView::buildRows()
 {
-    auto* list = new FieldRowList;
-    if (!image)
-        qDebug() << "未初始化";
-    return list;
+    return nullptr;
+}
+
+void ExportFuncView::showLabel(QModelIndex index)
+{
+    qDebug() << "导出表label";
+    if (!statusLabel)
+        return;
+    statusLabel->setText(
+        QStringLiteral("共%1个函数   %2行").arg(functionList ? functionList->size() : 0).arg(index.row()));
+}
+
+void ExportFuncView::slotCopy()
+{
+    if (!functionModel)
+        return;
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return;
+    clipboard->setText(index.data(Qt::DisplayRole).toString(), QClipboard::Clipboard);
 }

@@ -2,6 +2,7 @@
 
 #include "treeview.h"
 
+// The eleven fields of the export directory as editable field rows.
 class ExportView : public TreeView {
     Q_OBJECT
 public:

@@ -1,11 +1,57 @@
 #include "iatview.h"
 
+#include "importwalk.h"
 #include "peimage.h"
+#include "truncatedrow.h"
 
+#include <QClipboard>
+#include <QCursor>
 #include <QDebug>
+#include <QHeaderView>
+#include <QMenu>
 #include <QStandardItemModel>
+#include <QTableView>
 
-IATView::IATView(QWidget* parent) : TreeView(parent) {}
+#include <cstddef>
+
+IATView::IATView(QWidget* parent) : TreeView(parent)
+{
+}
+
+IATView::~IATView()
+{
+    delete iatModel;
+}
+
+void IATView::setCompanionView(QTableView* table)
+{
+    iatTable = table;
+    if (!table)
+        return;
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setAttribute(Qt::WA_MouseTracking);
+    table->setAlternatingRowColors(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotMenuBtn(QPoint)), Qt::UniqueConnection);
+}
+
+void IATView::clearData()
+{
+    watchCurrentBuffer();
+    delete iatModel;
+    iatModel = nullptr;
+    entryCount = 0;
+    if (rows) {
+        qDeleteAll(*rows);
+        delete rows;
+        rows = nullptr;
+    }
+    delete model;
+    model = nullptr;
+    descriptorsTruncated = false;
+}
 
 void IATView::rebuild()
 {
@@ -13,7 +59,6 @@ void IATView::rebuild()
     rows = buildRows();
     model = buildModel(rows);
     setModel(model);
-    connectDataChanged(model);
     connectPressed();
     connectContextMenu();
 }
@@ -21,12 +66,104 @@ void IATView::rebuild()
 FieldRowList* IATView::buildRows()
 {
     auto* list = new FieldRowList;
-    if (!image)
+    if (!image) {
         qDebug() << "未初始化";
+        return list;
+    }
+    if (!image->importDescriptors)
+        return list;
+
+    // The same run of descriptors as the import page, so both list the same DLLs.
+    const ImportDescriptorWalk walk = walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
+    descriptorsTruncated = walk.truncated;
+    for (const quint32 offset : walk.offsets) {
+        auto* descriptor = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
+        auto* base = reinterpret_cast<quint8*>(descriptor);
+        const quint32 firstThunk = descriptor->FirstThunk;
+        list->append(createRow(QStringLiteral("Name"), fieldValueText(descriptor->Name, 4), 4,
+                               base + offsetof(IMAGE_IMPORT_DESCRIPTOR, Name),
+                               QString::fromUtf8(image->stringAt(image->rvaToFoa(descriptor->Name)))));
+        list->append(createRow(QStringLiteral("FirstThunk"), fieldValueText(firstThunk, 4), 4,
+                               base + offsetof(IMAGE_IMPORT_DESCRIPTOR, FirstThunk),
+                               QStringLiteral("RVA 加载后指向IAT表"), firstThunk));
+    }
     return list;
 }
 
-void IATView::setCompanionView(QTableView* companion)
+QStandardItemModel* IATView::buildModel(FieldRowList* rowList)
 {
-    iatTable = companion;
+    auto* result = new QStandardItemModel;
+    if (!rowList)
+        return result;
+    const int count = rowList->size() / rowsPerDescriptor;
+    for (int d = 0; d < count; ++d) {
+        result->setItem(d, 0, new QStandardItem(rowList->at(d * rowsPerDescriptor)->note));
+        result->setItem(d, 1, new QStandardItem(rowList->at(d * rowsPerDescriptor + 1)->valueText));
+    }
+    if (descriptorsTruncated)
+        result->setItem(count, 0, new QStandardItem(truncatedRowText()));
+    return result;
+}
+
+int IATView::descriptorCount() const
+{
+    return rows ? rows->size() / rowsPerDescriptor : 0;
+}
+
+void IATView::showLabel(QModelIndex index)
+{
+    const int row = index.row();
+    if (row < 0 || row >= descriptorCount() || !iatTable)
+        return;
+    if (!rowsAreLive()) {
+        reportStale();
+        return;
+    }
+    delete iatModel;
+    iatModel = buildIatModel(quint32(rows->at(row * rowsPerDescriptor + 1)->value));
+    iatTable->setModel(iatModel);
+    setStatus(QStringLiteral("[DLL]数目: %1  [IAT表]数目: %2").arg(descriptorCount()).arg(entryCount));
+}
+
+QStandardItemModel* IATView::buildIatModel(quint32 firstThunk)
+{
+    auto* result = new QStandardItemModel;
+    const QStringList labels = {QStringLiteral("FirstThunk RVA"), QStringLiteral("FirstThunk FOA"),
+                                QStringLiteral("加载前FirstThunk Value"), QStringLiteral("加载后FirstThunk Value")};
+    result->setColumnCount(labels.size());
+    for (int column = 0; column < labels.size(); ++column)
+        result->setHeaderData(column, Qt::Horizontal, labels[column], Qt::EditRole);
+
+    const ThunkWalk walk = walkThunks(*image, firstThunk);
+    const quint64 entrySize = quint64(walk.entrySize);
+    for (int k = 0; k < walk.entries.size(); ++k) {
+        result->setItem(k, 0, new QStandardItem(QString::number(firstThunk + k * entrySize, 16)));
+        result->setItem(k, 1, new QStandardItem(QString::number(walk.tableOffset + k * entrySize, 16)));
+        result->setItem(k, 2, new QStandardItem(QString::number(walk.entries[k], 16)));
+    }
+    if (walk.truncated)
+        result->setItem(walk.entries.size(), 0, new QStandardItem(truncatedRowText()));
+    entryCount = walk.entries.size();
+    return result;
+}
+
+void IATView::slotCopyTab(bool checked)
+{
+    Q_UNUSED(checked);
+    if (!iatModel || !iatTable)
+        return;
+    const QModelIndex index = iatTable->currentIndex();
+    if (!index.isValid())
+        return;
+    clipboard->setText(index.data(Qt::DisplayRole).toString(), QClipboard::Clipboard);
+}
+
+void IATView::slotMenuBtn(QPoint pos)
+{
+    QMenu menu;
+    if (iatTable && iatTable->indexAt(pos).isValid()) {
+        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        connect(copy, SIGNAL(triggered(bool)), this, SLOT(slotCopyTab(bool)));
+    }
+    menu.exec(QCursor::pos());
 }

@@ -1,11 +1,70 @@
 #include "importview.h"
 
+#include "importwalk.h"
 #include "peimage.h"
+#include "truncatedrow.h"
 
+#include <QClipboard>
+#include <QCursor>
 #include <QDebug>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
 #include <QStandardItemModel>
+#include <QTableView>
 
-ImportView::ImportView(QWidget* parent) : TreeView(parent) {}
+#include <cstddef>
+
+namespace {
+
+// Lower-case hexadecimal; zero-filled to `digits` only under the full-bytes
+// switch. The prefix and decimal switches do not apply to the thunk table.
+QString hexText(quint64 value, int digits)
+{
+    return QStringLiteral("%1").arg(value, TreeView::showFullBytes ? digits : 0, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+ImportView::ImportView(QWidget* parent) : TreeView(parent)
+{
+}
+
+ImportView::~ImportView()
+{
+    delete thunkModel;
+}
+
+void ImportView::setCompanionView(QTableView* table)
+{
+    thunkTable = table;
+    if (!table)
+        return;
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setAttribute(Qt::WA_MouseTracking);
+    table->setAlternatingRowColors(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotShowRightBtnMenu(QPoint)),
+            Qt::UniqueConnection);
+}
+
+void ImportView::clearData()
+{
+    watchCurrentBuffer();
+    delete thunkModel;
+    thunkModel = nullptr;
+    thunkCount = 0;
+    if (rows) {
+        qDeleteAll(*rows);
+        delete rows;
+        rows = nullptr;
+    }
+    delete model;
+    model = nullptr;
+    descriptorsTruncated = false;
+}
 
 void ImportView::rebuild()
 {
@@ -13,20 +72,248 @@ void ImportView::rebuild()
     rows = buildRows();
     model = buildModel(rows);
     setModel(model);
-    connectDataChanged(model);
     connectPressed();
+    connectDataChanged(model);
+    // An empty tree has no section 0, and QHeaderView does not check.
+    if (header()->count() > 0)
+        header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     connectContextMenu();
 }
 
 FieldRowList* ImportView::buildRows()
 {
     auto* list = new FieldRowList;
-    if (!image)
+    if (!image) {
         qDebug() << "未初始化";
+        return list;
+    }
+    if (!image->importDescriptors)
+        return list;
+
+    const ImportDescriptorWalk walk = walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
+    descriptorsTruncated = walk.truncated;
+    for (const quint32 offset : walk.offsets) {
+        auto* descriptor = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
+        auto* base = reinterpret_cast<quint8*>(descriptor);
+        auto add = [&](const char* name, size_t fieldOffset, const QString& note, quint64 value) {
+            quint8* data = base + fieldOffset;
+            list->append(
+                createRow(QString::fromUtf8(name), fieldValueText(readField(data, 4), 4), 4, data, note, value));
+        };
+        const QString dllName = QString::fromUtf8(image->stringAt(image->rvaToFoa(descriptor->Name)));
+        add("OriginalFirstThunk", offsetof(IMAGE_IMPORT_DESCRIPTOR, OriginalFirstThunk),
+            QStringLiteral("RVA 指向IMAGE_THUNK_DATA结构数组"), descriptor->OriginalFirstThunk);
+        add("TimeDateStamp", offsetof(IMAGE_IMPORT_DESCRIPTOR, TimeDateStamp),
+            QStringLiteral("时间戳: ") + PeImage::formatTimeStamp(descriptor->TimeDateStamp) +
+                QStringLiteral(" (如果为0则代表IAT需要修复 -1 则代表不需要修复)"),
+            descriptor->TimeDateStamp);
+        add("ForwarderChain", offsetof(IMAGE_IMPORT_DESCRIPTOR, ForwarderChain), QStringLiteral(" "), 0);
+        add("Name", offsetof(IMAGE_IMPORT_DESCRIPTOR, Name), dllName, 0);
+        add("FirstThunk", offsetof(IMAGE_IMPORT_DESCRIPTOR, FirstThunk), QStringLiteral("RVA 加载后指向IAT表"),
+            descriptor->FirstThunk);
+    }
     return list;
 }
 
-void ImportView::setCompanionView(QTableView* companion)
+QStandardItemModel* ImportView::buildModel(FieldRowList* rowList)
 {
-    thunkTable = companion;
+    auto* result = new QStandardItemModel;
+    if (!rowList || rowList->size() < rowsPerDescriptor)
+        return result;
+    const int count = rowList->size() / rowsPerDescriptor;
+    for (int d = 0; d < count; ++d) {
+        QList<QStandardItem*> title;
+        title << new QStandardItem(rowList->at(d * rowsPerDescriptor + 3)->note) << new QStandardItem
+              << new QStandardItem;
+        for (QStandardItem* item : title)
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        result->appendRow(title);
+        for (int j = 0; j < rowsPerDescriptor; ++j) {
+            const FieldRow* row = rowList->at(d * rowsPerDescriptor + j);
+            auto* name = new QStandardItem(QStringLiteral("%1    ").arg(row->name));
+            name->setData(row->note, Qt::StatusTipRole);
+            auto* value = new QStandardItem(row->valueText);
+            value->setData(row->note, Qt::StatusTipRole);
+            title.first()->appendRow({name, value, new QStandardItem(row->note)});
+        }
+    }
+    if (descriptorsTruncated) {
+        auto* last = new QStandardItem(truncatedRowText());
+        last->setFlags(last->flags() & ~Qt::ItemIsEditable);
+        result->appendRow(last);
+    }
+    return result;
+}
+
+void ImportView::connectContextMenu()
+{
+    if (receivers(SIGNAL(customContextMenuRequested(QPoint))) > 0) {
+        qDebug() << "已经有菜单链接";
+        return;
+    }
+    connect(this, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(onShowMenu(QPoint)));
+}
+
+int ImportView::descriptorCount() const
+{
+    return rows ? rows->size() / rowsPerDescriptor : 0;
+}
+
+FieldRow* ImportView::rowAt(const QModelIndex& index) const
+{
+    const QModelIndex parent = index.parent();
+    if (!rows || !parent.isValid() || parent.row() >= descriptorCount() || index.row() >= rowsPerDescriptor)
+        return nullptr;
+    return rows->at(parent.row() * rowsPerDescriptor + index.row());
+}
+
+void ImportView::showLabel(QModelIndex index)
+{
+    qDebug() << "import showlabel";
+    if (!index.isValid())
+        return;
+    if (index.parent().isValid()) {
+        FieldRow* row = rowAt(index);
+        if (!row)
+            return;
+        if (!rowsAreLive()) {
+            reportStale();
+            return;
+        }
+        setStatus(QStringLiteral("%1字节   偏移: %2   %3行")
+                      .arg(row->size)
+                      .arg(qMax<qint64>(image->offsetOf(row->data), 0), 0, 16)
+                      .arg(index.row()));
+        return;
+    }
+    // The last row of a cut list stands for no descriptor.
+    if (index.row() >= descriptorCount())
+        return;
+    if (!rowsAreLive()) {
+        reportStale();
+        return;
+    }
+    showThunks(index.row());
+    setStatus(
+        QStringLiteral("[导入表]数目:%1  [Thunks]数目:%2").arg(descriptorCount()).arg(thunkModel ? thunkCount : 0));
+}
+
+void ImportView::showThunks(int descriptorIndex)
+{
+    if (!thunkTable || !rows || descriptorIndex < 0 || descriptorIndex >= descriptorCount())
+        return;
+    if (!rowsAreLive()) {
+        reportStale();
+        return;
+    }
+    delete thunkModel;
+    thunkModel = nullptr;
+    const quint32 originalFirstThunk = quint32(rows->at(descriptorIndex * rowsPerDescriptor)->value);
+    const quint32 firstThunk = quint32(rows->at(descriptorIndex * rowsPerDescriptor + 4)->value);
+    thunkModel = buildThunkModel(originalFirstThunk, firstThunk);
+    thunkTable->setModel(thunkModel);
+
+    QHeaderView* columns = thunkTable->horizontalHeader();
+    columns->setSectionResizeMode(3, QHeaderView::Fixed);
+    columns->resizeSection(3, 70);
+    columns->setSectionResizeMode(4, QHeaderView::Fixed);
+    columns->resizeSection(4, 70);
+    columns->setSectionResizeMode(5, QHeaderView::Fixed);
+    columns->resizeSection(5, 300);
+}
+
+QStandardItemModel* ImportView::buildThunkModel(quint32 originalFirstThunk, quint32 firstThunk)
+{
+    auto* result = new QStandardItemModel;
+    const QStringList labels = {QStringLiteral("Thunk RVA"),   QStringLiteral("FirstThunk RVA"),
+                                QStringLiteral("Thunk Value"), QStringLiteral("Hint"),
+                                QStringLiteral("Origianl"),    QStringLiteral("API Name")};
+    result->setColumnCount(labels.size());
+    for (int column = 0; column < labels.size(); ++column)
+        result->setHeaderData(column, Qt::Horizontal, labels[column], Qt::EditRole);
+
+    const ThunkWalk walk = walkThunks(*image, originalFirstThunk);
+    const quint64 entrySize = quint64(walk.entrySize);
+    const quint64 firstThunkOffset = image->rvaToFoa(firstThunk);
+    thunkCount = walk.entries.size();
+    for (int k = 0; k < walk.entries.size(); ++k) {
+        const quint64 entry = walk.entries[k];
+        auto* iatRva = new QStandardItem(hexText(firstThunk + k * entrySize, 8));
+        iatRva->setData(QStringLiteral("文件偏移: %1").arg(hexText(firstThunkOffset + k * entrySize, 8)),
+                        Qt::StatusTipRole);
+        result->setItem(k, 0, new QStandardItem(hexText(originalFirstThunk + k * entrySize, 8)));
+        result->setItem(k, 1, iatRva);
+        result->setItem(k, 2, new QStandardItem(hexText(entry, 2 * walk.entrySize)));
+        if (thunkIsOrdinal(entry, walk.entrySize)) {
+            const quint16 ordinal = thunkOrdinal(entry);
+            auto* item = new QStandardItem(hexText(ordinal, 4));
+            item->setData(QStringLiteral("十进制: %1").arg(ordinal), Qt::StatusTipRole);
+            result->setItem(k, 4, item);
+            continue;
+        }
+        const ImportByName byName = importByName(*image, entry);
+        if (!byName.found)
+            continue;
+        result->setItem(k, 3, new QStandardItem(QStringLiteral("%1  ").arg(hexText(byName.hint, 4))));
+        result->setItem(k, 5, new QStandardItem(QStringLiteral("%1  ").arg(QString::fromUtf8(byName.name))));
+    }
+    if (walk.truncated)
+        result->setItem(walk.entries.size(), 0, new QStandardItem(truncatedRowText()));
+    return result;
+}
+
+void ImportView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<int> roles)
+{
+    Q_UNUSED(bottomRight);
+    Q_UNUSED(roles);
+    qDebug() << "dataChange import";
+    if (topLeft.column() != 1)
+        return;
+    FieldRow* row = rowAt(topLeft);
+    if (!row)
+        return;
+    if (!rowsAreLive()) {
+        reportStale();
+        return;
+    }
+    writeEditedValue(topLeft, row);
+}
+
+void ImportView::onShowMenu(QPoint pos)
+{
+    QMenu menu;
+    if (indexAt(pos).isValid()) {
+        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        connect(copy, SIGNAL(triggered()), this, SLOT(slotCopy()));
+        menu.addSeparator();
+        QAction* addImport = menu.addAction(QStringLiteral("新增导入表"));
+        connect(addImport, SIGNAL(triggered()), this, SLOT(slotAddImport()));
+    }
+    menu.exec(QCursor::pos());
+}
+
+void ImportView::slotCopyTabview()
+{
+    if (!thunkModel || !thunkTable)
+        return;
+    const QModelIndex index = thunkTable->currentIndex();
+    if (!index.isValid())
+        return;
+    clipboard->setText(index.data(Qt::DisplayRole).toString(), QClipboard::Clipboard);
+}
+
+// The import addition dialog is not part of the program yet; the menu entry
+// stays so the menu keeps its final shape, and choosing it changes nothing.
+void ImportView::slotAddImport()
+{
+}
+
+void ImportView::slotShowRightBtnMenu(QPoint pos)
+{
+    QMenu menu;
+    if (thunkTable && thunkTable->indexAt(pos).isValid()) {
+        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        connect(copy, SIGNAL(triggered()), this, SLOT(slotCopyTabview()));
+    }
+    menu.exec(QCursor::pos());
 }

@@ -2,16 +2,49 @@
 
 #include "treeview.h"
 
-#include <QTableView>
+class DialogAddImp;
+class QTableView;
+
+// The import descriptors as a tree (one DLL per top-level row, its five
+// fields as editable children) and, in a companion table, the thunks of the
+// DLL pressed last.
 class ImportView : public TreeView {
     Q_OBJECT
 public:
     explicit ImportView(QWidget* parent = nullptr);
+    ~ImportView() override;
 
+    static constexpr int rowsPerDescriptor = 5;
+
+    void setCompanionView(QTableView* table);
+
+    void clearData() override;
     void rebuild() override;
     FieldRowList* buildRows() override;
-    void setCompanionView(QTableView* companion);
+    void connectContextMenu() override;
+    QStandardItemModel* buildModel(FieldRowList* rowList) override;
+
+    // Fills the thunk table for descriptor `descriptorIndex`.
+    void showThunks(int descriptorIndex);
+
+public slots:
+    void showLabel(QModelIndex index) override;
+    void ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<int> roles) override;
+    void onShowMenu(QPoint pos) override;
+    void slotCopyTabview();
+    void slotAddImport();
+    void slotShowRightBtnMenu(QPoint pos);
+
+protected:
+    FieldRow* rowAt(const QModelIndex& index) const override;
 
 private:
+    int descriptorCount() const;
+    QStandardItemModel* buildThunkModel(quint32 originalFirstThunk, quint32 firstThunk);
+
     QTableView* thunkTable = nullptr;
+    QStandardItemModel* thunkModel = nullptr;
+    DialogAddImp* addImportDialog = nullptr;
+    bool descriptorsTruncated = false;
+    int thunkCount = 0; // thunks in thunkModel, without the row of a cut list
 };

@@ -1,32 +1,225 @@
 #include "relocview.h"
 
 #include "peimage.h"
+#include "relocwalk.h"
+#include "truncatedrow.h"
 
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QCursor>
 #include <QDebug>
+#include <QMenu>
 #include <QStandardItemModel>
 
-RelocView::RelocView(QWidget* parent) : TreeView(parent) {}
+namespace {
+
+// A block's offsets are 12 bits, so a real block holds a few thousand entries
+// at most; a hostile SizeOfBlock can claim the rest of the file. Showing more
+// than this would only build a model no one can read.
+constexpr int maxEntriesShown = 1 << 16;
+
+QString hex(quint64 value)
+{
+    return QString::number(value, 16);
+}
+
+QStandardItem* readOnlyItem(const QString& text)
+{
+    auto* item = new QStandardItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+void setHeaderLabels(QStandardItemModel* model, const QStringList& labels)
+{
+    model->setColumnCount(labels.size());
+    for (int column = 0; column < labels.size(); ++column)
+        model->setHeaderData(column, Qt::Horizontal, labels[column], Qt::EditRole);
+}
+
+} // namespace
+
+RelocView::RelocView(QWidget* parent) : TreeView(parent)
+{
+}
+
+RelocView::~RelocView()
+{
+    releaseBlocks();
+    delete entryModel;
+}
+
+void RelocView::setCompanionView(QWidget* view)
+{
+    entryView = view;
+    if (!view)
+        return;
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotMenuRight(QPoint)), Qt::UniqueConnection);
+}
+
+void RelocView::releaseBlocks()
+{
+    if (!blockList)
+        return;
+    qDeleteAll(*blockList);
+    delete blockList;
+    blockList = nullptr;
+}
+
+void RelocView::clearData()
+{
+    TreeView::clearData();
+    releaseBlocks();
+    if (blockModel) {
+        delete blockModel;
+        blockModel = nullptr;
+        qDebug() << "reloc model 析构";
+    }
+    delete entryModel;
+    entryModel = nullptr;
+    entryCount = 0;
+}
 
 void RelocView::rebuild()
 {
     clearData();
-    rows = buildRows();
-    model = buildModel(rows);
-    setModel(model);
-    connectDataChanged(model);
+
+    blockList = new QList<RelocBlock*>;
+    bool truncated = false;
+    if (image && image->baseRelocation) {
+        const RelocWalk walk = walkRelocBlocks(*image);
+        truncated = walk.truncated;
+        for (const RelocBlockInfo& info : walk.blocks) {
+            auto* record = new RelocBlock;
+            record->block = image->at<IMAGE_BASE_RELOCATION>(info.offset);
+            record->index = blockList->size();
+            record->pageRva = info.pageRva;
+            const quint32 number = image->sectionNumberOfFoa(image->rvaToFoa(info.pageRva));
+            if (const IMAGE_SECTION_HEADER* section = number > 0 ? image->sectionHeader(int(number) - 1) : nullptr) {
+                const auto* name = reinterpret_cast<const char*>(section->Name);
+                record->sectionName = QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
+            } else {
+                record->sectionName = QStringLiteral("-");
+            }
+            blockList->append(record);
+        }
+    }
+
+    blockModel = new QStandardItemModel(this);
+    setHeaderLabels(blockModel, {QStringLiteral("索引"), QStringLiteral("区段"), QStringLiteral("基地址（Rva偏移）")});
+    for (int i = 0; i < blockList->size(); ++i) {
+        const RelocBlock* record = blockList->at(i);
+        blockModel->setItem(i, 0, readOnlyItem(QString::number(record->index)));
+        blockModel->setItem(i, 1, new QStandardItem(record->sectionName));
+        blockModel->setItem(i, 2, new QStandardItem(hex(record->pageRva)));
+    }
+    if (truncated)
+        blockModel->setItem(blockList->size(), 0, readOnlyItem(truncatedRowText()));
+    setModel(blockModel);
+
     connectPressed();
     connectContextMenu();
 }
 
+// The blocks are listed by rebuild() from the shared relocation walk, not as
+// field rows.
 FieldRowList* RelocView::buildRows()
 {
-    auto* list = new FieldRowList;
-    if (!image)
-        qDebug() << "未初始化";
-    return list;
+    return nullptr;
 }
 
-void RelocView::setCompanionView(QWidget* companion)
+void RelocView::showLabel(QModelIndex index)
 {
-    entryView = companion;
+    auto* entries = qobject_cast<QAbstractItemView*>(entryView);
+    if (!entries || !blockList)
+        return;
+    // The last row of a cut list stands for no block.
+    if (index.row() < 0 || index.row() >= blockList->size())
+        return;
+    if (!rowsAreLive()) {
+        reportStale();
+        return;
+    }
+    if (entryModel) {
+        delete entryModel;
+        entryModel = nullptr;
+        qDebug() << "析构上一次 relocDataModel";
+    }
+    entryModel = buildEntryModel(*blockList->at(index.row()));
+    entries->setModel(entryModel);
+    setStatus(QStringLiteral("[重定位表]数目:%1  [重定位]数目:%2").arg(blockList->size()).arg(entryCount));
+}
+
+// Reads the block header as it is in the buffer now, so an edit of the block
+// made since the rebuild shows on the next press.
+QStandardItemModel* RelocView::buildEntryModel(const RelocBlock& record)
+{
+    auto* result = new QStandardItemModel;
+    setHeaderLabels(result, {QStringLiteral("索引"), QStringLiteral("偏移"), QStringLiteral("属性"),
+                             QStringLiteral("Rva偏移"), QStringLiteral("地址")});
+    entryCount = 0;
+    const qint64 blockOffset = image->offsetOf(record.block);
+    const auto* header = blockOffset >= 0 ? image->at<IMAGE_BASE_RELOCATION>(quint64(blockOffset)) : nullptr;
+    if (!header)
+        return result;
+    const RelocBlockInfo info{quint32(blockOffset), header->VirtualAddress, header->SizeOfBlock};
+    const QVector<RelocEntry> entries = relocEntries(*image, info);
+    const int shown = qMin(entries.size(), maxEntriesShown);
+    for (int k = 0; k < shown; ++k) {
+        const RelocEntry& entry = entries[k];
+        const quint32 rva = info.pageRva + entry.pageOffset();
+        const quint32 fileOffset = image->rvaToFoa(rva);
+        auto* rvaItem = new QStandardItem(hex(rva));
+        rvaItem->setData(QStringLiteral("FOA: %1").arg(hex(fileOffset)), Qt::ToolTipRole);
+        const auto target = image->valueAt<quint32>(fileOffset);
+        result->setItem(k, 0, readOnlyItem(QString::number(k)));
+        result->setItem(k, 1, new QStandardItem(hex(entry.pageOffset())));
+        result->setItem(k, 2, new QStandardItem(hex(quint32(entry.type()))));
+        result->setItem(k, 3, rvaItem);
+        // A target past the end of the file has no value to show.
+        result->setItem(k, 4, new QStandardItem(target ? hex(*target) : QString()));
+    }
+    if (shown < entries.size())
+        result->setItem(shown, 0, readOnlyItem(truncatedRowText()));
+    entryCount = shown;
+    return result;
+}
+
+void RelocView::slotCopy()
+{
+    if (!blockModel)
+        return;
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return;
+    clipboard->setText(index.data(Qt::DisplayRole).toString(), QClipboard::Clipboard);
+}
+
+void RelocView::slotCopyreloc()
+{
+    slotCopy();
+}
+
+void RelocView::slotCopyrelocData(bool checked)
+{
+    Q_UNUSED(checked);
+    auto* entries = qobject_cast<QAbstractItemView*>(entryView);
+    if (!entryModel || !entries)
+        return;
+    const QModelIndex index = entries->currentIndex();
+    if (!index.isValid())
+        return;
+    clipboard->setText(index.data(Qt::DisplayRole).toString(), QClipboard::Clipboard);
+}
+
+void RelocView::slotMenuRight(QPoint pos)
+{
+    QMenu menu;
+    auto* entries = qobject_cast<QAbstractItemView*>(entryView);
+    if (entries && entries->indexAt(pos).isValid()) {
+        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        connect(copy, SIGNAL(triggered(bool)), this, SLOT(slotCopyrelocData(bool)));
+    }
+    menu.exec(QCursor::pos());
 }

@@ -1,27 +1,15 @@
 #include "resourcedirview.h"
 
-#include "peimage.h"
+ResourceDirView::ResourceDirView(QWidget* parent) : TreeView(parent)
+{
+}
 
-#include <QDebug>
-#include <QStandardItemModel>
-
-ResourceDirView::ResourceDirView(QWidget* parent) : TreeView(parent) {}
-
+// The resource page shows no content: no rows, no model, no connections.
 void ResourceDirView::rebuild()
 {
-    clearData();
-    rows = buildRows();
-    model = buildModel(rows);
-    setModel(model);
-    connectDataChanged(model);
-    connectPressed();
-    connectContextMenu();
 }
 
 FieldRowList* ResourceDirView::buildRows()
 {
-    auto* list = new FieldRowList;
-    if (!image)
-        qDebug() << "未初始化";
-    return list;
+    return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "treeview.h"
 
+// Reserved for the resource directory; the page shows nothing.
 class ResourceDirView : public TreeView {
     Q_OBJECT
 public:

@@ -475,6 +475,11 @@ void TestMainWindow::viewsRefuseAGoneBuffer()
     drop(*window, {text});
     QVERIFY(!currentImage);
     pokeEveryView();
+
+    // Opening again after the rejected file never looks at the freed image.
+    drop(*window, {fixturePath("hello64.exe")});
+    QVERIFY(window->shownImage());
+    pokeEveryView();
 }
 
 QTEST_MAIN(TestMainWindow)

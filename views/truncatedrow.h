@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Text of the last row of a page whose walk stopped at its list limit, so a
+// user knows the list shown is not the whole table.
+inline QString truncatedRowText()
+{
+    return QStringLiteral("……(列表过长，已截断)");
+}
