@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstring>
@@ -93,6 +94,29 @@ public:
     quint32 ntHeadersOffset() const;
     // File offset of the first section header.
     quint32 sectionTableOffset() const;
+
+    // Structural edits. Each keeps the image loadable or returns false (0 for
+    // writeIntoSection) with every byte unchanged; a success that changed the
+    // structure leaves no watch on the previous state alive and the headers
+    // parsed again.
+    bool addSection(const QByteArray& name8, quint32 size);
+    bool mergeSections();
+    // Copies `length` bytes to `offset` in the raw data of section `index`;
+    // offset + length + 1 on success. The last raw byte is never written.
+    quint32 writeIntoSection(const void* source, quint32 length, qint32 index, quint32 offset);
+    bool moveRelocationTable(qint32 index, quint32 offset);
+    bool moveExportTable(qint32 index, quint32 offset);
+    bool moveImportTable(qint32 index, quint32 offset);
+    bool rebase(quint64 newBase);
+    // Appends a descriptor for `dllName` importing `functions` (names, or
+    // hexadecimal ordinals unless `dllExportedNames` holds the text), in a new
+    // section "impdir" that also takes the moved descriptors.
+    bool addImport(const QByteArray& dllName, const QStringList& functions, const QStringList& dllExportedNames);
+    // This image's exports as a DLL offers them for import: each function's
+    // name, or its ordinal in lower-case hexadecimal when it has none.
+    QStringList exportListing() const;
+    // The exported names alone, in address-table order.
+    QStringList exportedNames() const;
 
     // Installs a new buffer of `newSize` bytes (allocated with calloc/malloc;
     // ownership passes to the image), frees the old one, ends the life of every

@@ -1,7 +1,252 @@
 #include "dialogcount.h"
+#include "ui_dialogcount.h"
 
 #include "peimage.h"
 
-DialogCount::DialogCount(QWidget* parent, PeImage* image) : QDialog(parent), image(image) {}
+#include <QDebug>
+#include <QLineEdit>
+#include <QRegExp>
+#include <QRegExpValidator>
 
-void DialogCount::loadReference() {}
+#include <limits>
+
+namespace {
+
+enum InputMode { VaInput = 0, RvaInput = 1, OffsetInput = 2 };
+
+const QString editedStyle = QStringLiteral(" QLineEdit  { background-color: rgb(255, 255, 255); }");
+const QString idleStyle = QStringLiteral(" QLineEdit  { background-color: rgb(240, 240, 240); }");
+// Grey on grey until the user puts the cursor into the bytes.
+const QString dataShownStyle =
+    QStringLiteral(" QLineEdit  { background-color: rgb(240, 240, 240); color : rgb(120,120,120); }");
+
+QString hex(quint64 value)
+{
+    return QStringLiteral("%1").arg(value, 0, 16);
+}
+
+// Text that does not convert counts as 0.
+quint64 hexValue(const QLineEdit* line)
+{
+    return line->text().toULongLong(nullptr, 16);
+}
+
+} // namespace
+
+DialogCount::DialogCount(QWidget* parent, PeImage* image) : QDialog(parent), ui(new Ui::DialogCount), image(image)
+{
+    ui->setupUi(this);
+    inputMode = VaInput;
+    loadReference();
+
+    setFixedSize(365, 360);
+    const QRegExp addressText(QStringLiteral("[a-fA-F0-9s]+"), Qt::CaseSensitive);
+    for (QLineEdit* line : {ui->line_raw, ui->line_rva, ui->line_va})
+        line->setValidator(new QRegExpValidator(addressText, this));
+    ui->line_data->setInputMask(QStringLiteral("HH HH HH HH HH HH HH HH"));
+
+    connect(ui->line_raw, SIGNAL(returnPressed()), this, SLOT(on_btn_count_clicked()));
+    connect(ui->line_rva, SIGNAL(returnPressed()), this, SLOT(on_btn_count_clicked()));
+    connect(ui->line_va, SIGNAL(returnPressed()), this, SLOT(on_btn_count_clicked()));
+    connect(ui->btn_close, SIGNAL(pressed()), this, SLOT(close()));
+}
+
+DialogCount::~DialogCount()
+{
+    delete ui;
+}
+
+void DialogCount::loadReference()
+{
+    const bool loaded = image && image->fileBuffer;
+    // A failed re-parse leaves a buffer without header pointers.
+    const bool parsed = loaded && image->fileHeader && image->ntHeaders32;
+
+    referenceWatch = loaded ? image->watch() : BufferWatch();
+    fileSize = loaded ? quint64(image->fileSize) : 0;
+    sectionCount = parsed ? image->sectionCount() : 0;
+    imageBase = parsed ? image->imageBase() : 0;
+    fileAlignment = parsed ? image->fileAlignment() : 0;
+    sectionAlignment = parsed ? image->sectionAlignment() : 0;
+
+    // Without sections nothing lies in the image beyond its base.
+    const IMAGE_SECTION_HEADER* first = parsed ? image->sectionHeader(0) : nullptr;
+    const IMAGE_SECTION_HEADER* last = parsed ? image->sectionHeader(sectionCount - 1) : nullptr;
+    firstSectionRva = first ? first->VirtualAddress : 0;
+    imageEndRva = last ? quint32(last->VirtualAddress + last->SizeOfRawData) : 0;
+    vaLimit = imageBase + imageEndRva;
+
+    ui->line_sectionAlign->setText(hex(sectionAlignment));
+    ui->line_fileAlign->setText(hex(fileAlignment));
+    ui->line_imagebase->setText(hex(imageBase));
+}
+
+void DialogCount::reloadIfStale()
+{
+    if (!referenceWatch.isLive())
+        loadReference();
+}
+
+void DialogCount::markInput(int mode)
+{
+    QLineEdit* const lines[] = {ui->line_va, ui->line_rva, ui->line_raw};
+    for (int i = 0; i < 3; ++i) {
+        if (i == mode) {
+            lines[i]->setStyleSheet(editedStyle);
+        } else {
+            lines[i]->setStyleSheet(idleStyle);
+            lines[i]->clear();
+        }
+    }
+    inputMode = mode;
+}
+
+void DialogCount::on_line_va_textEdited(const QString&)
+{
+    markInput(VaInput);
+}
+
+void DialogCount::on_line_rva_textEdited(const QString&)
+{
+    markInput(RvaInput);
+}
+
+void DialogCount::on_line_raw_textEdited(const QString&)
+{
+    markInput(OffsetInput);
+}
+
+void DialogCount::on_btn_count_clicked()
+{
+    if (!image)
+        return;
+    reloadIfStale();
+
+    quint64 va = 0;
+    quint64 rva = 0;
+    quint64 offset = 0;
+    switch (inputMode) {
+    case VaInput:
+        va = hexValue(ui->line_va);
+        if (va >= imageBase && va < vaLimit) {
+            rva = va - imageBase;
+            offset = image->rvaToFoa(quint32(rva));
+        }
+        break;
+    case RvaInput:
+        rva = hexValue(ui->line_rva);
+        if (rva >= firstSectionRva && rva <= std::numeric_limits<quint32>::max() && rva < imageEndRva) {
+            va = imageBase + rva;
+            offset = image->rvaToFoa(quint32(rva));
+        }
+        break;
+    case OffsetInput:
+        offset = hexValue(ui->line_raw);
+        if (offset < fileSize) {
+            rva = image->foaToRva(quint32(offset));
+            va = imageBase + rva;
+        }
+        break;
+    }
+
+    currentOffset = offset;
+    ui->line_va->setText(hex(va));
+    ui->line_rva->setText(hex(rva));
+    ui->line_raw->setText(hex(offset));
+    showSection(offset);
+    showData(offset);
+}
+
+void DialogCount::showSection(quint64 offset)
+{
+    // An offset beyond 32 bits lies in no section; cutting it would name one.
+    const quint32 number =
+        offset <= std::numeric_limits<quint32>::max() ? image->sectionNumberOfFoa(quint32(offset)) : 0;
+    const IMAGE_SECTION_HEADER* header = number ? image->sectionHeader(int(number) - 1) : nullptr;
+    if (!header) {
+        ui->line_sectionIndex->setText(QStringLiteral("[] [%1/%2]").arg(0).arg(sectionCount));
+        return;
+    }
+    const auto* name = reinterpret_cast<const char*>(header->Name);
+    ui->line_sectionIndex->setText(QStringLiteral("[%1] [%2/%3]")
+                                       .arg(QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME))))
+                                       .arg(number)
+                                       .arg(sectionCount));
+}
+
+void DialogCount::showData(quint64 offset)
+{
+    const quint64 count = offset < fileSize ? qMin<quint64>(8, fileSize - offset) : 0;
+    const quint8* bytes = count ? image->bytesAt(offset, count) : nullptr;
+    if (!bytes) {
+        ui->line_data->setInputMask(QStringLiteral("xxxxxx [                 ]"));
+        ui->line_data->setText(QStringLiteral("[end]"));
+        ui->line_data->setEnabled(false);
+        return;
+    }
+
+    QString mask;
+    if (count == 8) {
+        mask = QStringLiteral("HH HH HH HH HH HH HH HH;0");
+    } else {
+        qDebug(":  - 7 ");
+        mask = QStringLiteral("HH ").repeated(int(count)) + QStringLiteral("[   ]").repeated(int(8 - count)) +
+               QStringLiteral(";0");
+    }
+    ui->line_data->setInputMask(mask);
+    ui->line_data->setText(
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), int(count)).toHex().toUpper()));
+    ui->line_data->setEnabled(true);
+    ui->line_data->setStyleSheet(dataShownStyle);
+}
+
+void DialogCount::on_line_data_cursorPositionChanged(int, int)
+{
+    ui->line_data->setStyleSheet(editedStyle);
+}
+
+void DialogCount::on_btn_saveData_clicked()
+{
+    if (!image)
+        return;
+    reloadIfStale();
+    if (currentOffset >= fileSize) {
+        qDebug("超出范围");
+        return;
+    }
+    // A disabled data line shows no bytes of this offset (nothing computed
+    // yet, or "[end]"): there is nothing the user could have meant to store.
+    if (!ui->line_data->isEnabled())
+        return;
+    writeData(currentOffset);
+    showData(currentOffset);
+}
+
+void DialogCount::writeData(quint64 offset)
+{
+    QString digits = ui->line_data->displayText();
+    digits.remove(QLatin1Char(' '));
+    bool parsed = false;
+    const quint64 value = digits.toULongLong(&parsed, 16);
+    qDebug("data: %llx", static_cast<unsigned long long>(value));
+
+    // The bytes go to the file in the order they are shown: the first group
+    // at the offset. Never more than were shown, nor past the end of the file.
+    const int shown = parsed ? int(qMin(digits.size() / 2, 8)) : 0;
+    const bool nearEnd = offset + 8 > fileSize;
+    for (int i = 0; i < shown; ++i) {
+        quint8* target = image->bytesAt(offset + quint64(i), 1);
+        if (!target)
+            break;
+        const auto byte = quint8(value >> (8 * (shown - 1 - i)));
+        if (nearEnd)
+            qDebug("%x : %x", unsigned(*target), unsigned(byte));
+        *target = byte;
+    }
+}
+
+void DialogCount::on_btn_push_clicked()
+{
+    loadReference();
+    on_btn_count_clicked();
+}

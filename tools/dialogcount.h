@@ -1,18 +1,60 @@
 #pragma once
 
+#include "bufferwatch.h"
+
 #include <QDialog>
+#include <QtGlobal>
 
 class PeImage;
 
-// The address calculator of one image.
+namespace Ui {
+class DialogCount;
+}
+
+// The address calculator of one image: converts a VA, an RVA or a file offset
+// into the two others, names the section holding the offset and shows (and
+// overwrites) the eight bytes stored there.
+//
+// Only offsets and plain values are kept between calls, never pointers into
+// the buffer; the values come with a watch on the buffer they were read from
+// and are read again before use once that buffer is gone.
 class DialogCount : public QDialog {
     Q_OBJECT
 public:
     DialogCount(QWidget* parent, PeImage* image);
+    ~DialogCount() override;
 
     // Reloads the values every conversion is checked against.
     void loadReference();
 
+private slots:
+    void on_line_va_textEdited(const QString& text);
+    void on_line_rva_textEdited(const QString& text);
+    void on_line_raw_textEdited(const QString& text);
+    void on_btn_count_clicked();
+    void on_line_data_cursorPositionChanged(int oldPosition, int newPosition);
+    void on_btn_saveData_clicked();
+    void on_btn_push_clicked();
+
 private:
+    void markInput(int mode);
+    void reloadIfStale();
+    void showSection(quint64 offset);
+    void showData(quint64 offset);
+    void writeData(quint64 offset);
+
+    Ui::DialogCount* ui = nullptr;
+    int inputMode = 0;
     PeImage* image = nullptr;
+    qint32 sectionCount = 0;
+    quint64 imageBase = 0;
+    quint32 fileAlignment = 0;
+    quint32 sectionAlignment = 0;
+    quint32 firstSectionRva = 0;
+    quint32 imageEndRva = 0;
+    quint64 vaLimit = 0;
+    quint64 fileSize = 0;
+    quint64 currentOffset = 0;
+    // The buffer the values above were read from.
+    BufferWatch referenceWatch;
 };

@@ -1,0 +1,32 @@
+#include "exportwalk.h"
+#include "peimage.h"
+
+#include <QDebug>
+
+QStringList PeImage::exportListing() const
+{
+    QStringList texts;
+    if (!fileBuffer)
+        return texts;
+    if (!exportDirectory) {
+        qDebug() << "导出表空";
+        return texts;
+    }
+    const ExportWalk walk = walkExports(*this);
+    texts.reserve(walk.functions.size());
+    for (const ExportedFunction& function : walk.functions)
+        texts << (function.hasName ? function.name : QString::number(function.ordinal, 16));
+    return texts;
+}
+
+QStringList PeImage::exportedNames() const
+{
+    QStringList names;
+    if (!exportDirectory)
+        return names;
+    for (const ExportedFunction& function : walkExports(*this).functions) {
+        if (function.hasName)
+            names << function.name;
+    }
+    return names;
+}

@@ -1,0 +1,113 @@
+#include "peimage.h"
+
+#include <QDebug>
+
+#include <cstring>
+
+bool PeImage::moveExportTable(qint32 index, quint32 offset)
+{
+    if (!fileBuffer)
+        return false;
+    const IMAGE_SECTION_HEADER* target = sectionHeader(index);
+    if (!target || !exportDirectory)
+        return false;
+
+    IMAGE_EXPORT_DIRECTORY directory = *exportDirectory;
+    const quint64 functionCount = directory.NumberOfFunctions;
+    const quint64 nameCount = directory.NumberOfNames;
+    const quint64 functionsOffset = rvaToFoa(directory.AddressOfFunctions);
+    const quint64 namesOffset = rvaToFoa(directory.AddressOfNames);
+    const quint64 ordinalsOffset = rvaToFoa(directory.AddressOfNameOrdinals);
+    const quint8* functions = bytesAt(functionsOffset, 4 * functionCount);
+    const quint8* names = bytesAt(namesOffset, 4 * nameCount);
+    const quint8* ordinals = bytesAt(ordinalsOffset, 2 * nameCount);
+    if (!functions || !names || !ordinals)
+        return false;
+
+    // Forwarder strings live inside the export directory's range and are not
+    // moved, so a table with forwarders cannot be moved.
+    const IMAGE_DATA_DIRECTORY& entry = dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    for (quint64 i = 0; i < functionCount; ++i) {
+        const quint32 address = *valueAt<quint32>(functionsOffset + 4 * i);
+        if (address >= entry.VirtualAddress && quint64(address) < quint64(entry.VirtualAddress) + entry.Size)
+            return false;
+    }
+
+    // The names are moved as one block, so they have to lie back to back in
+    // name-table order, each ending in a NUL inside the file.
+    quint64 stringsLength = 0;
+    quint64 lastNameLength = 0;
+    quint32 firstNameRva = 0;
+    quint64 stringsOffset = 0;
+    if (nameCount != 0) {
+        firstNameRva = *valueAt<quint32>(namesOffset);
+        stringsOffset = rvaToFoa(firstNameRva);
+        if (stringsOffset == 0)
+            return false;
+        for (quint64 i = 0; i < nameCount; ++i) {
+            const quint32 rva = *valueAt<quint32>(namesOffset + 4 * i);
+            if (quint64(rva) != firstNameRva + stringsLength || rvaToFoa(rva) != stringsOffset + stringsLength)
+                return false;
+            const QByteArray name = stringAt(stringsOffset + stringsLength, 0x7FFFFFFF);
+            if (!bytesAt(stringsOffset + stringsLength, quint64(name.size()) + 1))
+                return false;
+            lastNameLength = quint64(name.size());
+            stringsLength += lastNameLength + 1;
+        }
+    }
+
+    // Every piece is placed before anything is written, by the rule of
+    // writeIntoSection.
+    const quint64 rawSize = target->SizeOfRawData;
+    const quint64 namesAt = offset + 4 * functionCount;
+    const quint64 ordinalsAt = namesAt + 4 * nameCount;
+    const quint64 stringsAt = ordinalsAt + 2 * nameCount;
+    const quint64 directoryAt = stringsAt + stringsLength + 1;
+    const auto fits = [rawSize](quint64 at, quint64 length) { return length < rawSize && at < rawSize - length; };
+    if (rawSize <= offset + 40 + stringsLength + 6 * functionCount + 4 * nameCount ||
+        !fits(offset, 4 * functionCount) || !fits(namesAt, 4 * nameCount) || !fits(ordinalsAt, 2 * nameCount) ||
+        !fits(stringsAt, stringsLength) || !fits(directoryAt, sizeof(IMAGE_EXPORT_DIRECTORY)) ||
+        !bytesAt(target->PointerToRawData, rawSize)) {
+        qDebug() << "大小";
+        return false;
+    }
+    qDebug() << "funNameSize : " << stringsLength;
+    qDebug() << "funNameLenEnd : " << lastNameLength;
+    qDebug() << "StrFunBeginRva : " << firstNameRva;
+
+    // Copies first: the target may overlap any of the pieces.
+    const QByteArray functionBytes(reinterpret_cast<const char*>(functions), int(4 * functionCount));
+    QByteArray nameBytes(reinterpret_cast<const char*>(names), int(4 * nameCount));
+    const QByteArray ordinalBytes(reinterpret_cast<const char*>(ordinals), int(2 * nameCount));
+    const QByteArray stringBytes(reinterpret_cast<const char*>(fileBuffer + stringsOffset), int(stringsLength));
+
+    const quint64 base = target->PointerToRawData;
+    // The copied name pointers lead to the copied strings, in table order.
+    quint64 stringOffset = base + stringsAt;
+    for (quint64 i = 0; i < nameCount; ++i) {
+        qDebug("  %x ", quint32(stringOffset));
+        const quint32 rva = foaToRva(quint32(stringOffset));
+        std::memcpy(nameBytes.data() + 4 * i, &rva, 4);
+        stringOffset += quint64(std::strlen(stringBytes.constData() + (stringOffset - base - stringsAt))) + 1;
+    }
+
+    directory.AddressOfFunctions = foaToRva(quint32(base + offset));
+    directory.AddressOfNames = foaToRva(quint32(base + namesAt));
+    directory.AddressOfNameOrdinals = foaToRva(quint32(base + ordinalsAt));
+    qDebug("funAddrTabFoa      : %x ", quint32(base + offset));
+    qDebug("funaddressTabRVA   : %x ", directory.AddressOfFunctions);
+    exportDirectory->AddressOfFunctions = directory.AddressOfFunctions;
+    exportDirectory->AddressOfNames = directory.AddressOfNames;
+    exportDirectory->AddressOfNameOrdinals = directory.AddressOfNameOrdinals;
+
+    writeIntoSection(functionBytes.constData(), quint32(functionBytes.size()), index, offset);
+    writeIntoSection(nameBytes.constData(), quint32(nameBytes.size()), index, quint32(namesAt));
+    writeIntoSection(ordinalBytes.constData(), quint32(ordinalBytes.size()), index, quint32(ordinalsAt));
+    writeIntoSection(stringBytes.constData(), quint32(stringBytes.size()), index, quint32(stringsAt));
+    writeIntoSection(&directory, sizeof(directory), index, quint32(directoryAt));
+
+    dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress = foaToRva(quint32(base + directoryAt));
+    parseHeaders();
+    invalidateWatches();
+    return true;
+}

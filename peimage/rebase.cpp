@@ -1,0 +1,57 @@
+#include "peimage.h"
+#include "relocwalk.h"
+
+#include <QDebug>
+
+#include <cstring>
+
+bool PeImage::rebase(quint64 newBase)
+{
+    if (!fileBuffer || !baseRelocation)
+        return false;
+    const quint64 oldBase = imageBase();
+    if (is32Bit ? (newBase >> 32 == 0 && quint32(newBase) == quint32(oldBase)) : newBase == oldBase)
+        return true;
+    const quint64 delta = newBase - oldBase;
+    const quint32 delta32 = quint32(newBase) - quint32(oldBase);
+
+    const RelocWalk walk = walkRelocBlocks(*this, true);
+    for (const RelocBlockInfo& block : walk.blocks) {
+        for (const RelocEntry& entry : relocEntries(*this, block)) {
+            const bool highLow = entry.type() == IMAGE_REL_BASED_HIGHLOW;
+            // 64-bit addresses are applied in PE32+ images only.
+            const bool dir64 = !is32Bit && entry.type() == IMAGE_REL_BASED_DIR64;
+            if (!highLow && !dir64)
+                continue;
+            // Offset 0 is where an RVA in no section translates to: no target.
+            const quint32 target = rvaToFoa(block.pageRva + entry.pageOffset());
+            if (target == 0)
+                continue;
+            if (highLow) {
+                const auto value = valueAt<quint32>(target);
+                if (!value)
+                    continue;
+                qDebug("原来的地址   %x", *value);
+                const quint32 adjusted = *value + delta32;
+                std::memcpy(fileBuffer + target, &adjusted, sizeof adjusted);
+                qDebug("修改后的地址 %x", adjusted);
+            } else {
+                const auto value = valueAt<quint64>(target);
+                if (!value)
+                    continue;
+                qDebug("原来的地址   %llx", static_cast<unsigned long long>(*value));
+                const quint64 adjusted = *value + delta;
+                std::memcpy(fileBuffer + target, &adjusted, sizeof adjusted);
+                qDebug("修改后的地址 %llx", static_cast<unsigned long long>(adjusted));
+            }
+        }
+    }
+
+    if (is32Bit)
+        ntHeaders32->OptionalHeader.ImageBase = quint32(newBase);
+    else
+        ntHeaders64->OptionalHeader.ImageBase = newBase;
+    parseHeaders();
+    invalidateWatches();
+    return true;
+}
