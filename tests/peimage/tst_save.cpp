@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QThread>
+
+#include <csignal>
 #include <memory>
 #include <unistd.h>
 
@@ -62,6 +65,7 @@ private slots:
     void readOnlyFileSystemKeepsThePreviousFile();
     void unwritableTargetFailsForAnUnprivilegedUser();
     void writableFileInAClosedDirectoryIsWrittenInPlace();
+    void killedSaveLeavesThePreviousFileWhole();
 };
 
 void TestSave::saveWritesAByteIdenticalCopy()
@@ -168,6 +172,43 @@ void TestSave::writableFileInAClosedDirectoryIsWrittenInPlace()
     QVERIFY(save.waitForFinished(60000));
     QCOMPARE(save.readAllStandardOutput().trimmed(), QByteArray("saved"));
     QCOMPARE(readFile(target), readFile(source));
+}
+
+void TestSave::killedSaveLeavesThePreviousFileWhole()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("big.exe");
+    const QString target = dir.filePath("target.exe");
+    PeBuilder builder;
+    builder.setFileSize(192 * 1024 * 1024);
+    QVERIFY(writeFile(source, builder.build()));
+    const QByteArray previous = PeBuilder().build();
+    QVERIFY(writeFile(target, previous));
+
+    // Kill the saving process as soon as it has a file open in the target's
+    // folder besides its source, that is while it writes the replacement
+    // (which may be an unnamed temporary file).
+    QProcess save;
+    save.start(QV_SAVETOOL, {source, target});
+    QVERIFY(save.waitForStarted());
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(save.processId());
+    bool killedWhileWriting = false;
+    while (!killedWhileWriting && !save.waitForFinished(0) && save.state() != QProcess::NotRunning) {
+        for (const QFileInfo& fd : QDir(fdDir).entryInfoList(QDir::System | QDir::Files)) {
+            const QString opened = fd.symLinkTarget();
+            if (opened.startsWith(dir.path()) && opened != source) {
+                ::kill(pid_t(save.processId()), SIGKILL);
+                killedWhileWriting = true;
+                break;
+            }
+        }
+        QThread::usleep(100);
+    }
+    save.waitForFinished(60000);
+    QCOMPARE(save.state(), QProcess::NotRunning);
+    if (!killedWhileWriting)
+        QSKIP("the save finished before it could be interrupted");
+    QCOMPARE(readFile(target), previous);
 }
 
 QTEST_GUILESS_MAIN(TestSave)
