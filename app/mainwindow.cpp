@@ -156,7 +156,9 @@ void MainWindow::openCurrentPath()
         enableActions();
         on_btn_info_clicked();
         toolPanel = new FrameTool(ui->tab_tool, image);
-        toolPanel->resize(ui->tabWidget->size());
+        // The tool page, not the whole tab widget: the tab bar would push the
+        // bottom of the log box out of sight until the first resize.
+        toolPanel->resize(ui->tab_tool->size());
         toolPanel->show();
         return;
     }
@@ -182,7 +184,10 @@ void MainWindow::resetViews()
 void MainWindow::on_pushPE()
 {
     for (TreeView* view : allViews()) {
-        if (view != ui->treeView_bindImport && view != ui->treeView_iatDir)
+        // The bound import and IAT pages keep what they show across a refresh,
+        // unless a structural edit replaced the buffer their rows point into.
+        const bool keptAcrossRefresh = view == ui->treeView_bindImport || view == ui->treeView_iatDir;
+        if (!keptAcrossRefresh || (image && !view->rowsAreLive()))
             view->rebuild();
     }
     statusLabel->setText(QString());

@@ -50,20 +50,30 @@ bool PeImage::addSection(const QByteArray& name8, quint32 size)
     const quint64 tailLength = quint64(fileSize) - tailStart;
     const quint64 rawPointer = roundUp(dataEnd, fileAlign);
     const quint64 newFileSize = rawPointer + rawSize + tailLength;
+    // Sizes the file does not back would make a file of up to 2 GiB out of a
+    // few bytes: the raw data the new section follows, and the first
+    // section's, whose size a size of 0 copies, must lie within the file.
+    if (dataEnd > quint64(fileSize) || (size == 0 && first.SizeOfRawData > quint64(fileSize)))
+        return false;
     if (rawSize > 0xFFFFFFFFu || virtualSize > 0xFFFFFFFFu || imageEnd > 0xFFFFFFFFu ||
         newFileSize > kMaxEditedFileSize || newFileSize == 0)
         return false;
 
-    auto* buffer = static_cast<quint8*>(std::calloc(size_t(newFileSize), 1));
-    if (!buffer)
-        return false;
-    std::memcpy(buffer, fileBuffer, size_t(tailStart));
-    std::memcpy(buffer + rawPointer + rawSize, fileBuffer + tailStart, size_t(tailLength));
-
     const quint32 grownImage = sizeOfImage() + quint32(roundUp(rawSize, sectionAlign));
     const qint64 oldSize = fileSize;
-    // The copied headers parse as the old ones did: everything up to the
-    // free slot lies before the first raw data.
+    // Grown in place: everything before the overlay stays where it is, and
+    // realloc remaps a large buffer's pages instead of copying them, so the
+    // cost follows the new section and the overlay, not the whole file.
+    auto* buffer = static_cast<quint8*>(std::realloc(fileBuffer, size_t(newFileSize)));
+    if (!buffer)
+        return false;
+    // realloc took the old buffer over: from here on only `buffer` is valid.
+    fileBuffer = nullptr;
+    std::memmove(buffer + rawPointer + rawSize, buffer + tailStart, size_t(tailLength));
+    std::memset(buffer + tailStart, 0, size_t(rawPointer + rawSize - tailStart));
+
+    // The headers parse as they did: everything up to the free slot lies
+    // before the first raw data, which has not moved.
     replaceBuffer(buffer, qint64(newFileSize));
     moveOverlayOffsets(*this, tailStart, quint64(oldSize), qint64(rawPointer + rawSize) - qint64(tailStart), true);
 

@@ -1,5 +1,6 @@
 #include "exportwalk.h"
 
+#include "listreader.h"
 #include "peimage.h"
 #include "walklimits.h"
 
@@ -40,6 +41,7 @@ ExportWalk walkExports(const PeImage& image)
             namePosition[*ordinal] = p;
     }
 
+    ListReader reader(image);
     walk.functions.resize(addresses.size());
     for (int i = 0; i < addresses.size(); ++i) {
         ExportedFunction& function = walk.functions[i];
@@ -51,7 +53,7 @@ ExportWalk walkExports(const PeImage& image)
         const auto nameRva = image.valueAt<quint32>(quint64(namesOffset) + 4 * quint64(namePosition[i]));
         if (!nameRva)
             continue;
-        function.name = QString::fromUtf8(image.stringAt(image.rvaToFoa(*nameRva)));
+        function.name = QString::fromUtf8(reader.nameAt(reader.rvaToFoa(*nameRva)));
         function.hasName = true;
     }
     return walk;

@@ -1,5 +1,6 @@
 #include "importwalk.h"
 
+#include "listreader.h"
 #include "peimage.h"
 #include "walklimits.h"
 
@@ -67,8 +68,14 @@ quint16 thunkOrdinal(quint64 entry)
 
 ImportByName importByName(const PeImage& image, quint64 entry)
 {
+    ListReader reader(image);
+    return importByName(image, reader, entry);
+}
+
+ImportByName importByName(const PeImage& image, ListReader& reader, quint64 entry)
+{
     ImportByName result;
-    const quint32 offset = image.rvaToFoa(quint32(entry & 0xFFFFFFFFu));
+    const quint32 offset = reader.rvaToFoa(quint32(entry & 0xFFFFFFFFu));
     if (offset == 0)
         return result;
     const auto hint = image.valueAt<quint16>(offset);
@@ -76,6 +83,6 @@ ImportByName importByName(const PeImage& image, quint64 entry)
         return result;
     result.found = true;
     result.hint = *hint;
-    result.name = image.stringAt(quint64(offset) + 2);
+    result.name = reader.nameAt(quint64(offset) + 2);
     return result;
 }

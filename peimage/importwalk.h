@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QVector>
 
+class ListReader;
 class PeImage;
 
 // Where a run of import descriptors ends. The pages list descriptors while
@@ -50,3 +51,5 @@ struct ImportByName {
 
 // The IMAGE_IMPORT_BY_NAME a by-name entry points at (its low 32 bits).
 ImportByName importByName(const PeImage& image, quint64 entry);
+// The same, translated and read through `reader`: for every entry of a list.
+ImportByName importByName(const PeImage& image, ListReader& reader, quint64 entry);

@@ -2,7 +2,6 @@
 #include "sectionlayout.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -29,7 +28,7 @@ bool PeImage::mergeSections()
     if (newFileSize > kMaxEditedFileSize)
         return false;
 
-    auto* buffer = static_cast<quint8*>(std::calloc(size_t(newFileSize), 1));
+    quint8* buffer = allocateImageBuffer(newFileSize);
     if (!buffer)
         return false;
     // The headers, and at least everything up to the end of the section table,

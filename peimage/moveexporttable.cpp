@@ -1,3 +1,4 @@
+#include "listreader.h"
 #include "peimage.h"
 
 #include <QDebug>
@@ -39,6 +40,7 @@ bool PeImage::moveExportTable(qint32 index, quint32 offset)
     quint64 lastNameLength = 0;
     quint32 firstNameRva = 0;
     quint64 stringsOffset = 0;
+    const ListReader reader(*this);
     if (nameCount != 0) {
         firstNameRva = *valueAt<quint32>(namesOffset);
         stringsOffset = rvaToFoa(firstNameRva);
@@ -46,7 +48,7 @@ bool PeImage::moveExportTable(qint32 index, quint32 offset)
             return false;
         for (quint64 i = 0; i < nameCount; ++i) {
             const quint32 rva = *valueAt<quint32>(namesOffset + 4 * i);
-            if (quint64(rva) != firstNameRva + stringsLength || rvaToFoa(rva) != stringsOffset + stringsLength)
+            if (quint64(rva) != firstNameRva + stringsLength || reader.rvaToFoa(rva) != stringsOffset + stringsLength)
                 return false;
             const QByteArray name = stringAt(stringsOffset + stringsLength, 0x7FFFFFFF);
             if (!bytesAt(stringsOffset + stringsLength, quint64(name.size()) + 1))
@@ -86,7 +88,7 @@ bool PeImage::moveExportTable(qint32 index, quint32 offset)
     quint64 stringOffset = base + stringsAt;
     for (quint64 i = 0; i < nameCount; ++i) {
         qDebug("  %x ", quint32(stringOffset));
-        const quint32 rva = foaToRva(quint32(stringOffset));
+        const quint32 rva = reader.foaToRva(quint32(stringOffset));
         std::memcpy(nameBytes.data() + 4 * i, &rva, 4);
         stringOffset += quint64(std::strlen(stringBytes.constData() + (stringOffset - base - stringsAt))) + 1;
     }

@@ -1,4 +1,5 @@
 #include "peimage.h"
+#include "sectionlayout.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -68,7 +69,7 @@ bool PeImage::loadFile()
         qDebug() << "获取文件长度失败";
         return false;
     }
-    fileBuffer = fileSize > 0 ? static_cast<quint8*>(std::calloc(size_t(fileSize), 1)) : nullptr;
+    fileBuffer = fileSize > 0 ? allocateImageBuffer(quint64(fileSize)) : nullptr;
     if (!fileBuffer) {
         std::fclose(file);
         fileSize = 0;

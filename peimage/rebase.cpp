@@ -1,3 +1,4 @@
+#include "listreader.h"
 #include "peimage.h"
 #include "relocwalk.h"
 
@@ -16,6 +17,9 @@ bool PeImage::rebase(quint64 newBase)
     const quint32 delta32 = quint32(newBase) - quint32(oldBase);
 
     const RelocWalk walk = walkRelocBlocks(*this, true);
+    // Targets are found through the section table as it stands before the
+    // first write, so a relocation that patches the table moves no target.
+    const ListReader reader(*this);
     for (const RelocBlockInfo& block : walk.blocks) {
         for (const RelocEntry& entry : relocEntries(*this, block)) {
             const bool highLow = entry.type() == IMAGE_REL_BASED_HIGHLOW;
@@ -24,7 +28,7 @@ bool PeImage::rebase(quint64 newBase)
             if (!highLow && !dir64)
                 continue;
             // Offset 0 is where an RVA in no section translates to: no target.
-            const quint32 target = rvaToFoa(block.pageRva + entry.pageOffset());
+            const quint32 target = reader.rvaToFoa(block.pageRva + entry.pageOffset());
             if (target == 0)
                 continue;
             if (highLow) {

@@ -27,12 +27,12 @@ RelocWalk walkRelocBlocks(const PeImage& image, bool endAtShortBlock)
     return walk;
 }
 
-QVector<RelocEntry> relocEntries(const PeImage& image, const RelocBlockInfo& block)
+QVector<RelocEntry> relocEntries(const PeImage& image, const RelocBlockInfo& block, quint32 maxEntries)
 {
     QVector<RelocEntry> entries;
     if (block.sizeOfBlock < sizeof(IMAGE_BASE_RELOCATION))
         return entries;
-    const quint32 count = (block.sizeOfBlock - sizeof(IMAGE_BASE_RELOCATION)) / 2;
+    const quint32 count = qMin<quint32>((block.sizeOfBlock - sizeof(IMAGE_BASE_RELOCATION)) / 2, maxEntries);
     const quint64 start = quint64(block.offset) + sizeof(IMAGE_BASE_RELOCATION);
     for (quint32 i = 0; i < count; ++i) {
         const auto entry = image.valueAt<quint16>(start + 2 * quint64(i));

@@ -30,8 +30,10 @@ struct RelocEntry {
 };
 
 // The (SizeOfBlock - 8) / 2 entries of the block at `blockOffset`, as many as
-// lie inside the file.
-QVector<RelocEntry> relocEntries(const PeImage& image, const RelocBlockInfo& block);
+// lie inside the file, and at most `maxEntries` (a hostile SizeOfBlock claims
+// the rest of the file).
+QVector<RelocEntry> relocEntries(const PeImage& image, const RelocBlockInfo& block,
+                                 quint32 maxEntries = 0xFFFFFFFFu);
 
 constexpr int IMAGE_REL_BASED_ABSOLUTE = 0;
 constexpr int IMAGE_REL_BASED_HIGHLOW = 3;

@@ -6,16 +6,24 @@
 // Every walk that stops at a limit says so (its `truncated` flag), and the
 // pages show that in a last row.
 
-// Exported functions: ordinals are 16 bits, so a real address table has at
-// most 65,536 reachable entries; the limit leaves a wide margin above that.
-constexpr int kMaxExportedFunctions = 1 << 20;
+// Every list of a page costs about a kilobyte a row in the models that show
+// it, so a limit is also a memory bound: 2^17 rows take some 130 MiB.
+
+// Exported functions: ordinals and name-table indices are 16 bits, so a real
+// address table has at most 65,536 reachable entries; the limit leaves twice
+// that.
+constexpr int kMaxExportedFunctions = 1 << 17;
 // Import descriptors: real images import from tens, at most a few thousand,
 // DLLs.
-constexpr int kMaxImportDescriptors = 1 << 16;
-// Thunks of one DLL: real import tables hold up to tens of thousands.
-constexpr int kMaxThunksPerDll = 1 << 20;
-// Relocation blocks: one block per 4 KiB page, so even a 4 GiB image has about
-// a million.
-constexpr int kMaxRelocBlocks = 1 << 21;
-// Bound import descriptors: one per bound DLL.
-constexpr int kMaxBoundImportDescriptors = 1 << 16;
+constexpr int kMaxImportDescriptors = 1 << 14;
+// Thunks of one DLL: real import tables hold up to tens of thousands, and a
+// DLL has no more than 65,536 functions to import.
+constexpr int kMaxThunksPerDll = 1 << 17;
+// Relocation blocks: one per 4 KiB page that holds relocated addresses; 2^18
+// blocks cover 1 GiB of such pages, far beyond any real image.
+constexpr int kMaxRelocBlocks = 1 << 18;
+// Bound import descriptors: one per bound DLL, and those are imported DLLs.
+constexpr int kMaxBoundImportDescriptors = 1 << 14;
+// Sections shown on the section table page (thirteen rows each): real images
+// have tens; the format allows 65,535.
+constexpr int kMaxSectionsShown = 1 << 12;

@@ -1,5 +1,178 @@
 #include "frametool.h"
+#include "ui_frametool.h"
 
 #include "peimage.h"
 
-FrameTool::FrameTool(QWidget* parent, PeImage* image) : QFrame(parent), image(image) {}
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegExp>
+#include <QRegExpValidator>
+#include <QTextEdit>
+
+namespace {
+
+enum Page { AddSectionPage = 0, ImportPage = 1, ExportPage = 2, RelocationPage = 3, RebasePage = 4 };
+
+// Bytes shown under a chosen section.
+constexpr quint64 kPreviewLength = 40;
+
+// Text that does not convert counts as 0.
+quint32 hexValue(const QLineEdit* line)
+{
+    return line->text().toUInt(nullptr, 16);
+}
+
+} // namespace
+
+FrameTool::FrameTool(QWidget* parent, PeImage* image) : QFrame(parent), ui(new Ui::FrameTool), image(image)
+{
+    ui->setupUi(this);
+    auto* hexText = new QRegExpValidator(QRegExp(QStringLiteral("[a-fA-F0-9s]+"), Qt::CaseSensitive), this);
+    for (QLineEdit* line : {ui->line_offset_reloc, ui->line_export, ui->line_newSec, ui->line_import})
+        line->setValidator(hexText);
+    ui->stackedWidget->setCurrentIndex(AddSectionPage);
+}
+
+FrameTool::~FrameTool()
+{
+    delete ui;
+}
+
+void FrameTool::on_btn_startNewSec_clicked()
+{
+    // addSection pads the name with zero bytes up to the 8-byte field.
+    const QByteArray name = ui->line_name->text().toLocal8Bit().left(IMAGE_SIZEOF_SHORT_NAME);
+    if (image && image->addSection(name, hexValue(ui->line_newSec))) {
+        log(QStringLiteral("添加节成功"));
+        return;
+    }
+    log(QStringLiteral("节表空间不足"));
+    log(QStringLiteral("添加节失败"));
+}
+
+void FrameTool::on_btn_newSection_clicked()
+{
+    showPage(AddSectionPage, QStringLiteral("新增节"));
+}
+
+void FrameTool::on_btn_movExporttab_clicked()
+{
+    showPage(ExportPage, QStringLiteral("移动导出表"));
+    fillSections(ui->comboBox_exportDir);
+}
+
+void FrameTool::on_btn_movReloc_clicked()
+{
+    showPage(RelocationPage, QStringLiteral("移动重定位表"));
+    fillSections(ui->comboBox_reloc_sec);
+}
+
+void FrameTool::on_btn_xiufuReloc_clicked()
+{
+    showPage(RebasePage, QStringLiteral("修复重定位表"));
+}
+
+void FrameTool::on_btn_startMerge_clicked()
+{
+    log(image && image->mergeSections() ? QStringLiteral("合并节成功") : QStringLiteral("合并节失败!"));
+}
+
+void FrameTool::on_btn_movReloc_pag_clicked()
+{
+    if (image && image->moveRelocationTable(ui->comboBox_reloc_sec->currentIndex(), hexValue(ui->line_offset_reloc))) {
+        log(QStringLiteral("移动重定位表成功!"));
+        return;
+    }
+    log(QStringLiteral("没有重定位表或者节空间不足!"));
+    log(QStringLiteral("移动重定位表失败!"));
+}
+
+void FrameTool::on_comboBox_reloc_sec_activated(int index)
+{
+    showSectionBytes(index, ui->textEdit_disMem, 0);
+}
+
+void FrameTool::on_btn_movExport_clicked()
+{
+    const bool moved =
+        image && image->moveExportTable(ui->comboBox_exportDir->currentIndex(), hexValue(ui->line_export));
+    log(moved ? QStringLiteral("移动导出表成功") : QStringLiteral("移动导出表失败！"));
+}
+
+void FrameTool::on_comboBox_exportDir_activated(int index)
+{
+    showSectionBytes(index, ui->textEdit_disMemExp, 0);
+}
+
+void FrameTool::on_btn_repairReloc_clicked()
+{
+    const quint64 newBase = ui->line_repairReloc->text().toULongLong(nullptr, 16);
+    log(image && image->rebase(newBase) ? QStringLiteral("修复重定位表成功") : QStringLiteral("修复重定位表失败"));
+}
+
+void FrameTool::on_btn_movImport_clicked()
+{
+    const bool moved =
+        image && image->moveImportTable(ui->comboBox_importDir->currentIndex(), hexValue(ui->line_import));
+    log(moved ? QStringLiteral("移动导入表成功") : QStringLiteral("移动导入表失败"));
+}
+
+void FrameTool::on_line_import_editingFinished()
+{
+    showSectionBytes(ui->comboBox_importDir->currentIndex(), ui->textEdit_disMemimp, hexValue(ui->line_import));
+}
+
+void FrameTool::on_btn_movImpDir_clicked()
+{
+    showPage(ImportPage, QStringLiteral("移动导入表"));
+    fillSections(ui->comboBox_importDir);
+}
+
+void FrameTool::on_comboBox_importDir_activated(int index)
+{
+    showSectionBytes(index, ui->textEdit_disMemimp, 0);
+}
+
+void FrameTool::showPage(int page, const QString& title)
+{
+    ui->stackedWidget->setCurrentIndex(page);
+    ui->groupBox_2->setTitle(title);
+}
+
+void FrameTool::fillSections(QComboBox* box)
+{
+    box->clear();
+    const int count = image && image->fileBuffer ? image->sectionCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const auto* name = reinterpret_cast<const char*>(image->sectionHeader(i)->Name);
+        box->addItem(QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME))));
+    }
+}
+
+void FrameTool::showSectionBytes(int index, QTextEdit* box, quint32 offset)
+{
+    // The table may have changed since the combo box was filled: the index is
+    // checked against the section table as it stands now, and a section that
+    // is gone shows nothing rather than the bytes shown before.
+    const IMAGE_SECTION_HEADER* section =
+        image && image->fileBuffer && index >= 0 ? image->sectionHeader(index) : nullptr;
+    if (!section) {
+        box->clear();
+        return;
+    }
+    const quint64 position = quint64(section->PointerToRawData) + offset;
+    const quint64 fileSize = quint64(image->fileSize);
+    const quint64 length = position + kPreviewLength < fileSize ? kPreviewLength
+                           : position < fileSize                ? fileSize - position
+                                                                : 0;
+    const quint8* bytes = length ? image->bytesAt(position, length) : nullptr;
+    QString text;
+    for (quint64 i = 0; bytes && i < length; ++i)
+        text += QStringLiteral("%1 ").arg(bytes[i], 2, 16, QLatin1Char('0'));
+    box->setPlainText(text.toUpper());
+}
+
+void FrameTool::log(const QString& line)
+{
+    ui->textBrowser->append(line);
+}

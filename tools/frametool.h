@@ -1,15 +1,50 @@
 #pragma once
 
 #include <QFrame>
+#include <QtGlobal>
 
 class PeImage;
+class QComboBox;
+class QTextEdit;
 
-// The tools panel of one image, placed on the window's tool page.
+namespace Ui {
+class FrameTool;
+}
+
+// The tools panel of one image, placed on the window's tool page: one page
+// per structural edit, each logging its outcome in the box under the pages.
+//
+// Only the image pointer is kept: the section table is read through the image
+// whenever it is needed, because every edit may replace the buffer.
 class FrameTool : public QFrame {
     Q_OBJECT
 public:
     FrameTool(QWidget* parent, PeImage* image);
+    ~FrameTool() override;
+
+private slots:
+    void on_btn_startNewSec_clicked();
+    void on_btn_newSection_clicked();
+    void on_btn_movExporttab_clicked();
+    void on_btn_movReloc_clicked();
+    void on_btn_xiufuReloc_clicked();
+    void on_btn_startMerge_clicked();
+    void on_btn_movReloc_pag_clicked();
+    void on_comboBox_reloc_sec_activated(int index);
+    void on_btn_movExport_clicked();
+    void on_comboBox_exportDir_activated(int index);
+    void on_btn_repairReloc_clicked();
+    void on_btn_movImport_clicked();
+    void on_line_import_editingFinished();
+    void on_btn_movImpDir_clicked();
+    void on_comboBox_importDir_activated(int index);
 
 private:
+    void showPage(int page, const QString& title);
+    void fillSections(QComboBox* box);
+    void showSectionBytes(int index, QTextEdit* box, quint32 offset);
+    void log(const QString& line);
+
+    Ui::FrameTool* ui = nullptr;
     PeImage* image = nullptr;
 };

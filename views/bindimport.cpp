@@ -1,6 +1,7 @@
 #include "bindimport.h"
 
 #include "boundimportwalk.h"
+#include "listreader.h"
 #include "peimage.h"
 #include "truncatedrow.h"
 
@@ -48,6 +49,7 @@ FieldRowList* BindImport::buildRows()
     const quint64 directoryOffset = quint64(image->offsetOf(image->boundImport));
     const BoundImportWalk walk = walkBoundImports(*image);
     descriptorsTruncated = walk.truncated;
+    ListReader reader(*image);
     for (const quint32 offset : walk.offsets) {
         auto* descriptor = image->at<IMAGE_BOUND_IMPORT_DESCRIPTOR>(offset);
         auto* base = reinterpret_cast<quint8*>(descriptor);
@@ -59,7 +61,7 @@ FieldRowList* BindImport::buildRows()
                                QStringLiteral("时间戳: (%1)").arg(PeImage::formatTimeStamp(timeStamp))));
         list->append(createRow(QStringLiteral("OffsetModuleName"), valueText(nameOffset, 2), 2,
                                base + offsetof(IMAGE_BOUND_IMPORT_DESCRIPTOR, OffsetModuleName),
-                               QString::fromUtf8(image->stringAt(directoryOffset + nameOffset)), nameOffset));
+                               QString::fromUtf8(reader.nameAt(directoryOffset + nameOffset)), nameOffset));
         list->append(createRow(QStringLiteral("NumberOfModuleForwarderRefs"), valueText(forwarders, 2), 2,
                                base + offsetof(IMAGE_BOUND_IMPORT_DESCRIPTOR, NumberOfModuleForwarderRefs),
                                QStringLiteral("依赖的DLL数目"), forwarders));

@@ -43,6 +43,8 @@ void ExportFuncView::rebuild()
 
     functionModel = new QStandardItemModel(this);
     functionModel->setColumnCount(3);
+    // Sized once: a model grown a row at a time announces every row.
+    functionModel->setRowCount(functionList->size() + (truncated ? 1 : 0));
     functionModel->setHeaderData(0, Qt::Horizontal, QStringLiteral("函数名"), Qt::EditRole);
     functionModel->setHeaderData(1, Qt::Horizontal, QStringLiteral("函数地址"), Qt::EditRole);
     functionModel->setHeaderData(2, Qt::Horizontal, QStringLiteral("函数序号"), Qt::EditRole);

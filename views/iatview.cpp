@@ -1,6 +1,7 @@
 #include "iatview.h"
 
 #include "importwalk.h"
+#include "listreader.h"
 #include "peimage.h"
 #include "truncatedrow.h"
 
@@ -76,13 +77,14 @@ FieldRowList* IATView::buildRows()
     // The same run of descriptors as the import page, so both list the same DLLs.
     const ImportDescriptorWalk walk = walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
     descriptorsTruncated = walk.truncated;
+    ListReader reader(*image);
     for (const quint32 offset : walk.offsets) {
         auto* descriptor = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
         auto* base = reinterpret_cast<quint8*>(descriptor);
         const quint32 firstThunk = descriptor->FirstThunk;
         list->append(createRow(QStringLiteral("Name"), fieldValueText(descriptor->Name, 4), 4,
                                base + offsetof(IMAGE_IMPORT_DESCRIPTOR, Name),
-                               QString::fromUtf8(image->stringAt(image->rvaToFoa(descriptor->Name)))));
+                               QString::fromUtf8(reader.nameAt(reader.rvaToFoa(descriptor->Name)))));
         list->append(createRow(QStringLiteral("FirstThunk"), fieldValueText(firstThunk, 4), 4,
                                base + offsetof(IMAGE_IMPORT_DESCRIPTOR, FirstThunk),
                                QStringLiteral("RVA 加载后指向IAT表"), firstThunk));
@@ -136,6 +138,8 @@ QStandardItemModel* IATView::buildIatModel(quint32 firstThunk)
 
     const ThunkWalk walk = walkThunks(*image, firstThunk);
     const quint64 entrySize = quint64(walk.entrySize);
+    // Sized once: a model grown a row at a time announces every row.
+    result->setRowCount(walk.entries.size() + (walk.truncated ? 1 : 0));
     for (int k = 0; k < walk.entries.size(); ++k) {
         result->setItem(k, 0, new QStandardItem(QString::number(firstThunk + k * entrySize, 16)));
         result->setItem(k, 1, new QStandardItem(QString::number(walk.tableOffset + k * entrySize, 16)));

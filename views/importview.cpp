@@ -1,6 +1,8 @@
 #include "importview.h"
 
+#include "dialogaddimp.h"
 #include "importwalk.h"
+#include "listreader.h"
 #include "peimage.h"
 #include "truncatedrow.h"
 
@@ -92,6 +94,7 @@ FieldRowList* ImportView::buildRows()
 
     const ImportDescriptorWalk walk = walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
     descriptorsTruncated = walk.truncated;
+    ListReader reader(*image);
     for (const quint32 offset : walk.offsets) {
         auto* descriptor = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
         auto* base = reinterpret_cast<quint8*>(descriptor);
@@ -100,7 +103,7 @@ FieldRowList* ImportView::buildRows()
             list->append(
                 createRow(QString::fromUtf8(name), fieldValueText(readField(data, 4), 4), 4, data, note, value));
         };
-        const QString dllName = QString::fromUtf8(image->stringAt(image->rvaToFoa(descriptor->Name)));
+        const QString dllName = QString::fromUtf8(reader.nameAt(reader.rvaToFoa(descriptor->Name)));
         add("OriginalFirstThunk", offsetof(IMAGE_IMPORT_DESCRIPTOR, OriginalFirstThunk),
             QStringLiteral("RVA 指向IMAGE_THUNK_DATA结构数组"), descriptor->OriginalFirstThunk);
         add("TimeDateStamp", offsetof(IMAGE_IMPORT_DESCRIPTOR, TimeDateStamp),
@@ -236,6 +239,9 @@ QStandardItemModel* ImportView::buildThunkModel(quint32 originalFirstThunk, quin
     const quint64 entrySize = quint64(walk.entrySize);
     const quint64 firstThunkOffset = image->rvaToFoa(firstThunk);
     thunkCount = walk.entries.size();
+    // Sized once: a model grown a row at a time announces every row.
+    result->setRowCount(walk.entries.size() + (walk.truncated ? 1 : 0));
+    ListReader reader(*image);
     for (int k = 0; k < walk.entries.size(); ++k) {
         const quint64 entry = walk.entries[k];
         auto* iatRva = new QStandardItem(hexText(firstThunk + k * entrySize, 8));
@@ -251,7 +257,7 @@ QStandardItemModel* ImportView::buildThunkModel(quint32 originalFirstThunk, quin
             result->setItem(k, 4, item);
             continue;
         }
-        const ImportByName byName = importByName(*image, entry);
+        const ImportByName byName = importByName(*image, reader, entry);
         if (!byName.found)
             continue;
         result->setItem(k, 3, new QStandardItem(QStringLiteral("%1  ").arg(hexText(byName.hint, 4))));
@@ -302,10 +308,17 @@ void ImportView::slotCopyTabview()
     clipboard->setText(index.data(Qt::DisplayRole).toString(), QClipboard::Clipboard);
 }
 
-// The import addition dialog is not part of the program yet; the menu entry
-// stays so the menu keeps its final shape, and choosing it changes nothing.
 void ImportView::slotAddImport()
 {
+    // The entry is chosen on descriptors the page shows; once an edit has
+    // replaced them, the user refreshes before adding to them.
+    if (!rowsAreLive()) {
+        reportStale();
+        return;
+    }
+    delete addImportDialog;
+    addImportDialog = new DialogAddImp(this, image);
+    addImportDialog->exec();
 }
 
 void ImportView::slotShowRightBtnMenu(QPoint pos)

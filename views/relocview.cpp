@@ -1,5 +1,6 @@
 #include "relocview.h"
 
+#include "listreader.h"
 #include "peimage.h"
 #include "relocwalk.h"
 #include "truncatedrow.h"
@@ -90,12 +91,13 @@ void RelocView::rebuild()
     if (image && image->baseRelocation) {
         const RelocWalk walk = walkRelocBlocks(*image);
         truncated = walk.truncated;
+        const ListReader reader(*image);
         for (const RelocBlockInfo& info : walk.blocks) {
             auto* record = new RelocBlock;
             record->block = image->at<IMAGE_BASE_RELOCATION>(info.offset);
             record->index = blockList->size();
             record->pageRva = info.pageRva;
-            const quint32 number = image->sectionNumberOfFoa(image->rvaToFoa(info.pageRva));
+            const quint32 number = reader.sectionNumberOfFoa(reader.rvaToFoa(info.pageRva));
             if (const IMAGE_SECTION_HEADER* section = number > 0 ? image->sectionHeader(int(number) - 1) : nullptr) {
                 const auto* name = reinterpret_cast<const char*>(section->Name);
                 record->sectionName = QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
@@ -108,6 +110,8 @@ void RelocView::rebuild()
 
     blockModel = new QStandardItemModel(this);
     setHeaderLabels(blockModel, {QStringLiteral("索引"), QStringLiteral("区段"), QStringLiteral("基地址（Rva偏移）")});
+    // Sized once: a model grown a row at a time announces every row.
+    blockModel->setRowCount(blockList->size() + (truncated ? 1 : 0));
     for (int i = 0; i < blockList->size(); ++i) {
         const RelocBlock* record = blockList->at(i);
         blockModel->setItem(i, 0, readOnlyItem(QString::number(record->index)));
@@ -164,12 +168,15 @@ QStandardItemModel* RelocView::buildEntryModel(const RelocBlock& record)
     if (!header)
         return result;
     const RelocBlockInfo info{quint32(blockOffset), header->VirtualAddress, header->SizeOfBlock};
-    const QVector<RelocEntry> entries = relocEntries(*image, info);
+    // One more than is shown tells whether the list was cut.
+    const QVector<RelocEntry> entries = relocEntries(*image, info, maxEntriesShown + 1);
     const int shown = qMin(entries.size(), maxEntriesShown);
+    const ListReader reader(*image);
+    result->setRowCount(shown + (shown < entries.size() ? 1 : 0));
     for (int k = 0; k < shown; ++k) {
         const RelocEntry& entry = entries[k];
         const quint32 rva = info.pageRva + entry.pageOffset();
-        const quint32 fileOffset = image->rvaToFoa(rva);
+        const quint32 fileOffset = reader.rvaToFoa(rva);
         auto* rvaItem = new QStandardItem(hex(rva));
         rvaItem->setData(QStringLiteral("FOA: %1").arg(hex(fileOffset)), Qt::ToolTipRole);
         const auto target = image->valueAt<quint32>(fileOffset);

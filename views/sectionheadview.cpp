@@ -1,6 +1,8 @@
 #include "sectionheadview.h"
 
 #include "peimage.h"
+#include "truncatedrow.h"
+#include "walklimits.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -64,7 +66,7 @@ FieldRowList* SectionHeadView::buildRows()
     }
     // sectionCount() stops where the table would leave the buffer, whatever
     // NumberOfSections claims.
-    const int count = image->sectionCount();
+    const int count = qMin(image->sectionCount(), kMaxSectionsShown);
     for (int k = 0; k < count; ++k) {
         IMAGE_SECTION_HEADER* header = image->sectionHeader(k);
         auto* base = reinterpret_cast<quint8*>(header);
@@ -98,6 +100,11 @@ QStandardItemModel* SectionHeadView::buildModel(FieldRowList* rowList)
             if (item)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         }
+    }
+    if (image && image->sectionCount() > kMaxSectionsShown) {
+        auto* last = new QStandardItem(truncatedRowText());
+        last->setFlags(last->flags() & ~Qt::ItemIsEditable);
+        result->appendRow(last);
     }
     return result;
 }

@@ -222,6 +222,7 @@ void TestMainWindow::droppingAFixtureOpensIt()
     QVERIFY(window->calculator());
     QVERIFY(window->tools());
     QCOMPARE(window->tools()->parentWidget(), child<QWidget>("tab_tool"));
+    QCOMPARE(window->tools()->size(), child<QWidget>("tab_tool")->size());
 }
 
 void TestMainWindow::droppingATextFileShowsNotPe()
@@ -467,7 +468,13 @@ void TestMainWindow::viewsRefuseAGoneBuffer()
     const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
     pokeEveryView();
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize)), before);
-    Q_UNUSED(label);
+
+    // A refresh brings every page back, the IAT page included.
+    child<MyMenuBar>("menuBar")->refreshAction->trigger();
+    auto* iat = child<TreeView>("treeView_iatDir");
+    QVERIFY(iat->rowsAreLive());
+    emit iat->pressed(static_cast<QAbstractItemView*>(iat)->model()->index(0, 0));
+    QVERIFY2(label->text().startsWith(QStringLiteral("[DLL]数目")), qPrintable(label->text()));
 
     // A rejected open closes the image; the views it does not clear keep rows.
     const QString text = dir.filePath("garbage.exe");

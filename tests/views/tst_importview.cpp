@@ -1,3 +1,4 @@
+#include "dialogaddimp.h"
 #include "fixtures.h"
 #include "iatview.h"
 #include "importview.h"
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -506,12 +508,30 @@ void TestImportView::menus()
     QCOMPARE(tree.actions, (QStringList{"复制", "|", "新增导入表"}));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a.dll"));
 
-    // The addition dialog is not there yet: the entry changes nothing.
+    // "新增导入表" runs the addition dialog modal on this view; the next choice
+    // replaces it. Cancelled, it leaves the image as it was.
     const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
-    QCOMPARE(runMenus([&] { emit page.view.customContextMenuRequested(page.view.visualRect(nameCell).center()); },
-                      QStringLiteral("新增导入表"))
-                 .opened,
-             1);
+    QList<QPointer<DialogAddImp>> shown;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<DialogAddImp*>(QApplication::activeModalWidget())) {
+            shown << dialog;
+            dialog->close();
+        }
+    });
+    closer.start();
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(runMenus([&] { emit page.view.customContextMenuRequested(page.view.visualRect(nameCell).center()); },
+                          QStringLiteral("新增导入表"))
+                     .opened,
+                 1);
+    }
+    closer.stop();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(!shown.first());
+    QVERIFY(shown.last());
+    QCOMPARE(shown.last()->parent(), &page.view);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize)), before);
 
     page.press(page.dll(0));

@@ -1,0 +1,54 @@
+#include "benchinputs.h"
+
+#include "mainwindow.h"
+#include "peimage.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+// Reading and parsing alone: what the open costs before any page exists, the
+// part directly comparable with reading the file with cat.
+void BM_LoadImage(benchmark::State& state, const char* name)
+{
+    const QString path = benchInput(name);
+    for (auto _ : state) {
+        const std::unique_ptr<PeImage> image(new PeImage(path));
+        if (!image->fileBuffer) {
+            state.SkipWithError("not a PE image");
+            break;
+        }
+        benchmark::DoNotOptimize(image->fileBuffer);
+    }
+}
+
+// What a user waits for after choosing a file: the real main window opens it,
+// builds all twelve pages and paints the summary page it switches to.
+void BM_OpenAllPages(benchmark::State& state, const char* name)
+{
+    const QString path = benchInput(name);
+    MainWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.openPath(path);
+        QCoreApplication::processEvents();
+        if (!window.shownImage()) {
+            state.SkipWithError("not a PE image");
+            break;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_LoadImage, large, "large.dll")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadImage, exports, "exports.dll")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadImage, imports, "imports.dll")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpenAllPages, large, "large.dll")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpenAllPages, exports, "exports.dll")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpenAllPages, imports, "imports.dll")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,215 @@
+#pragma once
+
+// What a user reaches without typing, driven over one image: the twelve pages
+// built and wired as the main window builds them after an open, the first rows
+// of every page pressed (which fills the companion lists of the import,
+// relocation and IAT pages), the address calculator's conversions and every
+// structural edit with fixed arguments, its result walked as the pages would. Shared by the fuzz target, the
+// truncation sweep and the regression test so all three walk the same roads.
+// Header-only: the tests that include it link qv_app and nothing else.
+
+#include "bindimport.h"
+#include "boundimportwalk.h"
+#include "dialogcount.h"
+#include "dosview.h"
+#include "exportfuncview.h"
+#include "exportview.h"
+#include "exportwalk.h"
+#include "fileheadview.h"
+#include "iatview.h"
+#include "importview.h"
+#include "importwalk.h"
+#include "listreader.h"
+#include "optionheadview.h"
+#include "peimage.h"
+#include "peinfoview.h"
+#include "relocview.h"
+#include "relocwalk.h"
+#include "resourcedirview.h"
+#include "sectionheadview.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+
+class PageDriver {
+public:
+    QList<TreeView*> views()
+    {
+        return {&info,      &dos,    &fileHead, &optionHead, &sections, &exports,
+                &functions, &relocs, &imports,  &bound,      &iat,      &resources};
+    }
+
+    // Feeds `image` to every page and rebuilds it, as an open does.
+    void show(PeImage* image)
+    {
+        for (TreeView* view : views())
+            view->setImage(image, view == &info ? nullptr : &status);
+        relocs.setCompanionView(&relocEntries);
+        imports.setCompanionView(&thunks);
+        iat.setCompanionView(&iatEntries);
+        for (TreeView* view : views())
+            view->rebuild();
+    }
+
+    // Presses the first `count` top-level rows of every page.
+    void pressFirstRows(int count = 2)
+    {
+        for (TreeView* view : views()) {
+            // TreeView's own `model` member hides the view's model().
+            const QAbstractItemModel* model = static_cast<QAbstractItemView*>(view)->model();
+            for (int row = 0; model && row < qMin(model->rowCount(), count); ++row)
+                emit view->pressed(model->index(row, 0));
+        }
+    }
+
+    // Lets go of the image before it is freed, as an open of the next file
+    // does, and deletes what Qt left for the event loop to delete (the
+    // selection models of the models just freed): there is no event loop here.
+    void release()
+    {
+        for (TreeView* view : views()) {
+            view->setImage(nullptr, nullptr);
+            view->clearData();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QLabel status;
+    PeInfoView info;
+    DosView dos;
+    FileHeadView fileHead;
+    OptionHeadView optionHead;
+    SectionHeadView sections;
+    ExportView exports;
+    ExportFuncView functions;
+    RelocView relocs;
+    RelocView relocEntries;
+    ImportView imports;
+    QTableView thunks;
+    BindImport bound;
+    IATView iat;
+    QTableView iatEntries;
+    ResourceDirView resources;
+};
+
+// Converts a few addresses of each kind in the calculator: directory and
+// header addresses, the end of the file and values past every limit. The
+// kind is chosen once per group, as typing into one field does; style sheets
+// make the choice the calculator's dearest step.
+inline void runCalculator(PeImage* image)
+{
+    DialogCount dialog(nullptr, image);
+    auto* count = dialog.findChild<QPushButton*>(QStringLiteral("btn_count"));
+    const quint64 base = image->imageBase();
+    const quint32 importRva = image->dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    const quint64 size = quint64(image->fileSize);
+    struct Input {
+        const char* line;
+        const char* slot;
+        QList<quint64> values;
+    };
+    const Input inputs[] = {
+        {"line_va", "on_line_va_textEdited", {base + importRva, ~quint64(0)}},
+        {"line_rva", "on_line_rva_textEdited", {importRva, image->sizeOfImage() - 1}},
+        {"line_raw", "on_line_raw_textEdited", {image->ntHeadersOffset(), size - 4, 0x100000000u}},
+    };
+    for (const Input& input : inputs) {
+        auto* line = dialog.findChild<QLineEdit*>(QString::fromLatin1(input.line));
+        QMetaObject::invokeMethod(&dialog, input.slot, Qt::DirectConnection, Q_ARG(QString, line->text()));
+        for (const quint64 value : input.values) {
+            line->setText(QString::number(value, 16));
+            count->click();
+        }
+    }
+    dialog.findChild<QPushButton*>(QStringLiteral("btn_push"))->click();
+}
+
+// Every walk the pages stand on, over a whole image: the thunks and
+// relocation entries of the first two descriptors and blocks, as the pages
+// show them for the first rows pressed. Far cheaper than the pages
+// themselves, for the images the edits make.
+inline void walkAll(const PeImage& image)
+{
+    ListReader reader(image);
+    walkExports(image);
+    walkBoundImports(image);
+    const ImportDescriptorWalk imports = walkImportDescriptors(image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
+    for (int i = 0; i < qMin(imports.offsets.size(), 2); ++i) {
+        const auto* descriptor = image.at<IMAGE_IMPORT_DESCRIPTOR>(imports.offsets[i]);
+        reader.nameAt(reader.rvaToFoa(descriptor->Name));
+        for (const quint64 entry : walkThunks(image, descriptor->OriginalFirstThunk).entries) {
+            if (!thunkIsOrdinal(entry, image.is32Bit ? 4 : 8))
+                importByName(image, reader, entry);
+        }
+        walkThunks(image, descriptor->FirstThunk);
+    }
+    // The relocation page shows up to 65,536 entries of a block.
+    const RelocWalk relocations = walkRelocBlocks(image);
+    for (int i = 0; i < qMin(relocations.blocks.size(), 2); ++i) {
+        for (const RelocEntry& entry : relocEntries(image, relocations.blocks[i], 0x10001))
+            image.valueAt<quint32>(reader.rvaToFoa(relocations.blocks[i].pageRva + entry.pageOffset()));
+    }
+}
+
+// Runs every structural edit, each on a fresh copy of `bytes`, and checks
+// what each promises: a refused edit leaves every byte as it was, a done one
+// leaves an image that parses and can be walked. Returns the first broken
+// promise, or an empty text.
+inline QString runStructuralEdits(const QByteArray& bytes)
+{
+    struct Edit {
+        const char* name;
+        std::function<bool(PeImage&)> run;
+    };
+    const Edit edits[] = {
+        {"addSection", [](PeImage& image) { return image.addSection(QByteArrayLiteral(".fuzz"), 0x1000); }},
+        {"addSection of size 0", [](PeImage& image) { return image.addSection(QByteArray(), 0); }},
+        {"mergeSections", [](PeImage& image) { return image.mergeSections(); }},
+        {"moveRelocationTable", [](PeImage& image) { return image.moveRelocationTable(image.sectionCount() - 1, 0); }},
+        {"moveExportTable", [](PeImage& image) { return image.moveExportTable(image.sectionCount() - 1, 0); }},
+        {"moveImportTable", [](PeImage& image) { return image.moveImportTable(image.sectionCount() - 1, 0); }},
+        {"rebase", [](PeImage& image) { return image.rebase(image.imageBase() + 0x10000); }},
+        {"addImport",
+         [](PeImage& image) {
+             return image.addImport(QByteArrayLiteral("fuzz.dll"),
+                                    {QStringLiteral("FuzzFunction"), QStringLiteral("2a")}, {});
+         }},
+    };
+    for (const Edit& edit : edits) {
+        const std::unique_ptr<PeImage> copy(PeImage::fromBytes(bytes));
+        if (!copy->fileBuffer)
+            return QString();
+        const bool done = edit.run(*copy);
+        QByteArray after;
+        if (copy->fileBuffer)
+            after = QByteArray::fromRawData(reinterpret_cast<const char*>(copy->fileBuffer), int(copy->fileSize));
+        if (!done && after != bytes)
+            return QStringLiteral("%1 was refused but changed the image").arg(QLatin1String(edit.name));
+        if (done && !copy->fileHeader)
+            return QStringLiteral("%1 left an image that does not parse").arg(QLatin1String(edit.name));
+        if (done)
+            walkAll(*copy);
+    }
+    return QString();
+}
+
+// Everything above, on one input, and the export listing the import addition
+// dialog reads from a DLL. Returns the first broken promise of an edit.
+inline QString driveAll(const QByteArray& bytes, PageDriver& pages)
+{
+    const std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes, QStringLiteral("input.exe")));
+    if (!image->fileBuffer)
+        return QString();
+    pages.show(image.get());
+    pages.pressFirstRows();
+    runCalculator(image.get());
+    pages.release();
+    image->exportListing();
+    return runStructuralEdits(bytes);
+}

@@ -1,0 +1,100 @@
+#include "listreader.h"
+
+#include "peimage.h"
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <utility>
+
+ListReader::ListReader(const PeImage& image) : image(image)
+{
+    const int count = image.sectionCount();
+    QVector<Range> memory;
+    QVector<Range> file;
+    memory.reserve(count);
+    file.reserve(count);
+    virtualAddresses.reserve(count);
+    rawPointers.reserve(count);
+    // A section whose end does not fit in 32 bits wraps in PeImage's rules
+    // and contains nothing; so does one of size 0.
+    const auto range = [](quint32 start, quint32 size) {
+        const quint64 end = quint64(start) + size;
+        return end > 0xFFFFFFFFu ? Range{start, start} : Range{start, end};
+    };
+    for (int i = 0; i < count; ++i) {
+        const IMAGE_SECTION_HEADER* section = image.sectionHeader(i);
+        virtualAddresses.append(section->VirtualAddress);
+        rawPointers.append(section->PointerToRawData);
+        memory.append(range(section->VirtualAddress, section->SizeOfRawData));
+        file.append(range(section->PointerToRawData, section->SizeOfRawData));
+    }
+    inMemory.build(memory);
+    inFile.build(file);
+}
+
+void ListReader::Runs::build(const QVector<Range>& ranges)
+{
+    QVector<quint64> points{0};
+    QVector<int> byStart;
+    for (int i = 0; i < ranges.size(); ++i) {
+        if (ranges[i].end <= ranges[i].start)
+            continue;
+        points << ranges[i].start << ranges[i].end;
+        byStart.append(i);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::stable_sort(byStart.begin(), byStart.end(), [&](int a, int b) { return ranges[a].start < ranges[b].start; });
+
+    // A sweep over the points with the sections open at each, lowest table
+    // index on top; a section that has ended is dropped once it comes up.
+    std::priority_queue<int, std::vector<int>, std::greater<int>> open;
+    int next = 0;
+    for (const quint64 point : points) {
+        while (next < byStart.size() && ranges[byStart[next]].start <= point)
+            open.push(byStart[next++]);
+        while (!open.empty() && ranges[open.top()].end <= point)
+            open.pop();
+        const int owner = open.empty() ? -1 : open.top();
+        if (!owners.isEmpty() && owners.last() == owner)
+            continue;
+        starts.append(point);
+        owners.append(owner);
+    }
+}
+
+int ListReader::Runs::owner(quint32 address) const
+{
+    const auto after = std::upper_bound(starts.begin(), starts.end(), quint64(address));
+    return owners[int(after - starts.begin()) - 1];
+}
+
+quint32 ListReader::rvaToFoa(quint32 rva) const
+{
+    const int section = inMemory.owner(rva);
+    return section < 0 ? 0 : rva - virtualAddresses[section] + rawPointers[section];
+}
+
+quint32 ListReader::foaToRva(quint32 foa) const
+{
+    const int section = inFile.owner(foa);
+    return section < 0 ? 0 : foa - rawPointers[section] + virtualAddresses[section];
+}
+
+quint32 ListReader::sectionNumberOfFoa(quint32 foa) const
+{
+    return quint32(inFile.owner(foa) + 1);
+}
+
+QByteArray ListReader::nameAt(quint64 offset)
+{
+    const int length = nameBytes < kListNameBytes ? kMaxNameLength : kCutNameLength;
+    QByteArray name = image.stringAt(offset, length + 1);
+    if (name.size() > length) {
+        name.truncate(length);
+        name.append("\xE2\x80\xA6");
+    }
+    nameBytes += name.size();
+    return name;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVector>
+
+class PeImage;
+
+// Reads the addresses and names of one long list: a page's rows, an edit's
+// pass over a table. A hostile file can pair a list of a million entries with
+// 65,535 sections and with names each as long as a string read allows; read
+// one by one through PeImage, that is a product of two table sizes in time
+// and in memory.
+//
+// Translations follow PeImage's address rules exactly (first matching section
+// in table order, 0 for an address in no section) for the section table as it
+// stood when the reader was made, in O(log sections) each. Names longer than
+// kMaxNameLength bytes are cut and end in "…"; once the list has taken
+// kListNameBytes, every further name is cut at kCutNameLength bytes. No real
+// list comes near either, and a page of hostile names stays small and quick
+// to lay out.
+class ListReader {
+public:
+    explicit ListReader(const PeImage& image);
+
+    quint32 rvaToFoa(quint32 rva) const;
+    quint32 foaToRva(quint32 foa) const;
+    quint32 sectionNumberOfFoa(quint32 foa) const;
+
+    // The NUL-terminated string at `offset`, as PeImage::stringAt reads it,
+    // cut as said above.
+    QByteArray nameAt(quint64 offset);
+
+    static constexpr int kMaxNameLength = 4096;
+    static constexpr qint64 kListNameBytes = 16 << 20;
+    static constexpr int kCutNameLength = 256;
+
+private:
+    // Where each section starts and ends in one address space (memory or
+    // file), in 64 bits so that no end wraps.
+    struct Range {
+        quint64 start;
+        quint64 end;
+    };
+    // The address space cut into runs at every start and end: run k covers
+    // [starts[k], starts[k + 1]) and lies in section owners[k] (a table
+    // index, the lowest that covers it) or in none (-1).
+    struct Runs {
+        QVector<quint64> starts;
+        QVector<int> owners;
+        void build(const QVector<Range>& ranges);
+        int owner(quint32 address) const;
+    };
+
+    const PeImage& image;
+    QVector<quint32> virtualAddresses;
+    QVector<quint32> rawPointers;
+    Runs inMemory;
+    Runs inFile;
+    qint64 nameBytes = 0;
+};

@@ -1,0 +1,87 @@
+#include "dialogaddimp.h"
+#include "ui_dialogaddimp.h"
+
+#include "peimage.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QListWidgetItem>
+#include <QMimeData>
+#include <QStringList>
+#include <QUrl>
+
+DialogAddImp::DialogAddImp(QWidget* parent, PeImage* image) : QDialog(parent), ui(new Ui::DialogAddImp), image(image)
+{
+    ui->setupUi(this);
+    setFixedSize(363, 178);
+    setAcceptDrops(true);
+}
+
+DialogAddImp::~DialogAddImp()
+{
+    delete ui;
+}
+
+void DialogAddImp::on_tool_addFun_clicked()
+{
+    const QString text = ui->comboBox_api->currentText();
+    if (text.isEmpty())
+        return;
+    ui->listWidget_funcData->addItem(text);
+    ui->comboBox_api->clearEditText();
+}
+
+void DialogAddImp::on_tool_dedlFun_clicked()
+{
+    delete ui->listWidget_funcData->takeItem(ui->listWidget_funcData->currentRow());
+}
+
+void DialogAddImp::on_btn_confirm_clicked()
+{
+    if (!image || ui->listWidget_funcData->count() == 0)
+        return;
+    QStringList functions;
+    for (int i = 0; i < ui->listWidget_funcData->count(); ++i)
+        functions << ui->listWidget_funcData->item(i)->text();
+    // A name the dropped DLL exports is imported by name even when it reads
+    // as a hexadecimal number.
+    const QStringList exportedNames = dllImage ? dllImage->exportedNames() : QStringList();
+    // All or nothing: on failure the image is as it was and the dialog stays.
+    if (image->addImport(ui->line_dll->text().toLocal8Bit(), functions, exportedNames))
+        close();
+}
+
+void DialogAddImp::on_btn_cancel_clicked()
+{
+    close();
+}
+
+void DialogAddImp::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void DialogAddImp::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    dllPath = urls.first().toLocalFile();
+    ui->line_dll->setText(QFileInfo(dllPath).fileName());
+    ui->comboBox_api->clear();
+    listExports();
+}
+
+void DialogAddImp::listExports()
+{
+    dllImage.reset();
+    // Never through openImage: that would close the image being edited.
+    dllImage = std::make_unique<PeImage>(dllPath);
+    if (!dllImage->fileBuffer) {
+        dllImage.reset();
+        return;
+    }
+    ui->comboBox_api->addItems(dllImage->exportListing());
+}
