@@ -4,9 +4,10 @@
 // built and wired as the main window builds them after an open, the first rows
 // of every page pressed (which fills the companion lists of the import,
 // relocation and IAT pages), the address calculator's conversions and every
-// structural edit with fixed arguments, its result walked as the pages would. Shared by the fuzz target, the
-// truncation sweep and the regression test so all three walk the same roads.
-// Header-only: the tests that include it link qv_app and nothing else.
+// structural edit with fixed arguments, its result walked as the pages would.
+// Shared by the fuzz target, the truncation sweep and the regression test so
+// all three walk the same roads. Header-only: the tests that include it link
+// qv_app and nothing else.
 
 #include "bindimport.h"
 #include "boundimportwalk.h"
@@ -99,9 +100,9 @@ public:
 };
 
 // Converts a few addresses of each kind in the calculator: directory and
-// header addresses, the end of the file and values past every limit. The
-// kind is chosen once per group, as typing into one field does; style sheets
-// make the choice the calculator's dearest step.
+// header addresses, the end of the file and values past every limit. The kind
+// is chosen once per group, as typing into one field does: each choice
+// restyles three fields, the dearest step of the calculator.
 inline void runCalculator(PeImage* image)
 {
     DialogCount dialog(nullptr, image);

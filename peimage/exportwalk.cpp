@@ -29,8 +29,11 @@ ExportWalk walkExports(const PeImage& image)
 
     // For every function the highest name-table position that refers to it;
     // later positions overwrite earlier ones, which is that rule in one pass.
+    // NumberOfNames is bounded by the file alone, which an edit can make
+    // hundreds of megabytes long.
     QVector<qint64> namePosition(addresses.size(), -1);
-    const quint32 nameCount = directory->NumberOfNames;
+    const quint32 claimedNames = directory->NumberOfNames;
+    const quint32 nameCount = qMin(claimedNames, quint32(kMaxExportedNames));
     const quint32 namesOffset = image.rvaToFoa(directory->AddressOfNames);
     const quint32 ordinalsOffset = image.rvaToFoa(directory->AddressOfNameOrdinals);
     for (quint32 p = 0; p < nameCount; ++p) {

@@ -21,5 +21,6 @@ struct ExportWalk {
 // The exported functions, in address-table order. The list ends at the first
 // zero entry of the address table, at NumberOfFunctions, or where the table
 // leaves the file. A function's name is the one at the highest position of the
-// name table whose ordinal entry points at it. Linear in functions + names.
+// name table (of its first kMaxExportedNames) whose ordinal entry points at it.
+// Linear in functions + names.
 ExportWalk walkExports(const PeImage& image);

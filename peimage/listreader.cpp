@@ -23,11 +23,15 @@ ListReader::ListReader(const PeImage& image) : image(image)
         return end > 0xFFFFFFFFu ? Range{start, start} : Range{start, end};
     };
     for (int i = 0; i < count; ++i) {
+        // Copied out: the headers are packed, and append() takes a reference.
         const IMAGE_SECTION_HEADER* section = image.sectionHeader(i);
-        virtualAddresses.append(section->VirtualAddress);
-        rawPointers.append(section->PointerToRawData);
-        memory.append(range(section->VirtualAddress, section->SizeOfRawData));
-        file.append(range(section->PointerToRawData, section->SizeOfRawData));
+        const quint32 virtualAddress = section->VirtualAddress;
+        const quint32 rawPointer = section->PointerToRawData;
+        const quint32 rawSize = section->SizeOfRawData;
+        virtualAddresses.append(virtualAddress);
+        rawPointers.append(rawPointer);
+        memory.append(range(virtualAddress, rawSize));
+        file.append(range(rawPointer, rawSize));
     }
     inMemory.build(memory);
     inFile.build(file);

@@ -1,5 +1,6 @@
 #include "listreader.h"
 #include "peimage.h"
+#include "walklimits.h"
 
 #include <QDebug>
 
@@ -16,6 +17,10 @@ bool PeImage::moveExportTable(qint32 index, quint32 offset)
     IMAGE_EXPORT_DIRECTORY directory = *exportDirectory;
     const quint64 functionCount = directory.NumberOfFunctions;
     const quint64 nameCount = directory.NumberOfNames;
+    // Longer tables than the pages list are not real ones; each name would
+    // cost a pass below, and the file bounds the count alone.
+    if (functionCount > quint64(kMaxExportedFunctions) || nameCount > quint64(kMaxExportedNames))
+        return false;
     const quint64 functionsOffset = rvaToFoa(directory.AddressOfFunctions);
     const quint64 namesOffset = rvaToFoa(directory.AddressOfNames);
     const quint64 ordinalsOffset = rvaToFoa(directory.AddressOfNameOrdinals);

@@ -20,21 +20,24 @@ bool PeImage::rebase(quint64 newBase)
     // Targets are found through the section table as it stands before the
     // first write, so a relocation that patches the table moves no target.
     const ListReader reader(*this);
+    // Entries are read as they are applied, as the loader reads them: a
+    // hostile SizeOfBlock claims the rest of the file, which a merge can make
+    // a gigabyte long, and a list of them all would take several.
     for (const RelocBlockInfo& block : walk.blocks) {
-        for (const RelocEntry& entry : relocEntries(*this, block)) {
+        forEachRelocEntry(*this, block, [&](const RelocEntry& entry) {
             const bool highLow = entry.type() == IMAGE_REL_BASED_HIGHLOW;
             // 64-bit addresses are applied in PE32+ images only.
             const bool dir64 = !is32Bit && entry.type() == IMAGE_REL_BASED_DIR64;
             if (!highLow && !dir64)
-                continue;
+                return;
             // Offset 0 is where an RVA in no section translates to: no target.
             const quint32 target = reader.rvaToFoa(block.pageRva + entry.pageOffset());
             if (target == 0)
-                continue;
+                return;
             if (highLow) {
                 const auto value = valueAt<quint32>(target);
                 if (!value)
-                    continue;
+                    return;
                 qDebug("原来的地址   %x", *value);
                 const quint32 adjusted = *value + delta32;
                 std::memcpy(fileBuffer + target, &adjusted, sizeof adjusted);
@@ -42,13 +45,13 @@ bool PeImage::rebase(quint64 newBase)
             } else {
                 const auto value = valueAt<quint64>(target);
                 if (!value)
-                    continue;
+                    return;
                 qDebug("原来的地址   %llx", static_cast<unsigned long long>(*value));
                 const quint64 adjusted = *value + delta;
                 std::memcpy(fileBuffer + target, &adjusted, sizeof adjusted);
                 qDebug("修改后的地址 %llx", static_cast<unsigned long long>(adjusted));
             }
-        }
+        });
     }
 
     if (is32Bit)

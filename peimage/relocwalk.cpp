@@ -27,18 +27,34 @@ RelocWalk walkRelocBlocks(const PeImage& image, bool endAtShortBlock)
     return walk;
 }
 
-QVector<RelocEntry> relocEntries(const PeImage& image, const RelocBlockInfo& block, quint32 maxEntries)
+namespace {
+
+void visitEntries(const PeImage& image, const RelocBlockInfo& block, quint32 maxEntries,
+                  const std::function<void(const RelocEntry&)>& visit)
 {
-    QVector<RelocEntry> entries;
     if (block.sizeOfBlock < sizeof(IMAGE_BASE_RELOCATION))
-        return entries;
+        return;
     const quint32 count = qMin<quint32>((block.sizeOfBlock - sizeof(IMAGE_BASE_RELOCATION)) / 2, maxEntries);
     const quint64 start = quint64(block.offset) + sizeof(IMAGE_BASE_RELOCATION);
     for (quint32 i = 0; i < count; ++i) {
         const auto entry = image.valueAt<quint16>(start + 2 * quint64(i));
         if (!entry)
             break;
-        entries.append({quint32(start + 2 * quint64(i)), *entry});
+        visit({quint32(start + 2 * quint64(i)), *entry});
     }
+}
+
+} // namespace
+
+QVector<RelocEntry> relocEntries(const PeImage& image, const RelocBlockInfo& block, quint32 maxEntries)
+{
+    QVector<RelocEntry> entries;
+    visitEntries(image, block, maxEntries, [&entries](const RelocEntry& entry) { entries.append(entry); });
     return entries;
+}
+
+void forEachRelocEntry(const PeImage& image, const RelocBlockInfo& block,
+                       const std::function<void(const RelocEntry&)>& visit)
+{
+    visitEntries(image, block, 0xFFFFFFFFu, visit);
 }

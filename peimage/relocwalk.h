@@ -2,6 +2,8 @@
 
 #include <QVector>
 
+#include <functional>
+
 class PeImage;
 
 struct RelocBlockInfo {
@@ -34,6 +36,10 @@ struct RelocEntry {
 // the rest of the file).
 QVector<RelocEntry> relocEntries(const PeImage& image, const RelocBlockInfo& block,
                                  quint32 maxEntries = 0xFFFFFFFFu);
+// The same entries handed to `visit` one at a time, each read just before it
+// is handed over: no list of them is kept, however many the block claims.
+void forEachRelocEntry(const PeImage& image, const RelocBlockInfo& block,
+                       const std::function<void(const RelocEntry&)>& visit);
 
 constexpr int IMAGE_REL_BASED_ABSOLUTE = 0;
 constexpr int IMAGE_REL_BASED_HIGHLOW = 3;

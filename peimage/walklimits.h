@@ -13,6 +13,9 @@
 // address table has at most 65,536 reachable entries; the limit leaves twice
 // that.
 constexpr int kMaxExportedFunctions = 1 << 17;
+// Exported names: each names one of those 65,536 entries, so a real name table
+// is no longer; name-table positions beyond this are not read.
+constexpr int kMaxExportedNames = 1 << 17;
 // Import descriptors: real images import from tens, at most a few thousand,
 // DLLs.
 constexpr int kMaxImportDescriptors = 1 << 14;

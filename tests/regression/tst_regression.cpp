@@ -7,7 +7,9 @@
 // scripts/bounds.sh are too large to keep; what bounds them is tested here on
 // small images instead: translations that no longer cost a pass over the
 // section table per row, names cut once a list has taken its share of text,
-// lists that stop at their limits and say so.
+// lists that stop at their limits and say so; and what bounds the edits the
+// fuzzer caught asking for gigabytes: sections added only when the file backs
+// their sizes, export names read up to a limit.
 
 #include "../../fuzz/pagedriver.h"
 #include "boundimportwalk.h"
@@ -92,6 +94,7 @@ private slots:
     void sectionPageEndsInACutRow();
     void addedSectionsStayNearTheFileSize_data();
     void addedSectionsStayNearTheFileSize();
+    void exportNamesStopAtTheLimit();
 
 private:
     PageDriver pages;
@@ -368,6 +371,38 @@ void TestRegression::addedSectionsStayNearTheFileSize()
         QVERIFY(image->fileSize <= file.size() + 0x1000 + 0x200);
     else
         QCOMPARE(bytesOf(*image), file);
+}
+
+// NumberOfNames is bounded by the file alone, and a merge can make the file a
+// gigabyte long: the walk reads the first kMaxExportedNames positions only,
+// and a table longer than that is not moved.
+void TestRegression::exportNamesStopAtTheLimit()
+{
+    const int names = kMaxExportedNames + 1;
+    const int functionsAt = 0x40;
+    const int namesAt = 0x100;
+    const int ordinalsAt = namesAt + 4 * names;
+    const int stringsAt = ordinalsAt + 2 * names;
+    QByteArray data(stringsAt + 0x10, '\0');
+    put32(data, 20, 1);
+    put32(data, 24, quint32(names));
+    put32(data, 28, 0x1000 + functionsAt);
+    put32(data, 32, 0x1000 + namesAt);
+    put32(data, 36, 0x1000 + ordinalsAt);
+    put32(data, functionsAt, 0x1000);
+    data.replace(stringsAt, 10, QByteArray("early\0late", 10));
+    // Every position names function 0; the last, past the limit, by another name.
+    for (int p = 0; p < names; ++p)
+        put32(data, namesAt + 4 * p, quint32(0x1000 + stringsAt + (p == names - 1 ? 6 : 0)));
+    const std::unique_ptr<PeImage> image = imageWithData(data, IMAGE_DIRECTORY_ENTRY_EXPORT);
+    QVERIFY(image->fileBuffer);
+
+    const ExportWalk walk = walkExports(*image);
+    QCOMPARE(walk.functions.size(), 1);
+    QCOMPARE(walk.functions.first().name, QStringLiteral("early"));
+    const QByteArray before = bytesOf(*image);
+    QVERIFY(!image->moveExportTable(0, 0x10));
+    QCOMPARE(bytesOf(*image), before);
 }
 
 QTEST_MAIN(TestRegression)
