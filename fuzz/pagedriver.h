@@ -143,7 +143,7 @@ inline void walkAll(const PeImage& image)
     const ImportDescriptorWalk imports = walkImportDescriptors(image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
     for (int i = 0; i < qMin(imports.offsets.size(), 2); ++i) {
         const auto* descriptor = image.at<IMAGE_IMPORT_DESCRIPTOR>(imports.offsets[i]);
-        reader.nameAt(reader.rvaToFoa(descriptor->Name));
+        reader.nameAt(reader.rvaToFoa(descriptor->Name), ListReader::kMaxModuleNameLength);
         for (const quint64 entry : walkThunks(image, descriptor->OriginalFirstThunk).entries) {
             if (!thunkIsOrdinal(entry, image.is32Bit ? 4 : 8))
                 importByName(image, reader, entry);

@@ -91,9 +91,9 @@ quint32 ListReader::sectionNumberOfFoa(quint32 foa) const
     return quint32(inFile.owner(foa) + 1);
 }
 
-QByteArray ListReader::nameAt(quint64 offset)
+QByteArray ListReader::nameAt(quint64 offset, int maxLength)
 {
-    const int length = nameBytes < kListNameBytes ? kMaxNameLength : kCutNameLength;
+    const int length = qMin(maxLength, nameBytes < kListNameBytes ? kMaxNameLength : kCutNameLength);
     QByteArray name = image.stringAt(offset, length + 1);
     if (name.size() > length) {
         name.truncate(length);

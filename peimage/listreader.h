@@ -27,10 +27,13 @@ public:
     quint32 sectionNumberOfFoa(quint32 foa) const;
 
     // The NUL-terminated string at `offset`, as PeImage::stringAt reads it,
-    // cut as said above.
-    QByteArray nameAt(quint64 offset);
+    // cut as said above; `maxLength` in place of kMaxNameLength.
+    QByteArray nameAt(quint64 offset, int maxLength = kMaxNameLength);
 
     static constexpr int kMaxNameLength = 4096;
+    // DLL names: the loader opens a module by a path of at most MAX_PATH (260)
+    // characters. The import page sizes its first column to them.
+    static constexpr int kMaxModuleNameLength = 260;
     static constexpr qint64 kListNameBytes = 16 << 20;
     static constexpr int kCutNameLength = 256;
 

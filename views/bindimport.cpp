@@ -59,9 +59,10 @@ FieldRowList* BindImport::buildRows()
         list->append(createRow(QStringLiteral("TimeDateStamp"), valueText(timeStamp, 4), 4,
                                base + offsetof(IMAGE_BOUND_IMPORT_DESCRIPTOR, TimeDateStamp),
                                QStringLiteral("时间戳: (%1)").arg(PeImage::formatTimeStamp(timeStamp))));
+        const QByteArray moduleName = reader.nameAt(directoryOffset + nameOffset, ListReader::kMaxModuleNameLength);
         list->append(createRow(QStringLiteral("OffsetModuleName"), valueText(nameOffset, 2), 2,
                                base + offsetof(IMAGE_BOUND_IMPORT_DESCRIPTOR, OffsetModuleName),
-                               QString::fromUtf8(reader.nameAt(directoryOffset + nameOffset)), nameOffset));
+                               QString::fromUtf8(moduleName), nameOffset));
         list->append(createRow(QStringLiteral("NumberOfModuleForwarderRefs"), valueText(forwarders, 2), 2,
                                base + offsetof(IMAGE_BOUND_IMPORT_DESCRIPTOR, NumberOfModuleForwarderRefs),
                                QStringLiteral("依赖的DLL数目"), forwarders));

@@ -82,9 +82,9 @@ FieldRowList* IATView::buildRows()
         auto* descriptor = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
         auto* base = reinterpret_cast<quint8*>(descriptor);
         const quint32 firstThunk = descriptor->FirstThunk;
+        const QByteArray dllName = reader.nameAt(reader.rvaToFoa(descriptor->Name), ListReader::kMaxModuleNameLength);
         list->append(createRow(QStringLiteral("Name"), fieldValueText(descriptor->Name, 4), 4,
-                               base + offsetof(IMAGE_IMPORT_DESCRIPTOR, Name),
-                               QString::fromUtf8(reader.nameAt(reader.rvaToFoa(descriptor->Name)))));
+                               base + offsetof(IMAGE_IMPORT_DESCRIPTOR, Name), QString::fromUtf8(dllName)));
         list->append(createRow(QStringLiteral("FirstThunk"), fieldValueText(firstThunk, 4), 4,
                                base + offsetof(IMAGE_IMPORT_DESCRIPTOR, FirstThunk),
                                QStringLiteral("RVA 加载后指向IAT表"), firstThunk));

@@ -103,7 +103,8 @@ FieldRowList* ImportView::buildRows()
             list->append(
                 createRow(QString::fromUtf8(name), fieldValueText(readField(data, 4), 4), 4, data, note, value));
         };
-        const QString dllName = QString::fromUtf8(reader.nameAt(reader.rvaToFoa(descriptor->Name)));
+        const QString dllName =
+            QString::fromUtf8(reader.nameAt(reader.rvaToFoa(descriptor->Name), ListReader::kMaxModuleNameLength));
         add("OriginalFirstThunk", offsetof(IMAGE_IMPORT_DESCRIPTOR, OriginalFirstThunk),
             QStringLiteral("RVA 指向IMAGE_THUNK_DATA结构数组"), descriptor->OriginalFirstThunk);
         add("TimeDateStamp", offsetof(IMAGE_IMPORT_DESCRIPTOR, TimeDateStamp),

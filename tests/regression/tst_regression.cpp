@@ -167,8 +167,9 @@ void TestRegression::translationsFollowTheAddressRules()
 }
 
 // One DLL whose name and thousands of imported names each run on for
-// kilobytes: every name is cut, and once the list has taken its share of
-// text the rest are cut short.
+// kilobytes: the DLL name is cut to a path's length, every imported name to
+// kMaxNameLength, and once the list has taken its share of text the rest are
+// cut short.
 void TestRegression::longNamesAreCut()
 {
     const int thunks = 5000;
@@ -188,7 +189,7 @@ void TestRegression::longNamesAreCut()
     pages.show(image.get());
     const QAbstractItemModel* descriptors = modelOf(pages.imports);
     QCOMPARE(descriptors->rowCount(), 1);
-    QCOMPARE(descriptors->index(0, 0).data().toString(), cutName(ListReader::kMaxNameLength));
+    QCOMPARE(descriptors->index(0, 0).data().toString(), cutName(ListReader::kMaxModuleNameLength));
 
     emit pages.imports.pressed(descriptors->index(0, 0));
     const QAbstractItemModel* table = pages.thunks.model();
