@@ -42,12 +42,9 @@ void ExportFuncView::rebuild()
     }
 
     functionModel = new QStandardItemModel(this);
-    functionModel->setColumnCount(3);
+    setHeaderLabels(functionModel, {QStringLiteral("函数名"), QStringLiteral("函数地址"), QStringLiteral("函数序号")});
     // Sized once: a model grown a row at a time announces every row.
     functionModel->setRowCount(functionList->size() + (truncated ? 1 : 0));
-    functionModel->setHeaderData(0, Qt::Horizontal, QStringLiteral("函数名"), Qt::EditRole);
-    functionModel->setHeaderData(1, Qt::Horizontal, QStringLiteral("函数地址"), Qt::EditRole);
-    functionModel->setHeaderData(2, Qt::Horizontal, QStringLiteral("函数序号"), Qt::EditRole);
     for (int i = 0; i < functionList->size(); ++i) {
         const ExportedFunction& function = functionList->at(i);
         auto* name = new QStandardItem(function.name);

@@ -29,12 +29,7 @@ void IATView::setCompanionView(QTableView* table)
     iatTable = table;
     if (!table)
         return;
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setAttribute(Qt::WA_MouseTracking);
-    table->setAlternatingRowColors(true);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->horizontalHeader()->setHighlightSections(false);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    setUpCompanionTable(table);
     connect(table, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotMenuBtn(QPoint)), Qt::UniqueConnection);
 }
 
@@ -132,9 +127,7 @@ QStandardItemModel* IATView::buildIatModel(quint32 firstThunk)
     auto* result = new QStandardItemModel;
     const QStringList labels = {QStringLiteral("FirstThunk RVA"), QStringLiteral("FirstThunk FOA"),
                                 QStringLiteral("加载前FirstThunk Value"), QStringLiteral("加载后FirstThunk Value")};
-    result->setColumnCount(labels.size());
-    for (int column = 0; column < labels.size(); ++column)
-        result->setHeaderData(column, Qt::Horizontal, labels[column], Qt::EditRole);
+    setHeaderLabels(result, labels);
 
     const ThunkWalk walk = walkThunks(*image, firstThunk);
     const quint64 entrySize = quint64(walk.entrySize);

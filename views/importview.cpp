@@ -42,12 +42,7 @@ void ImportView::setCompanionView(QTableView* table)
     thunkTable = table;
     if (!table)
         return;
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setAttribute(Qt::WA_MouseTracking);
-    table->setAlternatingRowColors(true);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->horizontalHeader()->setHighlightSections(false);
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    setUpCompanionTable(table);
     connect(table, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotShowRightBtnMenu(QPoint)),
             Qt::UniqueConnection);
 }
@@ -232,9 +227,7 @@ QStandardItemModel* ImportView::buildThunkModel(quint32 originalFirstThunk, quin
     const QStringList labels = {QStringLiteral("Thunk RVA"),   QStringLiteral("FirstThunk RVA"),
                                 QStringLiteral("Thunk Value"), QStringLiteral("Hint"),
                                 QStringLiteral("Origianl"),    QStringLiteral("API Name")};
-    result->setColumnCount(labels.size());
-    for (int column = 0; column < labels.size(); ++column)
-        result->setHeaderData(column, Qt::Horizontal, labels[column], Qt::EditRole);
+    setHeaderLabels(result, labels);
 
     const ThunkWalk walk = walkThunks(*image, originalFirstThunk);
     const quint64 entrySize = quint64(walk.entrySize);

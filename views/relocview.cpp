@@ -31,13 +31,6 @@ QStandardItem* readOnlyItem(const QString& text)
     return item;
 }
 
-void setHeaderLabels(QStandardItemModel* model, const QStringList& labels)
-{
-    model->setColumnCount(labels.size());
-    for (int column = 0; column < labels.size(); ++column)
-        model->setHeaderData(column, Qt::Horizontal, labels[column], Qt::EditRole);
-}
-
 } // namespace
 
 RelocView::RelocView(QWidget* parent) : TreeView(parent)

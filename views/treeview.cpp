@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QTableView>
 
 #include <cstring>
 
@@ -40,6 +41,23 @@ void TreeView::setImage(PeImage* newImage, QLabel* label)
 {
     image = newImage;
     statusLabel = label;
+}
+
+void TreeView::setUpCompanionTable(QTableView* table)
+{
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setAttribute(Qt::WA_MouseTracking);
+    table->setAlternatingRowColors(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TreeView::setHeaderLabels(QStandardItemModel* target, const QStringList& labels)
+{
+    target->setColumnCount(labels.size());
+    for (int column = 0; column < labels.size(); ++column)
+        target->setHeaderData(column, Qt::Horizontal, labels[column], Qt::EditRole);
 }
 
 void TreeView::clearData()

@@ -14,6 +14,7 @@ class PeImage;
 class QClipboard;
 class QLabel;
 class QStandardItemModel;
+class QTableView;
 
 using FieldRowList = QList<FieldRow*>;
 
@@ -56,6 +57,11 @@ public:
     static QString signedFieldValueText(qint64 value, int size);
     // Reads a little-endian field of 1 to 8 bytes.
     static quint64 readField(const quint8* data, int size);
+    // The settings a companion table of a page takes: no focus, mouse
+    // tracking, alternating rows, stretched unhighlighted header, custom menu.
+    static void setUpCompanionTable(QTableView* table);
+    // Column count and horizontal header labels (edit role) of a list model.
+    static void setHeaderLabels(QStandardItemModel* model, const QStringList& labels);
 
     // True while the rows still point into the image's live buffer.
     bool rowsAreLive() const;
