@@ -2,8 +2,10 @@
 #include "ui_mainwindow.h"
 
 #include "dialogabout.h"
+#include "dialogaddimp.h"
 #include "dialogcount.h"
 #include "frametool.h"
+#include "pageset.h"
 #include "peimage.h"
 
 #include <QAction>
@@ -24,6 +26,12 @@ const QString programName = QStringLiteral("Quorvane");
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    pages = std::make_unique<PageSet>(PageSet::Widgets{
+        ui->treeView_peInfo, ui->treeView_dosHead, ui->treeView_fileHead, ui->treeView_optionHead,
+        ui->treeView_sectionTable, ui->treeView_exportTable, ui->treeView_exportfunc, ui->treeView_reloc,
+        ui->treeView_relocData, ui->treeView_import, ui->tableView_import_2, ui->treeView_bindImport,
+        ui->treeView_iatDir, ui->tableView_iatThunk, ui->treeView_relourceDir});
+    connect(ui->treeView_import, SIGNAL(addImportRequested()), this, SLOT(slotAddImport()));
     setAcceptDrops(true);
     statusLabel = new QLabel(QString(), this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);
@@ -48,14 +56,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 MainWindow::~MainWindow()
 {
     delete ui;
-}
-
-// The twelve structure views in the order the open flow feeds them.
-QList<TreeView*> MainWindow::allViews() const
-{
-    return {ui->treeView_peInfo,    ui->treeView_dosHead,     ui->treeView_fileHead,  ui->treeView_optionHead,
-            ui->treeView_sectionTable, ui->treeView_exportTable, ui->treeView_exportfunc, ui->treeView_reloc,
-            ui->treeView_import,    ui->treeView_bindImport,  ui->treeView_iatDir,    ui->treeView_relourceDir};
 }
 
 void MainWindow::openPath(const QString& path)
@@ -137,22 +137,10 @@ void MainWindow::openCurrentPath()
     resetViews();
     // openImage frees the previous image: no view may keep pointing at it,
     // including the two that the reset leaves as they are.
-    for (TreeView* view : allViews())
-        view->setImage(nullptr, view == ui->treeView_peInfo ? nullptr : statusLabel);
+    pages->detach();
     image = openImage(currentPath);
     if (image) {
-        const QList<TreeView*> views = allViews();
-        for (int i = 0; i < views.size(); ++i) {
-            TreeView* view = views[i];
-            view->setImage(image, view == ui->treeView_peInfo ? nullptr : statusLabel);
-            if (view == ui->treeView_reloc)
-                ui->treeView_reloc->setCompanionView(ui->treeView_relocData);
-            else if (view == ui->treeView_import)
-                ui->treeView_import->setCompanionView(ui->tableView_import_2);
-            else if (view == ui->treeView_iatDir)
-                ui->treeView_iatDir->setCompanionView(ui->tableView_iatThunk);
-            view->rebuild();
-        }
+        pages->show(image, statusLabel);
         enableActions();
         on_btn_info_clicked();
         toolPanel = new FrameTool(ui->tab_tool, image);
@@ -170,26 +158,20 @@ void MainWindow::openCurrentPath()
 
 void MainWindow::resetViews()
 {
-    for (TreeView* view : allViews()) {
-        if (view != ui->treeView_bindImport && view != ui->treeView_relourceDir)
-            view->clearData();
-    }
+    pages->clearForOpen();
     disableActions();
     delete countDialog;
     countDialog = nullptr;
     delete toolPanel;
     toolPanel = nullptr;
+    // It edits the image that is about to be freed.
+    delete addImportDialog;
+    addImportDialog = nullptr;
 }
 
 void MainWindow::on_pushPE()
 {
-    for (TreeView* view : allViews()) {
-        // The bound import and IAT pages keep what they show across a refresh,
-        // unless a structural edit replaced the buffer their rows point into.
-        const bool keptAcrossRefresh = view == ui->treeView_bindImport || view == ui->treeView_iatDir;
-        if (!keptAcrossRefresh || (image && !view->rowsAreLive()))
-            view->rebuild();
-    }
+    pages->refresh(image);
     statusLabel->setText(QString());
     if (countDialog)
         countDialog->loadReference();
@@ -242,10 +224,7 @@ void MainWindow::on_showPrefix()
 void MainWindow::on_showNotes()
 {
     notesShown = !notesShown;
-    for (TreeView* view : {static_cast<TreeView*>(ui->treeView_dosHead), static_cast<TreeView*>(ui->treeView_fileHead),
-                           static_cast<TreeView*>(ui->treeView_optionHead),
-                           static_cast<TreeView*>(ui->treeView_sectionTable),
-                           static_cast<TreeView*>(ui->treeView_exportTable)})
+    for (TreeView* view : pages->notedViews())
         view->setColumnHidden(2, !notesShown);
 }
 
@@ -267,6 +246,15 @@ void MainWindow::on_tabWidget_currentChanged(int index)
     Q_UNUSED(index);
     if (statusLabel)
         statusLabel->setText(QString());
+}
+
+void MainWindow::slotAddImport()
+{
+    if (!image)
+        return;
+    delete addImportDialog;
+    addImportDialog = new DialogAddImp(ui->treeView_import, image);
+    addImportDialog->exec();
 }
 
 void MainWindow::showAbout()

@@ -3,9 +3,13 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
 class DialogAbout;
+class DialogAddImp;
 class DialogCount;
 class FrameTool;
+class PageSet;
 class PeImage;
 class QLabel;
 class TreeView;
@@ -60,6 +64,9 @@ private slots:
     void on_btn_tls_clicked();
     void on_btn_iat_clicked();
     void on_btn_resource_clicked();
+    // The import page's "新增导入表": the import addition dialog, modal,
+    // over the import page.
+    void slotAddImport();
 
 private:
     void openCurrentPath();
@@ -68,7 +75,6 @@ private:
     void enableActions();
     void showPage(int stack, int index, const QString& title);
     void showSaveResult(bool saved, bool quietOnSuccess);
-    QList<TreeView*> allViews() const;
 
     Ui::MainWindow* ui = nullptr;
     QLabel* statusLabel = nullptr;
@@ -82,4 +88,6 @@ private:
     DialogCount* countDialog = nullptr;
     FrameTool* toolPanel = nullptr;
     DialogAbout* aboutDialog = nullptr;
+    DialogAddImp* addImportDialog = nullptr;
+    std::unique_ptr<PageSet> pages;
 };

@@ -22,6 +22,7 @@
 #include "importwalk.h"
 #include "listreader.h"
 #include "optionheadview.h"
+#include "pageset.h"
 #include "peimage.h"
 #include "peinfoview.h"
 #include "relocview.h"
@@ -40,23 +41,10 @@
 
 class PageDriver {
 public:
-    QList<TreeView*> views()
-    {
-        return {&info,      &dos,    &fileHead, &optionHead, &sections, &exports,
-                &functions, &relocs, &imports,  &bound,      &iat,      &resources};
-    }
+    QList<TreeView*> views() { return pages.views(); }
 
     // Feeds `image` to every page and rebuilds it, as an open does.
-    void show(PeImage* image)
-    {
-        for (TreeView* view : views())
-            view->setImage(image, view == &info ? nullptr : &status);
-        relocs.setCompanionView(&relocEntries);
-        imports.setCompanionView(&thunks);
-        iat.setCompanionView(&iatEntries);
-        for (TreeView* view : views())
-            view->rebuild();
-    }
+    void show(PeImage* image) { pages.show(image, &status); }
 
     // Presses the first `count` top-level rows of every page.
     void pressFirstRows(int count = 2)
@@ -74,10 +62,9 @@ public:
     // selection models of the models just freed): there is no event loop here.
     void release()
     {
-        for (TreeView* view : views()) {
-            view->setImage(nullptr, nullptr);
+        pages.detach();
+        for (TreeView* view : views())
             view->clearData();
-        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -97,6 +84,10 @@ public:
     IATView iat;
     QTableView iatEntries;
     ResourceDirView resources;
+
+private:
+    PageSet pages{{&info, &dos, &fileHead, &optionHead, &sections, &exports, &functions, &relocs, &relocEntries,
+                   &imports, &thunks, &bound, &iat, &iatEntries, &resources}};
 };
 
 // Converts a few addresses of each kind in the calculator: directory and
@@ -166,7 +157,7 @@ inline QString runStructuralEdits(const QByteArray& bytes)
 {
     struct Edit {
         const char* name;
-        std::function<bool(PeImage&)> run;
+        std::function<EditResult(PeImage&)> run;
     };
     const Edit edits[] = {
         {"addSection", [](PeImage& image) { return image.addSection(QByteArrayLiteral(".fuzz"), 0x1000); }},
@@ -179,19 +170,22 @@ inline QString runStructuralEdits(const QByteArray& bytes)
         {"addImport",
          [](PeImage& image) {
              return image.addImport(QByteArrayLiteral("fuzz.dll"),
-                                    {QStringLiteral("FuzzFunction"), QStringLiteral("2a")}, {});
+                                    {ImportEntry::byName("FuzzFunction"), ImportEntry::byOrdinal(0x2a)});
          }},
     };
     for (const Edit& edit : edits) {
         const std::unique_ptr<PeImage> copy(PeImage::fromBytes(bytes));
         if (!copy->fileBuffer)
             return QString();
-        const bool done = edit.run(*copy);
+        const EditResult result = edit.run(*copy);
+        const bool done = result.ok();
         QByteArray after;
         if (copy->fileBuffer)
             after = QByteArray::fromRawData(reinterpret_cast<const char*>(copy->fileBuffer), int(copy->fileSize));
         if (!done && after != bytes)
             return QStringLiteral("%1 was refused but changed the image").arg(QLatin1String(edit.name));
+        if (!done && result.reason().isEmpty())
+            return QStringLiteral("%1 was refused without a reason").arg(QLatin1String(edit.name));
         if (done && !copy->fileHeader)
             return QStringLiteral("%1 left an image that does not parse").arg(QLatin1String(edit.name));
         if (done)

@@ -2,49 +2,33 @@
 #include "peimage.h"
 
 #include <QDebug>
-#include <QVector>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-
-struct ImportedFunction {
-    bool byOrdinal = false;
-    quint32 ordinal = 0;
-    QByteArray name;
-};
 
 // Room for the DLL name before the thunk array when the name is short.
 constexpr quint64 kDllNameRoom = 20;
 
 } // namespace
 
-bool PeImage::addImport(const QByteArray& dllName, const QStringList& functions, const QStringList& dllExportedNames)
+EditResult PeImage::addImportEdit(const QByteArray& dllName, const QVector<ImportEntry>& functions)
 {
-    if (!fileBuffer || functions.isEmpty() || !importDescriptors || dllName.isEmpty() || dllName.contains('\0'))
-        return false;
+    if (functions.isEmpty())
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有要导入的函数"));
+    if (dllName.isEmpty() || dllName.contains('\0'))
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "DLL名称无效"));
+    if (!importDescriptors)
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有导入表"));
     const ImportDescriptorWalk run = walkImportDescriptors(*this, ImportRunEnd::AtNoNameOrFirstThunk);
     if (run.truncated || !run.endInside)
-        return false;
-
-    // A hexadecimal text is an ordinal, unless the dropped DLL exports it by
-    // that name ("Add", "Beef"). PE32+ ordinals are 16-bit values.
-    QVector<ImportedFunction> imported;
-    imported.reserve(functions.size());
-    for (const QString& text : functions) {
-        ImportedFunction function;
-        bool isNumber = false;
-        const quint32 value = is32Bit ? text.toUInt(&isNumber, 16) : text.toUShort(&isNumber, 16);
-        if (isNumber && value != 0 && !dllExportedNames.contains(text)) {
-            function.byOrdinal = true;
-            function.ordinal = value;
-        } else {
-            function.name = text.toLocal8Bit();
-            if (function.name.isEmpty() || function.name.contains('\0'))
-                return false;
-        }
-        imported.append(function);
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "导入表没有正常结束"));
+    for (const ImportEntry& function : functions) {
+        // Ordinal 0 does not exist, and a PE32+ thunk holds 16 bits of it.
+        if (function.isOrdinal && (function.ordinal == 0 || (!is32Bit && function.ordinal > 0xFFFF)))
+            return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "序号无效"));
+        if (!function.isOrdinal && (function.name.isEmpty() || function.name.contains('\0')))
+            return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "函数名无效"));
     }
 
     // Layout in the new section, sized from what it holds: the moved
@@ -55,80 +39,63 @@ bool PeImage::addImport(const QByteArray& dllName, const QStringList& functions,
     const quint64 descriptorAt = quint64(run.offsets.size()) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
     const quint64 nameAt = descriptorAt + 2 * sizeof(IMAGE_IMPORT_DESCRIPTOR);
     const quint64 thunksAt = nameAt + qMax<quint64>(kDllNameRoom, quint64(dllName.size()) + 1);
-    const quint64 hintNamesAt = thunksAt + (quint64(imported.size()) + 1) * thunkSize;
+    const quint64 hintNamesAt = thunksAt + (quint64(functions.size()) + 1) * thunkSize;
     quint64 contentSize = hintNamesAt;
-    for (const ImportedFunction& function : imported) {
-        if (!function.byOrdinal)
+    for (const ImportEntry& function : functions) {
+        if (!function.isOrdinal)
             contentSize += quint64(function.name.size()) + 3;
     }
     if (contentSize > 0x7FFFFFFF)
-        return false;
+        return EditResult::refused(EditReason::fileTooLarge);
     qDebug("secSize: %x", quint32(contentSize));
 
-    // Everything or nothing: a failure after the image changed puts the
-    // saved bytes back.
-    auto* saved = static_cast<quint8*>(std::malloc(size_t(fileSize)));
-    if (!saved)
-        return false;
-    std::memcpy(saved, fileBuffer, size_t(fileSize));
-    const qint64 savedSize = fileSize;
-    bool changed = false;
-    const auto giveUp = [&]() {
-        if (changed)
-            replaceBuffer(saved, savedSize);
-        else
-            std::free(saved);
-        return false;
-    };
-
+    // A full section table makes room by merging first. A refusal after
+    // either step rolls both back.
     const QByteArray sectionName("impdir");
-    if (!addSection(sectionName, quint32(contentSize))) {
-        if (!mergeSections())
-            return giveUp();
-        changed = true;
-        if (!addSection(sectionName, quint32(contentSize)))
-            return giveUp();
+    if (!addSectionEdit(sectionName, quint32(contentSize))) {
+        const EditResult merged = mergeSectionsEdit();
+        if (!merged)
+            return merged;
+        const EditResult added = addSectionEdit(sectionName, quint32(contentSize));
+        if (!added)
+            return added;
     }
-    changed = true;
     const int sectionIndex = sectionCount() - 1;
-    if (!moveImportTable(sectionIndex, 0))
-        return giveUp();
+    const EditResult moved = moveImportTableEdit(sectionIndex, 0);
+    if (!moved)
+        return moved;
 
     const quint64 base = sectionHeader(sectionIndex)->PointerToRawData;
-    if (!bytesAt(base, contentSize))
-        return giveUp();
+    quint8* content = writableBytes(base, contentSize);
+    if (!content)
+        return EditResult::refused(EditReason::sectionDataOutsideFile);
     const auto rvaOf = [&](quint64 at) { return foaToRva(quint32(base + at)); };
 
-    auto* descriptor = at<IMAGE_IMPORT_DESCRIPTOR>(base + descriptorAt);
+    auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(content + descriptorAt);
     // TimeDateStamp and ForwarderChain stay those of the moved closing descriptor.
     descriptor->OriginalFirstThunk = rvaOf(thunksAt);
     descriptor->FirstThunk = rvaOf(thunksAt);
     descriptor->Name = rvaOf(nameAt);
-    std::memset(fileBuffer + base + descriptorAt + sizeof(IMAGE_IMPORT_DESCRIPTOR), 0, sizeof(IMAGE_IMPORT_DESCRIPTOR));
-    std::memcpy(fileBuffer + base + nameAt, dllName.constData(), size_t(dllName.size()) + 1);
+    std::memset(content + descriptorAt + sizeof(IMAGE_IMPORT_DESCRIPTOR), 0, sizeof(IMAGE_IMPORT_DESCRIPTOR));
+    std::memcpy(content + nameAt, dllName.constData(), size_t(dllName.size()) + 1);
 
     quint64 hintNameAt = hintNamesAt;
-    for (int i = 0; i < imported.size(); ++i) {
-        const ImportedFunction& function = imported.at(i);
+    for (int i = 0; i < functions.size(); ++i) {
+        const ImportEntry& function = functions.at(i);
         quint64 thunk = 0;
-        if (function.byOrdinal) {
+        if (function.isOrdinal) {
             thunk = is32Bit ? quint64(function.ordinal | 0x80000000u) : (quint64(0x80000000u) << 32) | function.ordinal;
             qDebug("序号 %x", function.ordinal);
             qDebug("%llx", static_cast<unsigned long long>(thunk));
         } else {
             // Hint 0, the name, its NUL.
-            std::memset(fileBuffer + base + hintNameAt, 0, 2);
-            std::memcpy(fileBuffer + base + hintNameAt + 2, function.name.constData(),
-                        size_t(function.name.size()) + 1);
+            std::memset(content + hintNameAt, 0, 2);
+            std::memcpy(content + hintNameAt + 2, function.name.constData(), size_t(function.name.size()) + 1);
             thunk = rvaOf(hintNameAt);
             hintNameAt += quint64(function.name.size()) + 3;
         }
-        std::memcpy(fileBuffer + base + thunksAt + quint64(i) * thunkSize, &thunk, size_t(thunkSize));
+        std::memcpy(content + thunksAt + quint64(i) * thunkSize, &thunk, size_t(thunkSize));
     }
-    std::memset(fileBuffer + base + thunksAt + quint64(imported.size()) * thunkSize, 0, size_t(thunkSize));
-
-    std::free(saved);
-    parseHeaders();
-    invalidateWatches();
-    return true;
+    std::memset(content + thunksAt + quint64(functions.size()) * thunkSize, 0, size_t(thunkSize));
+    return EditResult::done();
 }

@@ -4,17 +4,20 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
-bool PeImage::addSection(const QByteArray& name8, quint32 size)
+EditResult PeImage::addSectionEdit(const QByteArray& name8, quint32 size)
 {
     qDebug("addsize: %x", size);
-    if (!fileBuffer)
-        return false;
     const int count = sectionCount();
-    if (count == 0 || count != fileHeader->NumberOfSections || count >= 0xFFFF || !alignmentsUsable(*this))
-        return false;
+    if (count == 0)
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有节"));
+    if (count != fileHeader->NumberOfSections)
+        return EditResult::refused(EditReason::sectionTableIncomplete);
+    if (count >= 0xFFFF)
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "节数已达上限"));
+    if (!alignmentsUsable(*this))
+        return EditResult::refused(EditReason::badAlignment);
     const quint32 fileAlign = fileAlignment();
     const quint32 sectionAlign = sectionAlignment();
 
@@ -23,14 +26,14 @@ bool PeImage::addSection(const QByteArray& name8, quint32 size)
     const quint64 slotOffset = quint64(sectionTableOffset()) + quint64(count) * sizeof(IMAGE_SECTION_HEADER);
     const quint8* slot = bytesAt(slotOffset, sizeof(IMAGE_SECTION_HEADER));
     if (!slot || std::any_of(slot, slot + sizeof(IMAGE_SECTION_HEADER), [](quint8 b) { return b != 0; }))
-        return false;
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "节表后没有空闲位置"));
     const quint64 slotEnd = slotOffset + sizeof(IMAGE_SECTION_HEADER);
     if (slotEnd > sizeOfHeaders())
-        return false;
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "新节表项超出SizeOfHeaders"));
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER* section = sectionHeader(i);
         if (section->SizeOfRawData != 0 && slotEnd > section->PointerToRawData)
-            return false;
+            return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "新节表项会覆盖节数据"));
     }
 
     const IMAGE_SECTION_HEADER first = *sectionHeader(0);
@@ -54,45 +57,42 @@ bool PeImage::addSection(const QByteArray& name8, quint32 size)
     // few bytes: the raw data the new section follows, and the first
     // section's, whose size a size of 0 copies, must lie within the file.
     if (dataEnd > quint64(fileSize) || (size == 0 && first.SizeOfRawData > quint64(fileSize)))
-        return false;
+        return EditResult::refused(EditReason::sectionDataOutsideFile);
     if (rawSize > 0xFFFFFFFFu || virtualSize > 0xFFFFFFFFu || imageEnd > 0xFFFFFFFFu ||
         newFileSize > kMaxEditedFileSize || newFileSize == 0)
-        return false;
+        return EditResult::refused(EditReason::fileTooLarge);
 
     const quint32 grownImage = sizeOfImage() + quint32(roundUp(rawSize, sectionAlign));
     const qint64 oldSize = fileSize;
-    // Grown in place: everything before the overlay stays where it is, and
-    // realloc remaps a large buffer's pages instead of copying them, so the
-    // cost follows the new section and the overlay, not the whole file.
-    auto* buffer = static_cast<quint8*>(std::realloc(fileBuffer, size_t(newFileSize)));
+    quint8* buffer = allocateImageBuffer(newFileSize);
     if (!buffer)
-        return false;
-    // realloc took the old buffer over: from here on only `buffer` is valid.
-    fileBuffer = nullptr;
-    std::memmove(buffer + rawPointer + rawSize, buffer + tailStart, size_t(tailLength));
-    std::memset(buffer + tailStart, 0, size_t(rawPointer + rawSize - tailStart));
+        return EditResult::refused(EditReason::outOfMemory);
+    // Everything before the overlay stays where it is; the gap for the new
+    // raw data is zero from the allocation.
+    std::memcpy(buffer, fileBuffer, size_t(tailStart));
+    std::memcpy(buffer + rawPointer + rawSize, fileBuffer + tailStart, size_t(tailLength));
 
     // The headers parse as they did: everything up to the free slot lies
     // before the first raw data, which has not moved.
-    replaceBuffer(buffer, qint64(newFileSize));
+    if (!replaceBuffer(buffer, qint64(newFileSize)))
+        return EditResult::refused(EditReason::unparsableResult);
     moveOverlayOffsets(*this, tailStart, quint64(oldSize), qint64(rawPointer + rawSize) - qint64(tailStart), true);
 
-    IMAGE_SECTION_HEADER* added = sectionHeaders + count;
-    *added = first;
-    fileHeader->NumberOfSections = quint16(count + 1);
-    added->SizeOfRawData = quint32(rawSize);
-    added->Misc.VirtualSize = quint32(virtualSize);
+    IMAGE_SECTION_HEADER added = first;
+    added.SizeOfRawData = quint32(rawSize);
+    added.Misc.VirtualSize = quint32(virtualSize);
+    std::memset(added.Name, 0, sizeof(added.Name));
+    std::memcpy(added.Name, name8.constData(), size_t(std::min<int>(name8.size(), IMAGE_SIZEOF_SHORT_NAME)));
+    added.VirtualAddress = quint32(virtualAddress);
+    added.PointerToRawData = quint32(rawPointer);
+    added.Characteristics = 0xC0000040;
+    *reinterpret_cast<IMAGE_SECTION_HEADER*>(writableBytes(slotOffset, sizeof(IMAGE_SECTION_HEADER))) = added;
+    writable(fileHeader)->NumberOfSections = quint16(count + 1);
     // Never below the end of the new section, however SizeOfImage stood.
     const quint32 newImageSize = std::max<quint32>(grownImage, quint32(imageEnd));
     if (is32Bit)
-        ntHeaders32->OptionalHeader.SizeOfImage = newImageSize;
+        writable(&ntHeaders32->OptionalHeader)->SizeOfImage = newImageSize;
     else
-        ntHeaders64->OptionalHeader.SizeOfImage = newImageSize;
-    std::memset(added->Name, 0, sizeof(added->Name));
-    std::memcpy(added->Name, name8.constData(), size_t(std::min<int>(name8.size(), IMAGE_SIZEOF_SHORT_NAME)));
-    added->VirtualAddress = quint32(virtualAddress);
-    added->PointerToRawData = quint32(rawPointer);
-    added->Characteristics = 0xC0000040;
-    parseHeaders();
-    return true;
+        writable(&ntHeaders64->OptionalHeader)->SizeOfImage = newImageSize;
+    return reparsed();
 }

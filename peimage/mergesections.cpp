@@ -10,27 +10,31 @@ namespace {
 constexpr quint64 kMaxImageGrowth = quint64(1) << 30;
 } // namespace
 
-bool PeImage::mergeSections()
+EditResult PeImage::mergeSectionsEdit()
 {
-    if (!fileBuffer)
-        return false;
     const int count = sectionCount();
-    if (count == 0 || count != fileHeader->NumberOfSections || !alignmentsUsable(*this))
-        return false;
+    if (count == 0)
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有节"));
+    if (count != fileHeader->NumberOfSections)
+        return EditResult::refused(EditReason::sectionTableIncomplete);
+    if (!alignmentsUsable(*this))
+        return EditResult::refused(EditReason::badAlignment);
     const quint64 imageSize = sizeOfImage();
     const quint64 tableEnd = quint64(sectionTableOffset()) + quint64(count) * sizeof(IMAGE_SECTION_HEADER);
+    if (imageSize > quint64(fileSize) + kMaxImageGrowth)
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "SizeOfImage远大于文件"));
     // The merged file must still hold its own section table.
-    if (imageSize > quint64(fileSize) + kMaxImageGrowth || imageSize < tableEnd)
-        return false;
+    if (imageSize < tableEnd)
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "SizeOfImage小于头部"));
     const quint64 tailStart = std::min<quint64>(lastRawDataEnd(*this), quint64(fileSize));
     const quint64 tailLength = quint64(fileSize) - tailStart;
     const quint64 newFileSize = imageSize + tailLength;
     if (newFileSize > kMaxEditedFileSize)
-        return false;
+        return EditResult::refused(EditReason::fileTooLarge);
 
     quint8* buffer = allocateImageBuffer(newFileSize);
     if (!buffer)
-        return false;
+        return EditResult::refused(EditReason::outOfMemory);
     // The headers, and at least everything up to the end of the section table,
     // which no section's data may overwrite: the result has to parse.
     const quint64 headerLength = std::min<quint64>(std::max<quint64>(sizeOfHeaders(), tableEnd),
@@ -60,16 +64,19 @@ bool PeImage::mergeSections()
     std::memcpy(buffer + imageSize, fileBuffer + tailStart, size_t(tailLength));
 
     const qint64 oldSize = fileSize;
-    replaceBuffer(buffer, qint64(newFileSize));
+    if (!replaceBuffer(buffer, qint64(newFileSize)))
+        return EditResult::refused(EditReason::unparsableResult);
     moveOverlayOffsets(*this, tailStart, quint64(oldSize), qint64(imageSize) - qint64(tailStart), false);
 
-    IMAGE_SECTION_HEADER* merged = sectionHeaders;
     const quint32 extent = quint32(imageSize) - first.VirtualAddress;
+    IMAGE_SECTION_HEADER* merged = writable(sectionHeaders);
     merged->Misc.VirtualSize = extent;
     merged->SizeOfRawData = quint32(roundUp(extent, fileAlignment()));
     merged->Characteristics = characteristics;
-    fileHeader->NumberOfSections = 1;
-    std::memset(sectionHeaders + 1, 0, size_t(count - 1) * sizeof(IMAGE_SECTION_HEADER));
-    parseHeaders();
-    return true;
+    writable(fileHeader)->NumberOfSections = 1;
+    if (count > 1)
+        std::memset(writableBytes(sectionTableOffset() + sizeof(IMAGE_SECTION_HEADER),
+                                  quint64(count - 1) * sizeof(IMAGE_SECTION_HEADER)),
+                    0, size_t(count - 1) * sizeof(IMAGE_SECTION_HEADER));
+    return reparsed();
 }

@@ -6,13 +6,20 @@
 
 #include <cstring>
 
-bool PeImage::moveExportTable(qint32 index, quint32 offset)
+namespace {
+const char* const tooLarge = QT_TRANSLATE_NOOP("EditResult", "导出表过大");
+const char* const arraysOutside = QT_TRANSLATE_NOOP("EditResult", "导出表的数组超出文件末尾");
+const char* const hasForwarders = QT_TRANSLATE_NOOP("EditResult", "导出表含转发项，无法移动");
+const char* const namesScattered = QT_TRANSLATE_NOOP("EditResult", "导出函数名不是依次存放的，无法移动");
+} // namespace
+
+EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
 {
-    if (!fileBuffer)
-        return false;
     const IMAGE_SECTION_HEADER* target = sectionHeader(index);
-    if (!target || !exportDirectory)
-        return false;
+    if (!target)
+        return EditResult::refused(EditReason::noSuchSection);
+    if (!exportDirectory)
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有导出表"));
 
     IMAGE_EXPORT_DIRECTORY directory = *exportDirectory;
     const quint64 functionCount = directory.NumberOfFunctions;
@@ -20,7 +27,7 @@ bool PeImage::moveExportTable(qint32 index, quint32 offset)
     // Longer tables than the pages list are not real ones; each name would
     // cost a pass below, and the file bounds the count alone.
     if (functionCount > quint64(kMaxExportedFunctions) || nameCount > quint64(kMaxExportedNames))
-        return false;
+        return EditResult::refused(tooLarge);
     const quint64 functionsOffset = rvaToFoa(directory.AddressOfFunctions);
     const quint64 namesOffset = rvaToFoa(directory.AddressOfNames);
     const quint64 ordinalsOffset = rvaToFoa(directory.AddressOfNameOrdinals);
@@ -28,7 +35,7 @@ bool PeImage::moveExportTable(qint32 index, quint32 offset)
     const quint8* names = bytesAt(namesOffset, 4 * nameCount);
     const quint8* ordinals = bytesAt(ordinalsOffset, 2 * nameCount);
     if (!functions || !names || !ordinals)
-        return false;
+        return EditResult::refused(arraysOutside);
 
     // Forwarder strings live inside the export directory's range and are not
     // moved, so a table with forwarders cannot be moved.
@@ -36,7 +43,7 @@ bool PeImage::moveExportTable(qint32 index, quint32 offset)
     for (quint64 i = 0; i < functionCount; ++i) {
         const quint32 address = *valueAt<quint32>(functionsOffset + 4 * i);
         if (address >= entry.VirtualAddress && quint64(address) < quint64(entry.VirtualAddress) + entry.Size)
-            return false;
+            return EditResult::refused(hasForwarders);
     }
 
     // The names are moved as one block, so they have to lie back to back in
@@ -50,14 +57,14 @@ bool PeImage::moveExportTable(qint32 index, quint32 offset)
         firstNameRva = *valueAt<quint32>(namesOffset);
         stringsOffset = rvaToFoa(firstNameRva);
         if (stringsOffset == 0)
-            return false;
+            return EditResult::refused(namesScattered);
         for (quint64 i = 0; i < nameCount; ++i) {
             const quint32 rva = *valueAt<quint32>(namesOffset + 4 * i);
             if (quint64(rva) != firstNameRva + stringsLength || reader.rvaToFoa(rva) != stringsOffset + stringsLength)
-                return false;
+                return EditResult::refused(namesScattered);
             const QByteArray name = stringAt(stringsOffset + stringsLength, 0x7FFFFFFF);
             if (!bytesAt(stringsOffset + stringsLength, quint64(name.size()) + 1))
-                return false;
+                return EditResult::refused(arraysOutside);
             lastNameLength = quint64(name.size());
             stringsLength += lastNameLength + 1;
         }
@@ -76,7 +83,7 @@ bool PeImage::moveExportTable(qint32 index, quint32 offset)
         !fits(stringsAt, stringsLength) || !fits(directoryAt, sizeof(IMAGE_EXPORT_DIRECTORY)) ||
         !bytesAt(target->PointerToRawData, rawSize)) {
         qDebug() << "大小";
-        return false;
+        return EditResult::refused(EditReason::sectionTooSmall);
     }
     qDebug() << "funNameSize : " << stringsLength;
     qDebug() << "funNameLenEnd : " << lastNameLength;
@@ -103,18 +110,29 @@ bool PeImage::moveExportTable(qint32 index, quint32 offset)
     directory.AddressOfNameOrdinals = foaToRva(quint32(base + ordinalsAt));
     qDebug("funAddrTabFoa      : %x ", quint32(base + offset));
     qDebug("funaddressTabRVA   : %x ", directory.AddressOfFunctions);
-    exportDirectory->AddressOfFunctions = directory.AddressOfFunctions;
-    exportDirectory->AddressOfNames = directory.AddressOfNames;
-    exportDirectory->AddressOfNameOrdinals = directory.AddressOfNameOrdinals;
+    IMAGE_EXPORT_DIRECTORY* oldDirectory = writable(exportDirectory);
+    oldDirectory->AddressOfFunctions = directory.AddressOfFunctions;
+    oldDirectory->AddressOfNames = directory.AddressOfNames;
+    oldDirectory->AddressOfNameOrdinals = directory.AddressOfNameOrdinals;
 
-    writeIntoSection(functionBytes.constData(), quint32(functionBytes.size()), index, offset);
-    writeIntoSection(nameBytes.constData(), quint32(nameBytes.size()), index, quint32(namesAt));
-    writeIntoSection(ordinalBytes.constData(), quint32(ordinalBytes.size()), index, quint32(ordinalsAt));
-    writeIntoSection(stringBytes.constData(), quint32(stringBytes.size()), index, quint32(stringsAt));
-    writeIntoSection(&directory, sizeof(directory), index, quint32(directoryAt));
+    // Every piece was checked to fit above; a refusal here still rolls back.
+    const struct {
+        const void* bytes;
+        int length;
+        quint64 at;
+    } pieces[] = {
+        {functionBytes.constData(), functionBytes.size(), offset},
+        {nameBytes.constData(), nameBytes.size(), namesAt},
+        {ordinalBytes.constData(), ordinalBytes.size(), ordinalsAt},
+        {stringBytes.constData(), stringBytes.size(), stringsAt},
+        {&directory, int(sizeof(directory)), directoryAt},
+    };
+    for (const auto& piece : pieces) {
+        const EditResult written = writeIntoSectionEdit(piece.bytes, quint32(piece.length), index, quint32(piece.at));
+        if (!written)
+            return written;
+    }
 
-    dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress = foaToRva(quint32(base + directoryAt));
-    parseHeaders();
-    invalidateWatches();
-    return true;
+    writable(&dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT])->VirtualAddress = foaToRva(quint32(base + directoryAt));
+    return reparsed();
 }

@@ -1,25 +1,24 @@
 #include "importwalk.h"
 #include "peimage.h"
 
-bool PeImage::moveImportTable(qint32 index, quint32 offset)
+EditResult PeImage::moveImportTableEdit(qint32 index, quint32 offset)
 {
-    if (!fileBuffer)
-        return false;
     const IMAGE_SECTION_HEADER* target = sectionHeader(index);
-    if (!target || !importDescriptors)
-        return false;
+    if (!target)
+        return EditResult::refused(EditReason::noSuchSection);
+    if (!importDescriptors)
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有导入表"));
 
     // Descriptors are counted as the loader reads them, so tables that use
     // only FirstThunk move whole; the descriptor that ends the run goes too.
     const ImportDescriptorWalk walk = walkImportDescriptors(*this, ImportRunEnd::AtNoNameOrFirstThunk);
     if (walk.truncated || !walk.endInside)
-        return false;
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "导入表没有正常结束"));
     const quint32 length = quint32(walk.offsets.size() + 1) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
-    const qint64 first = offsetOf(importDescriptors);
-    if (writeIntoSection(fileBuffer + first, length, index, offset) == 0)
-        return false;
-    dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress = target->VirtualAddress + offset;
-    parseHeaders();
-    invalidateWatches();
-    return true;
+    const quint32 targetRva = target->VirtualAddress + offset;
+    const EditResult written = writeIntoSectionEdit(importDescriptors, length, index, offset);
+    if (!written)
+        return written;
+    writable(&dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT])->VirtualAddress = targetRva;
+    return reparsed();
 }

@@ -1,4 +1,5 @@
 #include "peimage.h"
+#include "imagechanges.h"
 #include "sectionlayout.h"
 
 #include <QDateTime>
@@ -36,7 +37,7 @@ PeImage* PeImage::fromBytes(const QByteArray& bytes, const QString& path)
     if (!bytes.isEmpty()) {
         image->fileBuffer = static_cast<quint8*>(std::calloc(size_t(bytes.size()), 1));
         if (image->fileBuffer) {
-            std::memcpy(image->fileBuffer, bytes.constData(), size_t(bytes.size()));
+            std::memcpy(image->mutableBuffer(), bytes.constData(), size_t(bytes.size()));
             image->fileSize = bytes.size();
             image->bufferLife = std::make_shared<char>();
         }
@@ -78,7 +79,7 @@ bool PeImage::loadFile()
     }
     std::fseek(file, 0, SEEK_SET);
     // A short read leaves the rest of the buffer zero.
-    const size_t read = std::fread(fileBuffer, 1, size_t(fileSize), file);
+    const size_t read = std::fread(mutableBuffer(), 1, size_t(fileSize), file);
     Q_UNUSED(read);
     std::fclose(file);
     bufferLife = std::make_shared<char>();
@@ -112,13 +113,13 @@ bool PeImage::parseHeaders()
         return false;
 
     is32Bit = layout32;
-    dosHeader = reinterpret_cast<IMAGE_DOS_HEADER*>(fileBuffer);
-    ntHeaders32 = reinterpret_cast<IMAGE_NT_HEADERS32*>(fileBuffer + lfanew);
-    ntHeaders64 = reinterpret_cast<IMAGE_NT_HEADERS64*>(fileBuffer + lfanew);
+    dosHeader = reinterpret_cast<const IMAGE_DOS_HEADER*>(fileBuffer);
+    ntHeaders32 = reinterpret_cast<const IMAGE_NT_HEADERS32*>(fileBuffer + lfanew);
+    ntHeaders64 = reinterpret_cast<const IMAGE_NT_HEADERS64*>(fileBuffer + lfanew);
     fileHeader = &ntHeaders32->FileHeader;
-    dataDirectories = reinterpret_cast<IMAGE_DATA_DIRECTORY*>(
+    dataDirectories = reinterpret_cast<const IMAGE_DATA_DIRECTORY*>(
         fileBuffer + lfanew + (is32Bit ? NT_DATA_DIRECTORY_OFFSET_32 : NT_DATA_DIRECTORY_OFFSET_64));
-    sectionHeaders = reinterpret_cast<IMAGE_SECTION_HEADER*>(fileBuffer + tableOffset);
+    sectionHeaders = reinterpret_cast<const IMAGE_SECTION_HEADER*>(fileBuffer + tableOffset);
 
     exportDirectory = resolveDirectory<IMAGE_EXPORT_DIRECTORY>(IMAGE_DIRECTORY_ENTRY_EXPORT);
     baseRelocation = resolveDirectory<IMAGE_BASE_RELOCATION>(IMAGE_DIRECTORY_ENTRY_BASERELOC);
@@ -132,7 +133,7 @@ bool PeImage::parseHeaders()
 // the start of the file, as the address rules say. A directory whose first
 // record would leave the buffer is treated as absent: nothing may read it.
 template <typename T>
-T* PeImage::resolveDirectory(int index)
+const T* PeImage::resolveDirectory(int index)
 {
     const quint32 rva = dataDirectories[index].VirtualAddress;
     if (rva == 0)
@@ -161,7 +162,7 @@ void PeImage::reset()
 
 void PeImage::releaseBuffer()
 {
-    std::free(fileBuffer);
+    std::free(mutableBuffer());
     fileBuffer = nullptr;
     bufferLife.reset();
 }
@@ -234,9 +235,34 @@ const quint8* PeImage::bytesAt(quint64 offset, quint64 length) const
     return fileBuffer + offset;
 }
 
-quint8* PeImage::bytesAt(quint64 offset, quint64 length)
+quint8* PeImage::writableBytes(quint64 offset, quint64 length)
 {
-    return const_cast<quint8*>(static_cast<const PeImage*>(this)->bytesAt(offset, length));
+    if (!bytesAt(offset, length))
+        return nullptr;
+    if (journal && length != 0)
+        journal->push_back({offset, QByteArray(reinterpret_cast<const char*>(fileBuffer + offset), int(length)),
+                            nullptr, 0, nullptr});
+    return mutableBuffer() + offset;
+}
+
+bool PeImage::writeBytes(quint64 offset, const QByteArray& bytes)
+{
+    quint8* target = writableBytes(offset, quint64(bytes.size()));
+    if (!target)
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    std::memcpy(target, bytes.constData(), size_t(bytes.size()));
+    if (!journal)
+        emit changes()->bytesWritten(offset, quint64(bytes.size()));
+    return true;
+}
+
+ImageChanges* PeImage::changes() const
+{
+    if (!notifier)
+        notifier = std::make_unique<ImageChanges>();
+    return notifier.get();
 }
 
 QByteArray PeImage::stringAt(quint64 offset, int maxLength) const
@@ -278,7 +304,7 @@ int PeImage::sectionCount() const
     return int(qMin<qint64>(fileHeader->NumberOfSections, fitting));
 }
 
-IMAGE_SECTION_HEADER* PeImage::sectionHeader(int index) const
+const IMAGE_SECTION_HEADER* PeImage::sectionHeader(int index) const
 {
     return index >= 0 && index < sectionCount() ? sectionHeaders + index : nullptr;
 }
@@ -322,20 +348,133 @@ bool PeImage::replaceBuffer(quint8* newBuffer, qint64 newSize)
 {
     if (!newBuffer || newSize <= 0)
         return false;
+    installBuffer(newBuffer, newSize);
+    const bool parsed = parseHeaders();
+    if (!journal)
+        emit changes()->structureChanged();
+    return parsed;
+}
+
+// Within an edit the previous buffer and its life go to the journal, so that
+// a refusal can put them back as if nothing had happened; otherwise they end.
+void PeImage::installBuffer(quint8* newBuffer, qint64 newSize)
+{
     const QString path = filePath;
+    if (journal && fileBuffer) {
+        journal->push_back({0, QByteArray(), mutableBuffer(), fileSize, std::move(bufferLife)});
+        fileBuffer = nullptr;
+    }
     releaseBuffer();
     reset();
     filePath = path;
     fileBuffer = newBuffer;
     fileSize = newSize;
     bufferLife = std::make_shared<char>();
-    return parseHeaders();
 }
 
-void PeImage::invalidateWatches()
+template <typename Edit>
+EditResult PeImage::runEdit(Edit edit)
 {
-    if (fileBuffer)
+    if (!fileBuffer)
+        return EditResult::refused(EditReason::noImage);
+    // Fields edited in place since the last parse may have moved or broken
+    // the headers: the edit starts from the bytes as they are now.
+    if (!parseHeaders())
+        return EditResult::refused(EditReason::headersBroken);
+    journal = std::make_unique<std::vector<JournalStep>>();
+    EditResult result = edit();
+    if (result && !parseHeaders())
+        result = EditResult::refused(EditReason::unparsableResult);
+    if (!result) {
+        rollBack();
+        return result;
+    }
+    const bool changed = !journal->empty();
+    commit();
+    if (changed)
+        emit changes()->structureChanged();
+    return result;
+}
+
+void PeImage::rollBack()
+{
+    for (auto step = journal->rbegin(); step != journal->rend(); ++step) {
+        if (step->buffer) {
+            const QString path = filePath;
+            releaseBuffer();
+            filePath = path;
+            fileBuffer = step->buffer;
+            fileSize = step->size;
+            bufferLife = std::move(step->life);
+            step->buffer = nullptr;
+        } else {
+            std::memcpy(mutableBuffer() + step->offset, step->before.constData(), size_t(step->before.size()));
+        }
+    }
+    journal.reset();
+    // The bytes are those the edit started from, which parsed.
+    parseHeaders();
+}
+
+void PeImage::commit()
+{
+    const bool changed = !journal->empty();
+    for (JournalStep& step : *journal)
+        std::free(step.buffer);
+    journal.reset();
+    // Views point at what the edit may have moved, even in a buffer it kept;
+    // an edit that wrote nothing moved nothing.
+    if (changed)
         bufferLife = std::make_shared<char>();
+}
+
+EditResult PeImage::reparsed()
+{
+    return parseHeaders() ? EditResult::done() : EditResult::refused(EditReason::unparsableResult);
+}
+
+EditResult PeImage::addSection(const QByteArray& name8, quint32 size)
+{
+    return runEdit([&] { return addSectionEdit(name8, size); });
+}
+
+EditResult PeImage::mergeSections()
+{
+    return runEdit([&] { return mergeSectionsEdit(); });
+}
+
+quint32 PeImage::writeIntoSection(const void* source, quint32 length, qint32 index, quint32 offset)
+{
+    if (!fileBuffer || !writeIntoSectionEdit(source, length, index, offset))
+        return 0;
+    if (!journal && length != 0)
+        emit changes()->bytesWritten(sectionHeader(index)->PointerToRawData + quint64(offset), length);
+    return offset + length + 1;
+}
+
+EditResult PeImage::moveRelocationTable(qint32 index, quint32 offset)
+{
+    return runEdit([&] { return moveRelocationTableEdit(index, offset); });
+}
+
+EditResult PeImage::moveExportTable(qint32 index, quint32 offset)
+{
+    return runEdit([&] { return moveExportTableEdit(index, offset); });
+}
+
+EditResult PeImage::moveImportTable(qint32 index, quint32 offset)
+{
+    return runEdit([&] { return moveImportTableEdit(index, offset); });
+}
+
+EditResult PeImage::rebase(quint64 newBase)
+{
+    return runEdit([&] { return rebaseEdit(newBase); });
+}
+
+EditResult PeImage::addImport(const QByteArray& dllName, const QVector<ImportEntry>& functions)
+{
+    return runEdit([&] { return addImportEdit(dllName, functions); });
 }
 
 qint32 alignUp(qint32 value, qint32 alignment)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bufferwatch.h"
+#include "editresult.h"
 #include "pestructs.h"
 
 #include <QByteArray>
@@ -11,6 +12,20 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class ImageChanges;
+
+// One function to import, as the import addition takes it: a name, or an
+// ordinal.
+struct ImportEntry {
+    static ImportEntry byName(const QByteArray& name) { return {false, 0, name}; }
+    static ImportEntry byOrdinal(quint32 ordinal) { return {true, ordinal, QByteArray()}; }
+
+    bool isOrdinal = false;
+    quint32 ordinal = 0;
+    QByteArray name;
+};
 
 // The in-memory image of one PE file: the whole file in one zero-filled heap
 // buffer, pointers to its headers and to five resolved data directories.
@@ -19,6 +34,11 @@
 // header, the NT headers and the section table lie wholly inside it; every
 // other read goes through bytesAt()/at()/stringAt(), which answer "nothing"
 // for any range that leaves the buffer.
+//
+// The image is the only writer of its buffer: everything outside sees it
+// through pointers to const. A field edit goes through writeBytes(), a
+// structural edit through one of the edit operations; both tell the
+// listeners of changes() what changed.
 class PeImage {
 public:
     explicit PeImage(const QString& path);
@@ -52,11 +72,8 @@ public:
     // Bounded reads: a pointer to `length` bytes at file offset `offset`, or
     // null when any of them lies outside the buffer.
     const quint8* bytesAt(quint64 offset, quint64 length) const;
-    quint8* bytesAt(quint64 offset, quint64 length);
     template <typename T>
     const T* at(quint64 offset) const { return reinterpret_cast<const T*>(bytesAt(offset, sizeof(T))); }
-    template <typename T>
-    T* at(quint64 offset) { return reinterpret_cast<T*>(bytesAt(offset, sizeof(T))); }
     // A scalar at any (possibly unaligned) offset, copied out; nothing when it
     // does not lie wholly inside the buffer. Use at<T>() only for the packed
     // PE structures.
@@ -82,7 +99,7 @@ public:
     // stands, cut where the table would leave the buffer (a header field edited
     // in place is not re-validated until the next parse).
     int sectionCount() const;
-    IMAGE_SECTION_HEADER* sectionHeader(int index) const;
+    const IMAGE_SECTION_HEADER* sectionHeader(int index) const;
 
     // Optional header fields read through the layout chosen by is32Bit.
     quint64 imageBase() const;
@@ -95,23 +112,30 @@ public:
     // File offset of the first section header.
     quint32 sectionTableOffset() const;
 
-    // Structural edits. Each keeps the image loadable or returns false (0 for
-    // writeIntoSection) with every byte unchanged; a success that changed the
-    // structure leaves no watch on the previous state alive and the headers
-    // parsed again.
-    bool addSection(const QByteArray& name8, quint32 size);
-    bool mergeSections();
+    // The one write of a field edit: `bytes` at file offset `offset`, all or
+    // nothing; false (and nothing written) when any byte would leave the
+    // buffer. Listeners hear bytesWritten.
+    bool writeBytes(quint64 offset, const QByteArray& bytes);
+
+    // Structural edits. Each starts from the bytes as they are now (refused
+    // with "PE头已损坏" when they no longer parse), keeps the image loadable or
+    // refuses with a reason, and is all or nothing: a refusal, including a
+    // result that would not parse again ("编辑后文件无法解析"), leaves every
+    // byte as it was. A done edit ends every watch on the previous state and
+    // tells the listeners structureChanged.
+    EditResult addSection(const QByteArray& name8, quint32 size);
+    EditResult mergeSections();
     // Copies `length` bytes to `offset` in the raw data of section `index`;
-    // offset + length + 1 on success. The last raw byte is never written.
+    // offset + length + 1 on success, 0 when refused. The last raw byte is
+    // never written. Listeners hear bytesWritten.
     quint32 writeIntoSection(const void* source, quint32 length, qint32 index, quint32 offset);
-    bool moveRelocationTable(qint32 index, quint32 offset);
-    bool moveExportTable(qint32 index, quint32 offset);
-    bool moveImportTable(qint32 index, quint32 offset);
-    bool rebase(quint64 newBase);
-    // Appends a descriptor for `dllName` importing `functions` (names, or
-    // hexadecimal ordinals unless `dllExportedNames` holds the text), in a new
+    EditResult moveRelocationTable(qint32 index, quint32 offset);
+    EditResult moveExportTable(qint32 index, quint32 offset);
+    EditResult moveImportTable(qint32 index, quint32 offset);
+    EditResult rebase(quint64 newBase);
+    // Appends a descriptor for `dllName` importing `functions`, in a new
     // section "impdir" that also takes the moved descriptors.
-    bool addImport(const QByteArray& dllName, const QStringList& functions, const QStringList& dllExportedNames);
+    EditResult addImport(const QByteArray& dllName, const QVector<ImportEntry>& functions);
     // This image's exports as a DLL offers them for import: each function's
     // name, or its ordinal in lower-case hexadecimal when it has none.
     QStringList exportListing() const;
@@ -120,37 +144,89 @@ public:
 
     // Installs a new buffer of `newSize` bytes (allocated with calloc/malloc;
     // ownership passes to the image), frees the old one, ends the life of every
-    // watch on the old buffer and parses the headers again.
+    // watch on the old buffer and parses the headers again. Listeners hear
+    // structureChanged.
     bool replaceBuffer(quint8* newBuffer, qint64 newSize);
-    // Ends the life of watches on the current buffer without replacing it: for
-    // edits that keep the buffer but move what views point at.
-    void invalidateWatches();
     BufferWatch watch() const { return BufferWatch(bufferLife); }
+    // Where listeners hear of every change; lives as long as the image.
+    ImageChanges* changes() const;
 
     QString filePath;
-    quint8* fileBuffer = nullptr;
+    const quint8* fileBuffer = nullptr;
     qint64 fileSize = 0;
     bool is32Bit = true;
-    IMAGE_DOS_HEADER* dosHeader = nullptr;
-    IMAGE_FILE_HEADER* fileHeader = nullptr;
-    IMAGE_NT_HEADERS32* ntHeaders32 = nullptr;
-    IMAGE_NT_HEADERS64* ntHeaders64 = nullptr;
-    IMAGE_SECTION_HEADER* sectionHeaders = nullptr;
-    IMAGE_DATA_DIRECTORY* dataDirectories = nullptr;
-    IMAGE_EXPORT_DIRECTORY* exportDirectory = nullptr;
-    IMAGE_IMPORT_DESCRIPTOR* importDescriptors = nullptr;
-    IMAGE_BASE_RELOCATION* baseRelocation = nullptr;
-    IMAGE_BOUND_IMPORT_DESCRIPTOR* boundImport = nullptr;
-    IMAGE_RESOURCE_DIRECTORY* resourceDirectory = nullptr;
+    const IMAGE_DOS_HEADER* dosHeader = nullptr;
+    const IMAGE_FILE_HEADER* fileHeader = nullptr;
+    const IMAGE_NT_HEADERS32* ntHeaders32 = nullptr;
+    const IMAGE_NT_HEADERS64* ntHeaders64 = nullptr;
+    const IMAGE_SECTION_HEADER* sectionHeaders = nullptr;
+    const IMAGE_DATA_DIRECTORY* dataDirectories = nullptr;
+    const IMAGE_EXPORT_DIRECTORY* exportDirectory = nullptr;
+    const IMAGE_IMPORT_DESCRIPTOR* importDescriptors = nullptr;
+    const IMAGE_BASE_RELOCATION* baseRelocation = nullptr;
+    const IMAGE_BOUND_IMPORT_DESCRIPTOR* boundImport = nullptr;
+    const IMAGE_RESOURCE_DIRECTORY* resourceDirectory = nullptr;
 
 private:
+    friend void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint64 delta,
+                                   bool sectionsToo);
+
+    // What a structural edit changed, so that a refusal can put it back: the
+    // previous bytes of every range written in place and every buffer the
+    // edit replaced, in the order of the changes.
+    struct JournalStep {
+        quint64 offset = 0;
+        QByteArray before;           // in place: the bytes at `offset` before the write
+        quint8* buffer = nullptr;    // replaced: the previous buffer, its size and life
+        qint64 size = 0;
+        std::shared_ptr<const void> life;
+    };
+
     PeImage() = default;
     void releaseBuffer();
+    void installBuffer(quint8* newBuffer, qint64 newSize);
     template <typename T>
-    T* resolveDirectory(int index);
+    const T* resolveDirectory(int index);
+    quint8* mutableBuffer() { return const_cast<quint8*>(fileBuffer); }
+
+    // The only ways to write: bounded like bytesAt(), and noted in the journal
+    // of the edit under way. `writable(p)` opens the whole structure p points
+    // at, which must lie in the buffer.
+    quint8* writableBytes(quint64 offset, quint64 length);
+    template <typename T>
+    T* writable(const T* structure)
+    {
+        const qint64 offset = offsetOf(structure);
+        return offset < 0 ? nullptr : reinterpret_cast<T*>(writableBytes(quint64(offset), sizeof(T)));
+    }
+
+    // Runs one structural edit as described at addSection(): checks, journal,
+    // re-parse, roll back or commit, notice.
+    template <typename Edit>
+    EditResult runEdit(Edit edit);
+    void rollBack();
+    void commit();
+
+    // Parses the headers an edit has just written, so that the next step (of
+    // this edit or of one made of several) reads them where they are now.
+    EditResult reparsed();
+
+    // The edits themselves, without the frame of runEdit(), so that one edit
+    // can be made of others.
+    EditResult addSectionEdit(const QByteArray& name8, quint32 size);
+    EditResult mergeSectionsEdit();
+    EditResult writeIntoSectionEdit(const void* source, quint32 length, qint32 index, quint32 offset);
+    EditResult moveRelocationTableEdit(qint32 index, quint32 offset);
+    EditResult moveExportTableEdit(qint32 index, quint32 offset);
+    EditResult moveImportTableEdit(qint32 index, quint32 offset);
+    EditResult rebaseEdit(quint64 newBase);
+    EditResult addImportEdit(const QByteArray& dllName, const QVector<ImportEntry>& functions);
 
     // Alive exactly as long as fileBuffer holds the current bytes.
     std::shared_ptr<const void> bufferLife;
+    // Open while a structural edit runs.
+    std::unique_ptr<std::vector<JournalStep>> journal;
+    mutable std::unique_ptr<ImageChanges> notifier;
 };
 
 // Rounds `value` up to a multiple of `alignment` (truncating remainder, so

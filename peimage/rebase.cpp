@@ -6,13 +6,13 @@
 
 #include <cstring>
 
-bool PeImage::rebase(quint64 newBase)
+EditResult PeImage::rebaseEdit(quint64 newBase)
 {
-    if (!fileBuffer || !baseRelocation)
-        return false;
+    if (!baseRelocation)
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有重定位表"));
     const quint64 oldBase = imageBase();
     if (is32Bit ? (newBase >> 32 == 0 && quint32(newBase) == quint32(oldBase)) : newBase == oldBase)
-        return true;
+        return EditResult::done();
     const quint64 delta = newBase - oldBase;
     const quint32 delta32 = quint32(newBase) - quint32(oldBase);
 
@@ -40,7 +40,7 @@ bool PeImage::rebase(quint64 newBase)
                     return;
                 qDebug("原来的地址   %x", *value);
                 const quint32 adjusted = *value + delta32;
-                std::memcpy(fileBuffer + target, &adjusted, sizeof adjusted);
+                std::memcpy(writableBytes(target, sizeof adjusted), &adjusted, sizeof adjusted);
                 qDebug("修改后的地址 %x", adjusted);
             } else {
                 const auto value = valueAt<quint64>(target);
@@ -48,17 +48,15 @@ bool PeImage::rebase(quint64 newBase)
                     return;
                 qDebug("原来的地址   %llx", static_cast<unsigned long long>(*value));
                 const quint64 adjusted = *value + delta;
-                std::memcpy(fileBuffer + target, &adjusted, sizeof adjusted);
+                std::memcpy(writableBytes(target, sizeof adjusted), &adjusted, sizeof adjusted);
                 qDebug("修改后的地址 %llx", static_cast<unsigned long long>(adjusted));
             }
         });
     }
 
     if (is32Bit)
-        ntHeaders32->OptionalHeader.ImageBase = quint32(newBase);
+        writable(&ntHeaders32->OptionalHeader)->ImageBase = quint32(newBase);
     else
-        ntHeaders64->OptionalHeader.ImageBase = newBase;
-    parseHeaders();
-    invalidateWatches();
-    return true;
+        writable(&ntHeaders64->OptionalHeader)->ImageBase = newBase;
+    return reparsed();
 }

@@ -65,21 +65,21 @@ void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint
     // Sections first: the debug directory may itself lie in one that moved.
     if (sectionsToo) {
         for (int i = 0; i < image.sectionCount(); ++i) {
-            IMAGE_SECTION_HEADER* section = image.sectionHeader(i);
+            const IMAGE_SECTION_HEADER* section = image.sectionHeader(i);
             if (inTail(section->PointerToRawData))
-                section->PointerToRawData = moved(section->PointerToRawData);
+                image.writable(section)->PointerToRawData = moved(section->PointerToRawData);
         }
     }
     if (inTail(image.fileHeader->PointerToSymbolTable))
-        image.fileHeader->PointerToSymbolTable = moved(image.fileHeader->PointerToSymbolTable);
+        image.writable(image.fileHeader)->PointerToSymbolTable = moved(image.fileHeader->PointerToSymbolTable);
 
     // Entries beyond NumberOfRvaAndSizes are not directories; leave such bytes alone.
     const quint32 directoryCount = image.is32Bit ? image.ntHeaders32->OptionalHeader.NumberOfRvaAndSizes
                                                  : image.ntHeaders64->OptionalHeader.NumberOfRvaAndSizes;
-    IMAGE_DATA_DIRECTORY& certificates = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY];
-    if (directoryCount > IMAGE_DIRECTORY_ENTRY_SECURITY && certificates.VirtualAddress != 0 &&
-        inTail(certificates.VirtualAddress))
-        certificates.VirtualAddress = moved(certificates.VirtualAddress);
+    const IMAGE_DATA_DIRECTORY* certificates = &image.dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY];
+    if (directoryCount > IMAGE_DIRECTORY_ENTRY_SECURITY && certificates->VirtualAddress != 0 &&
+        inTail(certificates->VirtualAddress))
+        image.writable(certificates)->VirtualAddress = moved(certificates->VirtualAddress);
 
     const IMAGE_DATA_DIRECTORY& debug = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_DEBUG];
     if (directoryCount <= IMAGE_DIRECTORY_ENTRY_DEBUG || debug.VirtualAddress == 0)
@@ -90,10 +90,11 @@ void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint
         return;
     const quint32 count = debug.Size / sizeof(IMAGE_DEBUG_DIRECTORY);
     for (quint32 i = 0; i < count; ++i) {
-        auto* entry = image.at<IMAGE_DEBUG_DIRECTORY>(quint64(first) + quint64(i) * sizeof(IMAGE_DEBUG_DIRECTORY));
+        const auto* entry =
+            image.at<IMAGE_DEBUG_DIRECTORY>(quint64(first) + quint64(i) * sizeof(IMAGE_DEBUG_DIRECTORY));
         if (!entry)
             break;
         if (entry->PointerToRawData != 0 && inTail(entry->PointerToRawData))
-            entry->PointerToRawData = moved(entry->PointerToRawData);
+            image.writable(entry)->PointerToRawData = moved(entry->PointerToRawData);
     }
 }

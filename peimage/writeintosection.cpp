@@ -4,20 +4,25 @@
 
 #include <cstring>
 
-quint32 PeImage::writeIntoSection(const void* source, quint32 length, qint32 index, quint32 offset)
+EditResult PeImage::writeIntoSectionEdit(const void* source, quint32 length, qint32 index, quint32 offset)
 {
-    if (!fileBuffer || quint32(index) >= quint32(sectionCount()))
-        return 0;
+    if (quint32(index) >= quint32(sectionCount()))
+        return EditResult::refused(EditReason::noSuchSection);
     const IMAGE_SECTION_HEADER* section = sectionHeader(index);
     const quint32 rawSize = section->SizeOfRawData;
     qDebug("offsetsize :%x", rawSize - length);
     // Strictly inside the raw data: the section's last byte is never written.
     if (length >= rawSize || offset >= rawSize - length)
-        return 0;
-    if (!bytesAt(section->PointerToRawData, rawSize) || (length != 0 && !source))
-        return 0;
-    // The source may lie in this very buffer, even overlapping the target.
-    if (length != 0)
-        std::memmove(fileBuffer + section->PointerToRawData + offset, source, length);
-    return offset + length + 1;
+        return EditResult::refused(EditReason::sectionTooSmall);
+    if (!bytesAt(section->PointerToRawData, rawSize))
+        return EditResult::refused(EditReason::sectionDataOutsideFile);
+    if (length != 0 && !source)
+        return EditResult::refused(EditReason::sectionTooSmall);
+    // The source may lie in this very buffer, even overlapping the target:
+    // it is copied out before the target is opened for writing.
+    if (length != 0) {
+        const QByteArray bytes(static_cast<const char*>(source), int(length));
+        std::memcpy(writableBytes(quint64(section->PointerToRawData) + offset, length), bytes.constData(), length);
+    }
+    return EditResult::done();
 }

@@ -44,12 +44,31 @@ void DialogAddImp::on_btn_confirm_clicked()
     QStringList functions;
     for (int i = 0; i < ui->listWidget_funcData->count(); ++i)
         functions << ui->listWidget_funcData->item(i)->text();
-    // A name the dropped DLL exports is imported by name even when it reads
-    // as a hexadecimal number.
     const QStringList exportedNames = dllImage ? dllImage->exportedNames() : QStringList();
-    // All or nothing: on failure the image is as it was and the dialog stays.
-    if (image->addImport(ui->line_dll->text().toLocal8Bit(), functions, exportedNames))
-        close();
+    // All or nothing: on refusal the image is as it was and the dialog stays.
+    const EditResult result = image->addImport(ui->line_dll->text().toLocal8Bit(),
+                                               importEntries(functions, exportedNames, image->is32Bit));
+    if (!result) {
+        ui->label_reason->setText(result.reason());
+        return;
+    }
+    ui->label_reason->clear();
+    close();
+}
+
+QVector<ImportEntry> DialogAddImp::importEntries(const QStringList& texts, const QStringList& exportedNames, bool pe32)
+{
+    QVector<ImportEntry> entries;
+    entries.reserve(texts.size());
+    for (const QString& text : texts) {
+        bool isNumber = false;
+        const quint32 value = pe32 ? text.toUInt(&isNumber, 16) : text.toUShort(&isNumber, 16);
+        if (isNumber && value != 0 && !exportedNames.contains(text))
+            entries << ImportEntry::byOrdinal(value);
+        else
+            entries << ImportEntry::byName(text.toLocal8Bit());
+    }
+    return entries;
 }
 
 void DialogAddImp::on_btn_cancel_clicked()

@@ -2,10 +2,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <memory>
 
 class PeImage;
+struct ImportEntry;
 class QDragEnterEvent;
 class QDropEvent;
 
@@ -15,7 +18,9 @@ class DialogAddImp;
 
 // Adds one imported DLL with a list of its functions to the opened image. A
 // DLL dropped on the dialog is read as an image of its own, which lists its
-// exports in the drop-down and tells exported names from ordinal texts.
+// exports in the drop-down and tells exported names from ordinal texts. The
+// texts typed here become names or ordinals here; the image takes them typed.
+// A refused addition says why under the buttons, and the dialog stays.
 class DialogAddImp : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +36,14 @@ private slots:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+public:
+    // How a listed text is imported: a hexadecimal number other than 0 is an
+    // ordinal (16 bits at most in PE32+) unless the dropped DLL exports a
+    // function of that very name ("Add", "Beef"); anything else is a name, in
+    // the local 8-bit encoding.
+    static QVector<ImportEntry> importEntries(const QStringList& texts, const QStringList& exportedNames,
+                                              bool pe32);
 
 private:
     void listExports();

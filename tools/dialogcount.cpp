@@ -233,16 +233,15 @@ void DialogCount::writeData(quint64 offset)
     // The bytes go to the file in the order they are shown: the first group
     // at the offset. Never more than were shown, nor past the end of the file.
     const int shown = parsed ? int(qMin(digits.size() / 2, 8)) : 0;
-    const bool nearEnd = offset + 8 > fileSize;
-    for (int i = 0; i < shown; ++i) {
-        quint8* target = image->bytesAt(offset + quint64(i), 1);
-        if (!target)
-            break;
-        const auto byte = quint8(value >> (8 * (shown - 1 - i)));
-        if (nearEnd)
-            qDebug("%x : %x", unsigned(*target), unsigned(byte));
-        *target = byte;
+    const int count = int(qMin<quint64>(quint64(shown), offset < fileSize ? fileSize - offset : 0));
+    QByteArray bytes(count, '\0');
+    for (int i = 0; i < count; ++i)
+        bytes[i] = char(quint8(value >> (8 * (shown - 1 - i))));
+    if (offset + 8 > fileSize) {
+        for (int i = 0; i < count; ++i)
+            qDebug("%x : %x", unsigned(image->fileBuffer[offset + quint64(i)]), unsigned(quint8(bytes[i])));
     }
+    image->writeBytes(offset, bytes);
 }
 
 void DialogCount::on_btn_push_clicked()

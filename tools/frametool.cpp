@@ -42,12 +42,11 @@ void FrameTool::on_btn_startNewSec_clicked()
 {
     // addSection pads the name with zero bytes up to the 8-byte field.
     const QByteArray name = ui->line_name->text().toLocal8Bit().left(IMAGE_SIZEOF_SHORT_NAME);
-    if (image && image->addSection(name, hexValue(ui->line_newSec))) {
+    const EditResult result = image->addSection(name, hexValue(ui->line_newSec));
+    if (result)
         log(QStringLiteral("添加节成功"));
-        return;
-    }
-    log(QStringLiteral("节表空间不足"));
-    log(QStringLiteral("添加节失败"));
+    else
+        logRefusal({QStringLiteral("节表空间不足"), QStringLiteral("添加节失败")}, result);
 }
 
 void FrameTool::on_btn_newSection_clicked()
@@ -74,17 +73,21 @@ void FrameTool::on_btn_xiufuReloc_clicked()
 
 void FrameTool::on_btn_startMerge_clicked()
 {
-    log(image && image->mergeSections() ? QStringLiteral("合并节成功") : QStringLiteral("合并节失败!"));
+    const EditResult result = image->mergeSections();
+    if (result)
+        log(QStringLiteral("合并节成功"));
+    else
+        logRefusal({QStringLiteral("合并节失败!")}, result);
 }
 
 void FrameTool::on_btn_movReloc_pag_clicked()
 {
-    if (image && image->moveRelocationTable(ui->comboBox_reloc_sec->currentIndex(), hexValue(ui->line_offset_reloc))) {
+    const EditResult result =
+        image->moveRelocationTable(ui->comboBox_reloc_sec->currentIndex(), hexValue(ui->line_offset_reloc));
+    if (result)
         log(QStringLiteral("移动重定位表成功!"));
-        return;
-    }
-    log(QStringLiteral("没有重定位表或者节空间不足!"));
-    log(QStringLiteral("移动重定位表失败!"));
+    else
+        logRefusal({QStringLiteral("没有重定位表或者节空间不足!"), QStringLiteral("移动重定位表失败!")}, result);
 }
 
 void FrameTool::on_comboBox_reloc_sec_activated(int index)
@@ -94,9 +97,11 @@ void FrameTool::on_comboBox_reloc_sec_activated(int index)
 
 void FrameTool::on_btn_movExport_clicked()
 {
-    const bool moved =
-        image && image->moveExportTable(ui->comboBox_exportDir->currentIndex(), hexValue(ui->line_export));
-    log(moved ? QStringLiteral("移动导出表成功") : QStringLiteral("移动导出表失败！"));
+    const EditResult result = image->moveExportTable(ui->comboBox_exportDir->currentIndex(), hexValue(ui->line_export));
+    if (result)
+        log(QStringLiteral("移动导出表成功"));
+    else
+        logRefusal({QStringLiteral("移动导出表失败！")}, result);
 }
 
 void FrameTool::on_comboBox_exportDir_activated(int index)
@@ -107,14 +112,20 @@ void FrameTool::on_comboBox_exportDir_activated(int index)
 void FrameTool::on_btn_repairReloc_clicked()
 {
     const quint64 newBase = ui->line_repairReloc->text().toULongLong(nullptr, 16);
-    log(image && image->rebase(newBase) ? QStringLiteral("修复重定位表成功") : QStringLiteral("修复重定位表失败"));
+    const EditResult result = image->rebase(newBase);
+    if (result)
+        log(QStringLiteral("修复重定位表成功"));
+    else
+        logRefusal({QStringLiteral("修复重定位表失败")}, result);
 }
 
 void FrameTool::on_btn_movImport_clicked()
 {
-    const bool moved =
-        image && image->moveImportTable(ui->comboBox_importDir->currentIndex(), hexValue(ui->line_import));
-    log(moved ? QStringLiteral("移动导入表成功") : QStringLiteral("移动导入表失败"));
+    const EditResult result = image->moveImportTable(ui->comboBox_importDir->currentIndex(), hexValue(ui->line_import));
+    if (result)
+        log(QStringLiteral("移动导入表成功"));
+    else
+        logRefusal({QStringLiteral("移动导入表失败")}, result);
 }
 
 void FrameTool::on_line_import_editingFinished()
@@ -175,4 +186,11 @@ void FrameTool::showSectionBytes(int index, QTextEdit* box, quint32 offset)
 void FrameTool::log(const QString& line)
 {
     ui->textBrowser->append(line);
+}
+
+void FrameTool::logRefusal(const QStringList& lines, const EditResult& result)
+{
+    for (const QString& line : lines)
+        log(line);
+    log(QStringLiteral("原因：%1").arg(result.reason()));
 }

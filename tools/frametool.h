@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QtGlobal>
 
+class EditResult;
 class PeImage;
 class QComboBox;
 class QTextEdit;
@@ -44,6 +45,8 @@ private:
     void fillSections(QComboBox* box);
     void showSectionBytes(int index, QTextEdit* box, quint32 offset);
     void log(const QString& line);
+    // The Part's failure lines of a refused edit, then why it was refused.
+    void logRefusal(const QStringList& lines, const EditResult& result);
 
     Ui::FrameTool* ui = nullptr;
     PeImage* image = nullptr;

@@ -1,14 +1,15 @@
 #include "bindimport.h"
 
 #include "boundimportwalk.h"
+#include "headerfields.h"
 #include "listreader.h"
 #include "peimage.h"
 #include "truncatedrow.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QStandardItemModel>
 
-#include <cstddef>
 
 namespace {
 
@@ -26,15 +27,6 @@ BindImport::BindImport(QWidget* parent) : TreeView(parent)
 {
 }
 
-void BindImport::rebuild()
-{
-    clearData();
-    rows = buildRows();
-    model = buildModel(rows);
-    setModel(model);
-    connectContextMenu();
-}
-
 FieldRowList* BindImport::buildRows()
 {
     auto* list = new FieldRowList;
@@ -50,22 +42,23 @@ FieldRowList* BindImport::buildRows()
     const BoundImportWalk walk = walkBoundImports(*image);
     descriptorsTruncated = walk.truncated;
     ListReader reader(*image);
-    for (const quint32 offset : walk.offsets) {
-        auto* descriptor = image->at<IMAGE_BOUND_IMPORT_DESCRIPTOR>(offset);
-        auto* base = reinterpret_cast<quint8*>(descriptor);
-        const quint32 timeStamp = descriptor->TimeDateStamp;
-        const quint16 nameOffset = descriptor->OffsetModuleName;
-        const quint16 forwarders = descriptor->NumberOfModuleForwarderRefs;
-        list->append(createRow(QStringLiteral("TimeDateStamp"), valueText(timeStamp, 4), 4,
-                               base + offsetof(IMAGE_BOUND_IMPORT_DESCRIPTOR, TimeDateStamp),
-                               QStringLiteral("时间戳: (%1)").arg(PeImage::formatTimeStamp(timeStamp))));
-        const QByteArray moduleName = reader.nameAt(directoryOffset + nameOffset, ListReader::kMaxModuleNameLength);
-        list->append(createRow(QStringLiteral("OffsetModuleName"), valueText(nameOffset, 2), 2,
-                               base + offsetof(IMAGE_BOUND_IMPORT_DESCRIPTOR, OffsetModuleName),
-                               QString::fromUtf8(moduleName), nameOffset));
-        list->append(createRow(QStringLiteral("NumberOfModuleForwarderRefs"), valueText(forwarders, 2), 2,
-                               base + offsetof(IMAGE_BOUND_IMPORT_DESCRIPTOR, NumberOfModuleForwarderRefs),
-                               QStringLiteral("依赖的DLL数目"), forwarders));
+    for (int d = 0; d < walk.offsets.size(); ++d) {
+        const auto* descriptor = image->at<IMAGE_BOUND_IMPORT_DESCRIPTOR>(walk.offsets[d]);
+        const QVector<HeaderField> fields = boundImportDescriptorFields(*image, walk.offsets[d], d);
+        for (const HeaderField& field : fields) {
+            const quint64 value = readFieldValue(*image, field);
+            QString note = QCoreApplication::translate("HeaderFields", field.note);
+            // The notes hold what the file says: the time and the module name.
+            if (field.id.endsWith(QLatin1String(".TimeDateStamp"))) {
+                note = note.arg(PeImage::formatTimeStamp(descriptor->TimeDateStamp));
+            } else if (field.id.endsWith(QLatin1String(".OffsetModuleName"))) {
+                note = QString::fromUtf8(
+                    reader.nameAt(directoryOffset + descriptor->OffsetModuleName, ListReader::kMaxModuleNameLength));
+            }
+            const bool keepsValue = !field.id.endsWith(QLatin1String(".TimeDateStamp"));
+            list->append(createRow(QString::fromUtf8(field.name), valueText(value, field.size), field.size,
+                                   image->bytesAt(field.offset, quint64(field.size)), note, keepsValue ? value : 0));
+        }
     }
     return list;
 }

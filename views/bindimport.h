@@ -11,9 +11,14 @@ public:
 
     static constexpr int rowsPerDescriptor = 3;
 
-    void rebuild() override;
     FieldRowList* buildRows() override;
     QStandardItemModel* buildModel(FieldRowList* rowList) override;
+    // A refresh leaves the page as it is while its rows are live.
+    bool keptAcrossRefresh() const override { return true; }
+
+protected:
+    bool writesBack() const override { return false; }
+    bool reportsPresses() const override { return false; }
 
 private:
     bool descriptorsTruncated = false;

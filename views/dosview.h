@@ -7,6 +7,5 @@ class DosView : public TreeView {
 public:
     explicit DosView(QWidget* parent = nullptr);
 
-    void rebuild() override;
     FieldRowList* buildRows() override;
 };

@@ -22,17 +22,18 @@ void ExportFuncView::clearData()
     TreeView::clearData();
     delete functionList;
     functionList = nullptr;
-    if (functionModel) {
-        delete functionModel;
-        functionModel = nullptr;
-        qDebug() << "析构导出函数表";
-    }
 }
 
-void ExportFuncView::rebuild()
+// The list is built from the shared export walk, not from field rows.
+FieldRowList* ExportFuncView::buildRows()
 {
-    clearData();
+    return nullptr;
+}
 
+QStandardItemModel* ExportFuncView::buildModel(FieldRowList* rowList)
+{
+    Q_UNUSED(rowList);
+    delete functionList;
     functionList = new QVector<ExportedFunction>;
     bool truncated = false;
     if (image) {
@@ -41,7 +42,7 @@ void ExportFuncView::rebuild()
         truncated = walk.truncated;
     }
 
-    functionModel = new QStandardItemModel(this);
+    auto* functionModel = new QStandardItemModel;
     setHeaderLabels(functionModel, {QStringLiteral("函数名"), QStringLiteral("函数地址"), QStringLiteral("函数序号")});
     // Sized once: a model grown a row at a time announces every row.
     functionModel->setRowCount(functionList->size() + (truncated ? 1 : 0));
@@ -57,17 +58,7 @@ void ExportFuncView::rebuild()
     }
     if (truncated)
         functionModel->setItem(functionList->size(), 0, new QStandardItem(truncatedRowText()));
-    setModel(functionModel);
-
-    connectPressed();
-    connectContextMenu();
-}
-
-// The list is built by rebuild() from the shared export walk, not from field
-// rows.
-FieldRowList* ExportFuncView::buildRows()
-{
-    return nullptr;
+    return functionModel;
 }
 
 void ExportFuncView::showLabel(QModelIndex index)
@@ -81,7 +72,7 @@ void ExportFuncView::showLabel(QModelIndex index)
 
 void ExportFuncView::slotCopy()
 {
-    if (!functionModel)
+    if (!model)
         return;
     const QModelIndex index = currentIndex();
     if (!index.isValid())

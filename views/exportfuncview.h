@@ -14,14 +14,17 @@ public:
     ~ExportFuncView() override;
 
     void clearData() override;
-    void rebuild() override;
     FieldRowList* buildRows() override;
+    // The function list, from the shared export walk rather than field rows.
+    QStandardItemModel* buildModel(FieldRowList* rowList) override;
 
 public slots:
     void showLabel(QModelIndex index) override;
     void slotCopy() override;
 
+protected:
+    bool writesBack() const override { return false; }
+
 private:
     QVector<ExportedFunction>* functionList = nullptr;
-    QStandardItemModel* functionModel = nullptr;
 };

@@ -8,6 +8,5 @@ class ExportView : public TreeView {
 public:
     explicit ExportView(QWidget* parent = nullptr);
 
-    void rebuild() override;
     FieldRowList* buildRows() override;
 };

@@ -10,7 +10,8 @@ struct FieldRow {
     QString name;
     QString valueText;
     qint32 size = 0;          // bytes in the image; 0 for rows not backed by image bytes
-    quint8* data = nullptr;   // first byte of the field inside the image buffer
+    const quint8* data = nullptr; // first byte of the field inside the image buffer; read only: edits
+                                  // are written through the image
     QString note;
     quint64 value = 0;        // a number the view keeps for its own later use
 };

@@ -7,6 +7,5 @@ class FileHeadView : public TreeView {
 public:
     explicit FileHeadView(QWidget* parent = nullptr);
 
-    void rebuild() override;
     FieldRowList* buildRows() override;
 };

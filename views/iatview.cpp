@@ -24,8 +24,9 @@ IATView::~IATView()
     delete iatModel;
 }
 
-void IATView::setCompanionView(QTableView* table)
+void IATView::setCompanionView(QAbstractItemView* view)
 {
+    auto* table = qobject_cast<QTableView*>(view);
     iatTable = table;
     if (!table)
         return;
@@ -49,16 +50,6 @@ void IATView::clearData()
     descriptorsTruncated = false;
 }
 
-void IATView::rebuild()
-{
-    clearData();
-    rows = buildRows();
-    model = buildModel(rows);
-    setModel(model);
-    connectPressed();
-    connectContextMenu();
-}
-
 FieldRowList* IATView::buildRows()
 {
     auto* list = new FieldRowList;
@@ -74,15 +65,15 @@ FieldRowList* IATView::buildRows()
     descriptorsTruncated = walk.truncated;
     ListReader reader(*image);
     for (const quint32 offset : walk.offsets) {
-        auto* descriptor = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
-        auto* base = reinterpret_cast<quint8*>(descriptor);
+        const auto* descriptor = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
+        const auto* base = reinterpret_cast<const quint8*>(descriptor);
         const quint32 firstThunk = descriptor->FirstThunk;
         const QByteArray dllName = reader.nameAt(reader.rvaToFoa(descriptor->Name), ListReader::kMaxModuleNameLength);
         list->append(createRow(QStringLiteral("Name"), fieldValueText(descriptor->Name, 4), 4,
                                base + offsetof(IMAGE_IMPORT_DESCRIPTOR, Name), QString::fromUtf8(dllName)));
         list->append(createRow(QStringLiteral("FirstThunk"), fieldValueText(firstThunk, 4), 4,
                                base + offsetof(IMAGE_IMPORT_DESCRIPTOR, FirstThunk),
-                               QStringLiteral("RVA 加载后指向IAT表"), firstThunk));
+                               QStringLiteral("RVA 加载后指向IAT表")));
     }
     return list;
 }
@@ -117,7 +108,9 @@ void IATView::showLabel(QModelIndex index)
         return;
     }
     delete iatModel;
-    iatModel = buildIatModel(quint32(rows->at(row * rowsPerDescriptor + 1)->value));
+    // FirstThunk as the file holds it now, edited or not since the rebuild.
+    const FieldRow* firstThunk = rows->at(row * rowsPerDescriptor + 1);
+    iatModel = buildIatModel(quint32(readField(firstThunk->data, firstThunk->size)));
     iatTable->setModel(iatModel);
     setStatus(QStringLiteral("[DLL]数目: %1  [IAT表]数目: %2").arg(descriptorCount()).arg(entryCount));
 }

@@ -6,7 +6,8 @@ class QTableView;
 
 // Where each imported DLL's import address table lies (DLL name and
 // FirstThunk) and, in a companion table, the IAT entries of the DLL pressed
-// last. Display only: nothing typed here reaches the image.
+// last, read from FirstThunk as the file holds it then. Display only:
+// nothing typed here reaches the image.
 class IATView : public TreeView {
     Q_OBJECT
 public:
@@ -15,17 +16,21 @@ public:
 
     static constexpr int rowsPerDescriptor = 2;
 
-    void setCompanionView(QTableView* table);
+    void setCompanionView(QAbstractItemView* view) override;
 
     void clearData() override;
-    void rebuild() override;
     FieldRowList* buildRows() override;
     QStandardItemModel* buildModel(FieldRowList* rowList) override;
+    // A refresh leaves the page as it is while its rows are live.
+    bool keptAcrossRefresh() const override { return true; }
 
 public slots:
     void showLabel(QModelIndex index) override;
     void slotCopyTab(bool checked);
     void slotMenuBtn(QPoint pos);
+
+protected:
+    bool writesBack() const override { return false; }
 
 private:
     int descriptorCount() const;

@@ -1,6 +1,6 @@
 #include "importview.h"
 
-#include "dialogaddimp.h"
+#include "headerfields.h"
 #include "importwalk.h"
 #include "listreader.h"
 #include "peimage.h"
@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QCursor>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,7 +16,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include <cstddef>
 
 namespace {
 
@@ -37,8 +37,9 @@ ImportView::~ImportView()
     delete thunkModel;
 }
 
-void ImportView::setCompanionView(QTableView* table)
+void ImportView::setCompanionView(QAbstractItemView* view)
 {
+    auto* table = qobject_cast<QTableView*>(view);
     thunkTable = table;
     if (!table)
         return;
@@ -63,18 +64,11 @@ void ImportView::clearData()
     descriptorsTruncated = false;
 }
 
-void ImportView::rebuild()
+void ImportView::afterRebuild()
 {
-    clearData();
-    rows = buildRows();
-    model = buildModel(rows);
-    setModel(model);
-    connectPressed();
-    connectDataChanged(model);
     // An empty tree has no section 0, and QHeaderView does not check.
     if (header()->count() > 0)
         header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    connectContextMenu();
 }
 
 FieldRowList* ImportView::buildRows()
@@ -90,26 +84,21 @@ FieldRowList* ImportView::buildRows()
     const ImportDescriptorWalk walk = walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
     descriptorsTruncated = walk.truncated;
     ListReader reader(*image);
-    for (const quint32 offset : walk.offsets) {
-        auto* descriptor = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
-        auto* base = reinterpret_cast<quint8*>(descriptor);
-        auto add = [&](const char* name, size_t fieldOffset, const QString& note, quint64 value) {
-            quint8* data = base + fieldOffset;
-            list->append(
-                createRow(QString::fromUtf8(name), fieldValueText(readField(data, 4), 4), 4, data, note, value));
-        };
+    for (int d = 0; d < walk.offsets.size(); ++d) {
+        const auto* descriptor = image->at<IMAGE_IMPORT_DESCRIPTOR>(walk.offsets[d]);
         const QString dllName =
             QString::fromUtf8(reader.nameAt(reader.rvaToFoa(descriptor->Name), ListReader::kMaxModuleNameLength));
-        add("OriginalFirstThunk", offsetof(IMAGE_IMPORT_DESCRIPTOR, OriginalFirstThunk),
-            QStringLiteral("RVA 指向IMAGE_THUNK_DATA结构数组"), descriptor->OriginalFirstThunk);
-        add("TimeDateStamp", offsetof(IMAGE_IMPORT_DESCRIPTOR, TimeDateStamp),
-            QStringLiteral("时间戳: ") + PeImage::formatTimeStamp(descriptor->TimeDateStamp) +
-                QStringLiteral(" (如果为0则代表IAT需要修复 -1 则代表不需要修复)"),
-            descriptor->TimeDateStamp);
-        add("ForwarderChain", offsetof(IMAGE_IMPORT_DESCRIPTOR, ForwarderChain), QStringLiteral(" "), 0);
-        add("Name", offsetof(IMAGE_IMPORT_DESCRIPTOR, Name), dllName, 0);
-        add("FirstThunk", offsetof(IMAGE_IMPORT_DESCRIPTOR, FirstThunk), QStringLiteral("RVA 加载后指向IAT表"),
-            descriptor->FirstThunk);
+        for (const HeaderField& field : importDescriptorFields(*image, walk.offsets[d], d)) {
+            const quint64 value = readFieldValue(*image, field);
+            QString note = QCoreApplication::translate("HeaderFields", field.note);
+            // The notes hold what the file says: the time and the DLL name.
+            if (field.id.endsWith(QLatin1String(".TimeDateStamp")))
+                note = note.arg(PeImage::formatTimeStamp(descriptor->TimeDateStamp));
+            else if (field.id.endsWith(QLatin1String(".Name")))
+                note = dllName;
+            list->append(createRow(QString::fromUtf8(field.name), fieldValueText(value, field.size), field.size,
+                                   image->bytesAt(field.offset, quint64(field.size)), note));
+        }
     }
     return list;
 }
@@ -207,8 +196,12 @@ void ImportView::showThunks(int descriptorIndex)
     }
     delete thunkModel;
     thunkModel = nullptr;
-    const quint32 originalFirstThunk = quint32(rows->at(descriptorIndex * rowsPerDescriptor)->value);
-    const quint32 firstThunk = quint32(rows->at(descriptorIndex * rowsPerDescriptor + 4)->value);
+    // The descriptor as the file holds it now: an edit of either field since
+    // the rebuild moves the table to where the file points.
+    const FieldRow* originalFirstThunkRow = rows->at(descriptorIndex * rowsPerDescriptor);
+    const FieldRow* firstThunkRow = rows->at(descriptorIndex * rowsPerDescriptor + 4);
+    const auto originalFirstThunk = quint32(readField(originalFirstThunkRow->data, originalFirstThunkRow->size));
+    const auto firstThunk = quint32(readField(firstThunkRow->data, firstThunkRow->size));
     thunkModel = buildThunkModel(originalFirstThunk, firstThunk);
     thunkTable->setModel(thunkModel);
 
@@ -310,9 +303,7 @@ void ImportView::slotAddImport()
         reportStale();
         return;
     }
-    delete addImportDialog;
-    addImportDialog = new DialogAddImp(this, image);
-    addImportDialog->exec();
+    emit addImportRequested();
 }
 
 void ImportView::slotShowRightBtnMenu(QPoint pos)

@@ -2,12 +2,12 @@
 
 #include "treeview.h"
 
-class DialogAddImp;
 class QTableView;
 
 // The import descriptors as a tree (one DLL per top-level row, its five
 // fields as editable children) and, in a companion table, the thunks of the
-// DLL pressed last.
+// DLL pressed last, read from the descriptor as the file holds it then.
+// "新增导入表" asks whoever listens to addImportRequested to add imports.
 class ImportView : public TreeView {
     Q_OBJECT
 public:
@@ -16,16 +16,19 @@ public:
 
     static constexpr int rowsPerDescriptor = 5;
 
-    void setCompanionView(QTableView* table);
+    void setCompanionView(QAbstractItemView* view) override;
 
     void clearData() override;
-    void rebuild() override;
     FieldRowList* buildRows() override;
     void connectContextMenu() override;
     QStandardItemModel* buildModel(FieldRowList* rowList) override;
 
     // Fills the thunk table for descriptor `descriptorIndex`.
     void showThunks(int descriptorIndex);
+
+signals:
+    // The user chose "新增导入表" on descriptors that are still live.
+    void addImportRequested();
 
 public slots:
     void showLabel(QModelIndex index) override;
@@ -37,6 +40,7 @@ public slots:
 
 protected:
     FieldRow* rowAt(const QModelIndex& index) const override;
+    void afterRebuild() override;
 
 private:
     int descriptorCount() const;
@@ -44,7 +48,6 @@ private:
 
     QTableView* thunkTable = nullptr;
     QStandardItemModel* thunkModel = nullptr;
-    DialogAddImp* addImportDialog = nullptr;
     bool descriptorsTruncated = false;
     int thunkCount = 0; // thunks in thunkModel, without the row of a cut list
 };

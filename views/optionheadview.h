@@ -14,11 +14,8 @@ class OptionHeadView : public TreeView {
 public:
     explicit OptionHeadView(QWidget* parent = nullptr);
 
-    void rebuild() override;
     FieldRowList* buildRows() override;
-    FieldRowList* buildRows32();
-    FieldRowList* buildRows64();
-    void appendDataDirectoryRows(QStandardItemModel* model);
+    QStandardItemModel* buildModel(FieldRowList* rowList) override;
 
 protected:
     // A data directory child stands for its entry's VirtualAddress, never for
@@ -26,7 +23,7 @@ protected:
     FieldRow* rowAt(const QModelIndex& index) const override;
 
 private:
-    FieldRowList* buildLayoutRows(bool layout64);
+    void appendDataDirectoryRows(QStandardItemModel* model);
 
     std::vector<std::unique_ptr<FieldRow>> directoryRows;
 };

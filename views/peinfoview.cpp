@@ -11,14 +11,11 @@ PeInfoView::PeInfoView(QWidget* parent) : TreeView(parent)
 
 // A read-only summary: no label and no write-back, so neither pressed nor
 // dataChanged is connected, and the note column is dropped.
-void PeInfoView::rebuild()
+QStandardItemModel* PeInfoView::buildModel(FieldRowList* rowList)
 {
-    clearData();
-    rows = buildRows();
-    model = buildModel(rows);
-    model->setColumnCount(2);
-    setModel(model);
-    connectContextMenu();
+    QStandardItemModel* result = TreeView::buildModel(rowList);
+    result->setColumnCount(2);
+    return result;
 }
 
 FieldRowList* PeInfoView::buildRows()
@@ -61,7 +58,10 @@ FieldRowList* PeInfoView::buildRows()
     add(QStringLiteral("PE标识"), QStringLiteral("0x%1(是)").arg(image->ntHeaders32->Signature, 0, 16));
     add(QStringLiteral("运行平台"), QStringLiteral("0x%1 %2").arg(file.Machine, 0, 16).arg(bits));
     add(QStringLiteral("可选PE头大小"), QStringLiteral("0x%1 %2").arg(file.SizeOfOptionalHeader, 0, 16).arg(bits));
-    add(QStringLiteral("PE头文件的偏移"), hex.arg(qint64(dos->e_lfanew), 0, 16));
+    // e_lfanew is signed: a negative one is shown with its sign, as on the DOS page.
+    const qint32 lfanew = dos->e_lfanew;
+    add(QStringLiteral("PE头文件的偏移"), lfanew < 0 ? QStringLiteral("0x-%1").arg(-qint64(lfanew), 0, 16)
+                                                     : hex.arg(lfanew, 0, 16));
     add(QStringLiteral("区段数目"), hex.arg(file.NumberOfSections, 0, 16));
     add(QStringLiteral("创建时间"),
         QStringLiteral("0x%1 (%2)").arg(file.TimeDateStamp, 0, 16).arg(PeImage::formatTimeStamp(file.TimeDateStamp)));

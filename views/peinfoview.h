@@ -7,6 +7,10 @@ class PeInfoView : public TreeView {
 public:
     explicit PeInfoView(QWidget* parent = nullptr);
 
-    void rebuild() override;
     FieldRowList* buildRows() override;
+    QStandardItemModel* buildModel(FieldRowList* rowList) override;
+
+protected:
+    bool writesBack() const override { return false; }
+    bool reportsPresses() const override { return false; }
 };

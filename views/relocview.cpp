@@ -43,7 +43,7 @@ RelocView::~RelocView()
     delete entryModel;
 }
 
-void RelocView::setCompanionView(QWidget* view)
+void RelocView::setCompanionView(QAbstractItemView* view)
 {
     entryView = view;
     if (!view)
@@ -65,20 +65,21 @@ void RelocView::clearData()
 {
     TreeView::clearData();
     releaseBlocks();
-    if (blockModel) {
-        delete blockModel;
-        blockModel = nullptr;
-        qDebug() << "reloc model 析构";
-    }
     delete entryModel;
     entryModel = nullptr;
     entryCount = 0;
 }
 
-void RelocView::rebuild()
+// The blocks are listed from the shared relocation walk, not as field rows.
+FieldRowList* RelocView::buildRows()
 {
-    clearData();
+    return nullptr;
+}
 
+QStandardItemModel* RelocView::buildModel(FieldRowList* rowList)
+{
+    Q_UNUSED(rowList);
+    releaseBlocks();
     blockList = new QList<RelocBlock*>;
     bool truncated = false;
     if (image && image->baseRelocation) {
@@ -101,7 +102,7 @@ void RelocView::rebuild()
         }
     }
 
-    blockModel = new QStandardItemModel(this);
+    auto* blockModel = new QStandardItemModel;
     setHeaderLabels(blockModel, {QStringLiteral("索引"), QStringLiteral("区段"), QStringLiteral("基地址（Rva偏移）")});
     // Sized once: a model grown a row at a time announces every row.
     blockModel->setRowCount(blockList->size() + (truncated ? 1 : 0));
@@ -113,22 +114,12 @@ void RelocView::rebuild()
     }
     if (truncated)
         blockModel->setItem(blockList->size(), 0, readOnlyItem(truncatedRowText()));
-    setModel(blockModel);
-
-    connectPressed();
-    connectContextMenu();
-}
-
-// The blocks are listed by rebuild() from the shared relocation walk, not as
-// field rows.
-FieldRowList* RelocView::buildRows()
-{
-    return nullptr;
+    return blockModel;
 }
 
 void RelocView::showLabel(QModelIndex index)
 {
-    auto* entries = qobject_cast<QAbstractItemView*>(entryView);
+    QAbstractItemView* entries = entryView;
     if (!entries || !blockList)
         return;
     // The last row of a cut list stands for no block.
@@ -172,7 +163,12 @@ QStandardItemModel* RelocView::buildEntryModel(const RelocBlock& record)
         const quint32 fileOffset = reader.rvaToFoa(rva);
         auto* rvaItem = new QStandardItem(hex(rva));
         rvaItem->setData(QStringLiteral("FOA: %1").arg(hex(fileOffset)), Qt::ToolTipRole);
-        const auto target = image->valueAt<quint32>(fileOffset);
+        // A DIR64 entry patches a 64-bit address, every other type 32 bits.
+        std::optional<quint64> target;
+        if (entry.type() == IMAGE_REL_BASED_DIR64)
+            target = image->valueAt<quint64>(fileOffset);
+        else if (const auto value = image->valueAt<quint32>(fileOffset))
+            target = *value;
         result->setItem(k, 0, readOnlyItem(QString::number(k)));
         result->setItem(k, 1, new QStandardItem(hex(entry.pageOffset())));
         result->setItem(k, 2, new QStandardItem(hex(quint32(entry.type()))));
@@ -188,7 +184,7 @@ QStandardItemModel* RelocView::buildEntryModel(const RelocBlock& record)
 
 void RelocView::slotCopy()
 {
-    if (!blockModel)
+    if (!model)
         return;
     const QModelIndex index = currentIndex();
     if (!index.isValid())
@@ -204,7 +200,7 @@ void RelocView::slotCopyreloc()
 void RelocView::slotCopyrelocData(bool checked)
 {
     Q_UNUSED(checked);
-    auto* entries = qobject_cast<QAbstractItemView*>(entryView);
+    QAbstractItemView* entries = entryView;
     if (!entryModel || !entries)
         return;
     const QModelIndex index = entries->currentIndex();
@@ -216,8 +212,7 @@ void RelocView::slotCopyrelocData(bool checked)
 void RelocView::slotMenuRight(QPoint pos)
 {
     QMenu menu;
-    auto* entries = qobject_cast<QAbstractItemView*>(entryView);
-    if (entries && entries->indexAt(pos).isValid()) {
+    if (entryView && entryView->indexAt(pos).isValid()) {
         QAction* copy = menu.addAction(QStringLiteral("复制"));
         connect(copy, SIGNAL(triggered(bool)), this, SLOT(slotCopyrelocData(bool)));
     }

@@ -1,39 +1,19 @@
 #include "sectionheadview.h"
 
+#include "headerfields.h"
 #include "peimage.h"
 #include "truncatedrow.h"
 #include "walklimits.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLabel>
 #include <QStandardItemModel>
-
-#include <cstddef>
-#include <cstring>
 
 namespace {
 
 // Rows 10 to 12 of each group are the blank separators.
 constexpr int lastFieldRow = 9;
-
-struct SectionField {
-    const char* name;
-    size_t offset;
-    int size;
-    const char* note;
-};
-
-const SectionField numericFields[] = {
-    {"Misc*", offsetof(IMAGE_SECTION_HEADER, Misc), 4, "V(VS),内存中的大小(对齐前的长度)"},
-    {"VirtualAddress*", offsetof(IMAGE_SECTION_HEADER, VirtualAddress), 4, "V(VO),内存中的偏移(该块的RVA)"},
-    {"SizeOfRawData*", offsetof(IMAGE_SECTION_HEADER, SizeOfRawData), 4, "V(RS),文件中的大小(对齐后的长度)"},
-    {"PointerToRawData*", offsetof(IMAGE_SECTION_HEADER, PointerToRawData), 4, "V(RO),文件中的偏移 )"},
-    {"PointerToRelocations", offsetof(IMAGE_SECTION_HEADER, PointerToRelocations), 4, "在OBJ文件中使用，重定位的偏移"},
-    {"PointerToLinenumbers", offsetof(IMAGE_SECTION_HEADER, PointerToLinenumbers), 4, "行号表的偏移，提供调试"},
-    {"NumberOfRelocations", offsetof(IMAGE_SECTION_HEADER, NumberOfRelocations), 2, "在OBJ文件中使用，重定位项目数目 "},
-    {"NumberOfLinenumbers", offsetof(IMAGE_SECTION_HEADER, NumberOfLinenumbers), 2, "行号表中行号的数目"},
-    {"Characteristics*", offsetof(IMAGE_SECTION_HEADER, Characteristics), 4, "标志(块属性)"},
-};
 
 bool isBlankRow(int row)
 {
@@ -44,17 +24,6 @@ bool isBlankRow(int row)
 
 SectionHeadView::SectionHeadView(QWidget* parent) : TreeView(parent)
 {
-}
-
-void SectionHeadView::rebuild()
-{
-    clearData();
-    rows = buildRows();
-    model = buildModel(rows);
-    setModel(model);
-    connectDataChanged(model);
-    connectPressed();
-    connectContextMenu();
 }
 
 FieldRowList* SectionHeadView::buildRows()
@@ -68,20 +37,19 @@ FieldRowList* SectionHeadView::buildRows()
     // NumberOfSections claims.
     const int count = qMin(image->sectionCount(), kMaxSectionsShown);
     for (int k = 0; k < count; ++k) {
-        IMAGE_SECTION_HEADER* header = image->sectionHeader(k);
-        auto* base = reinterpret_cast<quint8*>(header);
-
-        // An 8-character name has no terminator: never read past the field.
-        const int nameLength = int(qstrnlen(reinterpret_cast<const char*>(header->Name), IMAGE_SIZEOF_SHORT_NAME));
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(header->Name), nameLength);
-        list->append(createRow(QStringLiteral("Name*"), QStringLiteral("[%1]").arg(name), IMAGE_SIZEOF_SHORT_NAME, base,
-                               QStringLiteral("名称，8字节的ASCII码")));
-
-        for (const SectionField& field : numericFields) {
-            quint8* data = base + field.offset;
-            list->append(createRow(QString::fromUtf8(field.name),
-                                   fieldValueText(readField(data, field.size), field.size), field.size, data,
-                                   QString::fromUtf8(field.note)));
+        const QVector<HeaderField> fields = sectionHeaderFields(*image, k);
+        for (const HeaderField& field : fields) {
+            if (!field.id.endsWith(QLatin1String(".Name"))) {
+                list->append(createFieldRow(*image, field));
+                continue;
+            }
+            // The name is text; an 8-character one has no terminator: never
+            // read past the field.
+            const auto* name = reinterpret_cast<const char*>(image->bytesAt(field.offset, IMAGE_SIZEOF_SHORT_NAME));
+            const QString text = QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
+            list->append(createRow(QString::fromUtf8(field.name), QStringLiteral("[%1]").arg(text), field.size,
+                                   reinterpret_cast<const quint8*>(name),
+                                   QCoreApplication::translate("HeaderFields", field.note)));
         }
         for (int blank = lastFieldRow + 1; blank < sectionRowsPerEntry; ++blank)
             list->append(createRow(QString(), QString(), 0, nullptr, QString()));
@@ -154,8 +122,7 @@ void SectionHeadView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, Q
     if (!image->contains(row->data, IMAGE_SIZEOF_SHORT_NAME))
         return;
     // The whole cell text is the new name, cut or zero-padded to 8 bytes.
-    const QByteArray encoded = topLeft.data(Qt::DisplayRole).toString().toLocal8Bit();
-    char name[IMAGE_SIZEOF_SHORT_NAME] = {};
-    std::memcpy(name, encoded.constData(), size_t(qMin(encoded.size(), IMAGE_SIZEOF_SHORT_NAME)));
-    std::memcpy(row->data, name, sizeof(name));
+    QByteArray name = topLeft.data(Qt::DisplayRole).toString().toLocal8Bit().left(IMAGE_SIZEOF_SHORT_NAME);
+    name.append(IMAGE_SIZEOF_SHORT_NAME - name.size(), '\0');
+    writeRow(row, name);
 }

@@ -11,7 +11,6 @@ public:
 
     explicit SectionHeadView(QWidget* parent = nullptr);
 
-    void rebuild() override;
     FieldRowList* buildRows() override;
     QStandardItemModel* buildModel(FieldRowList* rows) override;
 

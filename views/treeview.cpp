@@ -1,8 +1,10 @@
 #include "treeview.h"
 
+#include "headerfields.h"
 #include "peimage.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QDebug>
@@ -75,6 +77,25 @@ void TreeView::clearData()
     }
 }
 
+void TreeView::rebuild()
+{
+    clearData();
+    rows = buildRows();
+    model = buildModel(rows);
+    setModel(model);
+    if (writesBack())
+        connectDataChanged(model);
+    if (reportsPresses())
+        connectPressed();
+    connectContextMenu();
+    afterRebuild();
+}
+
+void TreeView::setCompanionView(QAbstractItemView* view)
+{
+    Q_UNUSED(view);
+}
+
 void TreeView::watchCurrentBuffer()
 {
     builtFrom = image && image->fileBuffer ? image->watch() : BufferWatch();
@@ -126,10 +147,21 @@ QStandardItemModel* TreeView::buildModel(FieldRowList* rowList)
     return result;
 }
 
-FieldRow* TreeView::createRow(const QString& name, const QString& valueText, qint32 size, quint8* data,
+FieldRow* TreeView::createRow(const QString& name, const QString& valueText, qint32 size, const quint8* data,
                               const QString& note, quint64 value)
 {
     return new FieldRow{name, valueText, size, data, note, value};
+}
+
+FieldRow* TreeView::createFieldRow(const PeImage& image, const HeaderField& field)
+{
+    // Rows wider than a number show their first four bytes.
+    const int shownSize = field.size > 8 ? 4 : field.size;
+    const quint64 value = readFieldValue(image, field);
+    const QString text = field.isSigned ? signedFieldValueText(qint64(qint32(quint32(value))), shownSize)
+                                        : fieldValueText(value, shownSize);
+    return createRow(QString::fromUtf8(field.name), text, field.size, image.bytesAt(field.offset, quint64(field.size)),
+                     QCoreApplication::translate("HeaderFields", field.note));
 }
 
 void TreeView::setShowPrefix(bool on) { showPrefix = on; }
@@ -231,14 +263,18 @@ void TreeView::writeEditedValue(const QModelIndex& index, FieldRow* row)
         reportStale();
         return;
     }
-    if (row->size > 0) {
-        if (!image->contains(row->data, quint64(row->size))) {
-            setStatus(QStringLiteral("超出范围 概不保存"));
-            return;
-        }
-        std::memcpy(row->data, &value, size_t(row->size));
+    if (row->size > 0 && !writeRow(row, QByteArray(reinterpret_cast<const char*>(&value), row->size))) {
+        setStatus(QStringLiteral("超出范围 概不保存"));
+        return;
     }
     setStatus(QStringLiteral("保存成功"));
+}
+
+bool TreeView::writeRow(const FieldRow* row, const QByteArray& bytes)
+{
+    if (!image->contains(row->data, quint64(bytes.size())))
+        return false;
+    return image->writeBytes(quint64(image->offsetOf(row->data)), bytes);
 }
 
 void TreeView::onShowMenu(QPoint pos)

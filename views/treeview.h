@@ -11,6 +11,8 @@
 #include "bufferwatch.h"
 
 class PeImage;
+struct HeaderField;
+class QAbstractItemView;
 class QClipboard;
 class QLabel;
 class QStandardItemModel;
@@ -20,12 +22,15 @@ using FieldRowList = QList<FieldRow*>;
 
 // Base of every structure page: turns a list of field rows into a
 // name/value/note model, reports a pressed field's size and file offset in the
-// main window's status label, writes validated edits straight into the image
-// buffer and copies a cell's text.
+// main window's status label, hands validated edits to the image's one write
+// and copies a cell's text.
 //
-// Rows point into the image buffer. A view remembers which buffer its rows
-// were built from; once that buffer has been replaced or freed, it refuses to
-// touch the rows until it is rebuilt.
+// Every page is rebuilt by the same steps (rebuild()); a page chooses only
+// how its rows and model are made and whether edits and presses reach it.
+//
+// Rows point into the image buffer, read only. A view remembers which buffer
+// its rows were built from; once that buffer has been replaced or freed, it
+// refuses to touch the rows until it is rebuilt.
 class TreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -35,15 +40,24 @@ public:
     void setImage(PeImage* image, QLabel* statusLabel);
 
     virtual void clearData();
-    virtual void rebuild() = 0;
+    // clearData, buildRows, buildModel, setModel, the connections the page
+    // takes (each made once), afterRebuild.
+    virtual void rebuild();
     virtual void connectDataChanged(QObject* model);
     virtual void connectPressed();
     virtual void connectContextMenu();
     virtual FieldRowList* buildRows() = 0;
     virtual QStandardItemModel* buildModel(FieldRowList* rows);
 
-    static FieldRow* createRow(const QString& name, const QString& valueText, qint32 size, quint8* data,
+    static FieldRow* createRow(const QString& name, const QString& valueText, qint32 size, const quint8* data,
                                const QString& note, quint64 value = 0);
+    // The row of a described field of `image`, its value written by the
+    // display switches (signed fields with their sign).
+    static FieldRow* createFieldRow(const PeImage& image, const HeaderField& field);
+
+    // The list a page shows beside its tree, when it has one; pages without
+    // one ignore it.
+    virtual void setCompanionView(QAbstractItemView* view);
 
     static void setShowPrefix(bool on);
     static void setShowFullBytes(bool on);
@@ -65,6 +79,8 @@ public:
 
     // True while the rows still point into the image's live buffer.
     bool rowsAreLive() const;
+    // Whether a refresh leaves this page as it is while its rows are live.
+    virtual bool keptAcrossRefresh() const { return false; }
 
 public slots:
     virtual void showLabel(QModelIndex index);
@@ -73,6 +89,13 @@ public slots:
     virtual void slotCopy();
 
 protected:
+    // What the page takes of the rebuild steps: committed edits of the model
+    // (writes back), presses (label, companion list).
+    virtual bool writesBack() const { return true; }
+    virtual bool reportsPresses() const { return true; }
+    // Last step of a rebuild: what the page sets up once its model is shown.
+    virtual void afterRebuild() {}
+
     // The field row an index stands for: row index.row() of `rows` for a
     // top-level index, nothing for a child (a view with child rows of its own
     // answers for them). A child never reaches the top-level field that happens
@@ -87,6 +110,9 @@ protected:
     // The hexadecimal check, the width check and the little-endian write of
     // one edited value cell, with their status texts.
     void writeEditedValue(const QModelIndex& index, FieldRow* row);
+    // Writes `bytes` over the row's field through the image; false when the
+    // row no longer lies wholly inside the buffer.
+    bool writeRow(const FieldRow* row, const QByteArray& bytes);
 
     QClipboard* clipboard = nullptr;
     PeImage* image = nullptr;

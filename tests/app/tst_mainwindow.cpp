@@ -37,6 +37,12 @@
 
 namespace {
 
+// An edit in the image between two saves, through the image's one write.
+void flipByte(PeImage* image, quint64 offset)
+{
+    QVERIFY(image->writeBytes(offset, QByteArray(1, char(image->fileBuffer[offset] ^ 0xFF))));
+}
+
 // Qt delivers drops only inside a real drag; the handler is driven directly.
 class DropWindow : public MainWindow {
 public:
@@ -295,7 +301,7 @@ void TestMainWindow::saveWritesAByteIdenticalFile()
     QCOMPARE(readFile(path), before);
 
     // An edit in the image reaches the file with the next save, and nothing else changes.
-    window->shownImage()->fileBuffer[0x40] ^= 0xFF;
+    flipByte(window->shownImage(), 0x40);
     child<MyMenuBar>("menuBar")->saveAction->trigger();
     QByteArray expected = before;
     expected[0x40] = char(expected[0x40] ^ 0xFF);
@@ -322,7 +328,7 @@ void TestMainWindow::saveAsLeavesSaveOnTheOpenedFile()
     QCOMPARE(readFile(other), readFile(path));
     QCOMPARE(statusLabel()->text(), QStringLiteral("before"));
     QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - opened.exe"));
-    window->shownImage()->fileBuffer[0x40] ^= 0xFF;
+    flipByte(window->shownImage(), 0x40);
     child<MyMenuBar>("menuBar")->saveAction->trigger();
     QVERIFY(readFile(path) != readFile(other));
 }
@@ -339,7 +345,7 @@ void TestMainWindow::failedSaveSaysSoAndKeepsTheFile()
     const QByteArray before = readFile(path);
     window->openPath(path);
     QVERIFY(window->shownImage());
-    window->shownImage()->fileBuffer[0x40] ^= 0xFF;
+    flipByte(window->shownImage(), 0x40);
     const bool readOnly = runCommand("mount", {"-o", "remount,ro", mountPoint.path()});
     if (readOnly) {
         child<MyMenuBar>("menuBar")->saveAction->trigger();
@@ -368,7 +374,7 @@ void TestMainWindow::chineseFileNameOpensAndSaves()
     window->openPath(path);
     QVERIFY2(window->shownImage(), qPrintable(columnZero(child<QTreeView>("treeView_peInfo")->model()).join('|')));
     QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - 测试程序.exe"));
-    window->shownImage()->fileBuffer[0x40] ^= 0xFF;
+    flipByte(window->shownImage(), 0x40);
     child<MyMenuBar>("menuBar")->saveAction->trigger();
     QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
     QByteArray expected = readFile(fixturePath("hello64.exe"));

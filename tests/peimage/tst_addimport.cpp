@@ -7,6 +7,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(PeBuilder::Format)
+Q_DECLARE_METATYPE(QVector<ImportEntry>)
 
 namespace {
 
@@ -53,12 +54,9 @@ ReadImport lastImport(const PeImage& image)
     return result;
 }
 
-void verifyRefused(const QByteArray& bytes, const QByteArray& dll, const QStringList& functions)
+ImportEntry byName(const char* name)
 {
-    ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
-    QVERIFY(!image->addImport(dll, functions, {}));
-    QCOMPARE(bytesOf(*image), bytes);
+    return ImportEntry::byName(QByteArray(name));
 }
 
 // A DLL exporting A (function 0), B (function 1), an unnamed function 2, a
@@ -86,8 +84,8 @@ class TestAddImport : public QObject {
 private slots:
     void layoutPe32();
     void layoutPe32Plus();
-    void ordinalOrName_data();
-    void ordinalOrName();
+    void ordinalThunks_data();
+    void ordinalThunks();
     void longDllNameMovesTheThunks();
     void firstThunkOnlyTableKeepsAllDescriptors();
     void fullSectionTableIsMergedFirst();
@@ -108,7 +106,7 @@ void TestAddImport::layoutPe32()
     QTest::ignoreMessage(QtDebugMsg, "secSize: 92");
     QTest::ignoreMessage(QtDebugMsg, "序号 1f");
     QTest::ignoreMessage(QtDebugMsg, "8000001f");
-    QVERIFY(image->addImport("kernel32.dll", {QStringLiteral("ExitProcess"), QStringLiteral("1f")}, {}));
+    QVERIFY(image->addImport("kernel32.dll", {byName("ExitProcess"), ImportEntry::byOrdinal(0x1f)}));
     QVERIFY(!watch.isLive());
     const QByteArray after = bytesOf(*image);
     QV_VERIFY_LAYOUT(after);
@@ -140,7 +138,7 @@ void TestAddImport::layoutPe32Plus()
 {
     ImagePtr image = imageOf(withImports(PeBuilder::Format::Pe32Plus, 1).build());
     QTest::ignoreMessage(QtDebugMsg, "800000000000001f");
-    QVERIFY(image->addImport("sayhi64.dll", {QStringLiteral("1f"), QStringLiteral("SayHi")}, {}));
+    QVERIFY(image->addImport("sayhi64.dll", {ImportEntry::byOrdinal(0x1f), byName("SayHi")}));
     const QByteArray after = bytesOf(*image);
     QV_VERIFY_LAYOUT(after);
     // n = 1: descriptor at 0x14, name at 0x3c, thunks at 0x50, hint/name at 0x68.
@@ -154,46 +152,34 @@ void TestAddImport::layoutPe32Plus()
     QCOMPARE(lastImport(*image).thunks.size(), 2);
 }
 
-void TestAddImport::ordinalOrName_data()
+void TestAddImport::ordinalThunks_data()
 {
     QTest::addColumn<PeBuilder::Format>("format");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("exported");
-    QTest::addColumn<quint64>("thunk"); // 0: imported by name
+    QTest::addColumn<quint32>("ordinal");
+    QTest::addColumn<quint64>("thunk");
     const auto pe32 = PeBuilder::Format::Pe32;
     const auto pe64 = PeBuilder::Format::Pe32Plus;
-    QTest::newRow("Add without a DLL") << pe32 << "Add" << QStringList() << quint64(0x80000ADD);
-    QTest::newRow("Add exported by name") << pe32 << "Add" << QStringList({"Sub", "Add"}) << quint64(0);
-    QTest::newRow("Beef exported by name, pe32+") << pe64 << "Beef" << QStringList({"Beef"}) << quint64(0);
-    QTest::newRow("Beef, pe32+") << pe64 << "Beef" << QStringList({"Add"}) << Q_UINT64_C(0x800000000000BEEF);
-    QTest::newRow("five digits, pe32") << pe32 << "12345" << QStringList() << quint64(0x80012345);
-    QTest::newRow("five digits, pe32+") << pe64 << "12345" << QStringList() << quint64(0);
-    QTest::newRow("zero") << pe32 << "0" << QStringList() << quint64(0);
-    QTest::newRow("plain name") << pe64 << "SayHi" << QStringList() << quint64(0);
+    QTest::newRow("pe32") << pe32 << quint32(0xADD) << quint64(0x80000ADD);
+    QTest::newRow("pe32, five digits") << pe32 << quint32(0x12345) << quint64(0x80012345);
+    QTest::newRow("pe32+") << pe64 << quint32(0xBEEF) << Q_UINT64_C(0x800000000000BEEF);
 }
 
-void TestAddImport::ordinalOrName()
+void TestAddImport::ordinalThunks()
 {
     QFETCH(PeBuilder::Format, format);
-    QFETCH(QString, text);
-    QFETCH(QStringList, exported);
+    QFETCH(quint32, ordinal);
     QFETCH(quint64, thunk);
     ImagePtr image = imageOf(withImports(format, 1).build());
-    QVERIFY(image->addImport("x.dll", {text}, exported));
+    QVERIFY(image->addImport("x.dll", {ImportEntry::byOrdinal(ordinal)}));
     const ReadImport added = lastImport(*image);
-    QCOMPARE(added.thunks.size(), 1);
-    if (thunk != 0) {
-        QCOMPARE(added.thunks.first(), thunk);
-    } else {
-        QCOMPARE(added.names, QList<QByteArray>({text.toLatin1()}));
-    }
+    QCOMPARE(added.thunks, QVector<quint64>({thunk}));
 }
 
 void TestAddImport::longDllNameMovesTheThunks()
 {
     const QByteArray dll = "a-rather-long-library-name-here.dll";
     ImagePtr image = imageOf(withImports(PeBuilder::Format::Pe32, 2).build());
-    QVERIFY(image->addImport(dll, {QStringLiteral("First"), QStringLiteral("Second")}, {}));
+    QVERIFY(image->addImport(dll, {byName("First"), byName("Second")}));
     QV_VERIFY_LAYOUT(bytesOf(*image));
     const qint64 base = image->sectionHeader(1)->PointerToRawData;
     const qint64 thunks = 40 + 40 + dll.size() + 1;
@@ -207,7 +193,7 @@ void TestAddImport::firstThunkOnlyTableKeepsAllDescriptors()
 {
     const QByteArray before = withImports(PeBuilder::Format::Pe32, 3, false).build();
     ImagePtr image = imageOf(before);
-    QVERIFY(image->addImport("x.dll", {QStringLiteral("F")}, {}));
+    QVERIFY(image->addImport("x.dll", {byName("F")}));
     const QByteArray after = bytesOf(*image);
     QCOMPARE(after.mid(0x600, 60), before.mid(0x500, 60));
     const ImportDescriptorWalk run = walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrFirstThunk);
@@ -220,7 +206,7 @@ void TestAddImport::fullSectionTableIsMergedFirst()
     PeBuilder builder = withImports(PeBuilder::Format::Pe32, 2);
     builder.addSection(".data", 0x2000, 0x200, 0x200, 0x600).put8(builder.sectionHeaderOffset(2) + 5, 0xFF);
     ImagePtr image = imageOf(builder.build());
-    QVERIFY(image->addImport("x.dll", {QStringLiteral("F")}, {}));
+    QVERIFY(image->addImport("x.dll", {byName("F")}));
     QV_VERIFY_LAYOUT(bytesOf(*image));
     QCOMPARE(image->fileHeader->NumberOfSections, quint16(2));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->sectionHeader(1)->Name)), QByteArray("impdir"));
@@ -235,7 +221,9 @@ void TestAddImport::failureAfterMergeRestoresTheImage()
     builder.setSizeOfImage(0x3000).put8(builder.sectionHeaderOffset(1), 'x');
     const QByteArray before = builder.build();
     ImagePtr image = imageOf(before);
-    QVERIFY(!image->addImport("x.dll", {QStringLiteral("F")}, {}));
+    const EditResult result = image->addImport("x.dll", {byName("F")});
+    QVERIFY(!result);
+    QCOMPARE(result.reason(), QStringLiteral("节表后没有空闲位置"));
     QCOMPARE(bytesOf(*image), before);
     QCOMPARE(image->fileHeader->NumberOfSections, quint16(1));
 }
@@ -244,20 +232,34 @@ void TestAddImport::refuses_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("dll");
-    QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<QVector<ImportEntry>>("functions");
+    QTest::addColumn<QString>("reason");
     const QByteArray good = withImports(PeBuilder::Format::Pe32, 2).build();
-    QTest::newRow("empty list") << good << QByteArray("x.dll") << QStringList();
-    QTest::newRow("no imports") << PeBuilder().build() << QByteArray("x.dll") << QStringList({"F"});
-    QTest::newRow("empty DLL name") << good << QByteArray() << QStringList({"F"});
-    QTest::newRow("empty function name") << good << QByteArray("x.dll") << QStringList({"F", ""});
+    const QByteArray good64 = withImports(PeBuilder::Format::Pe32Plus, 2).build();
+    const QVector<ImportEntry> f{byName("F")};
+    QTest::newRow("empty list") << good << QByteArray("x.dll") << QVector<ImportEntry>() << "没有要导入的函数";
+    QTest::newRow("no imports") << PeBuilder().build() << QByteArray("x.dll") << f << "没有导入表";
+    QTest::newRow("empty DLL name") << good << QByteArray() << f << "DLL名称无效";
+    QTest::newRow("empty function name") << good << QByteArray("x.dll") << QVector<ImportEntry>({byName("F"), byName("")})
+                                         << "函数名无效";
+    QTest::newRow("ordinal 0") << good << QByteArray("x.dll") << QVector<ImportEntry>({ImportEntry::byOrdinal(0)})
+                               << "序号无效";
+    QTest::newRow("pe32+ ordinal of 17 bits")
+        << good64 << QByteArray("x.dll") << QVector<ImportEntry>({ImportEntry::byOrdinal(0x12345)}) << "序号无效";
 }
 
 void TestAddImport::refuses()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, dll);
-    QFETCH(QStringList, functions);
-    verifyRefused(bytes, dll, functions);
+    QFETCH(QVector<ImportEntry>, functions);
+    QFETCH(QString, reason);
+    ImagePtr image = imageOf(bytes);
+    QVERIFY(image->fileBuffer);
+    const EditResult result = image->addImport(dll, functions);
+    QVERIFY(!result);
+    QCOMPARE(result.reason(), reason);
+    QCOMPARE(bytesOf(*image), bytes);
 }
 
 void TestAddImport::exportListing_data()

@@ -23,33 +23,37 @@ struct Operation {
     Edit prepare;
 };
 
-Edit moveInto(bool (PeImage::*move)(qint32, quint32), bool last, quint32 offset)
+Edit moveInto(EditResult (PeImage::*move)(qint32, quint32), bool last, quint32 offset)
 {
-    return [move, last, offset](PeImage& image) { return (image.*move)(last ? image.sectionCount() - 1 : 0, offset); };
+    return [move, last, offset](PeImage& image) {
+        return (image.*move)(last ? image.sectionCount() - 1 : 0, offset).ok();
+    };
 }
 
 const QVector<Operation>& operations()
 {
-    const Edit addRoom = [](PeImage& image) { return image.addSection(".qv", 0x10000); };
-    const Edit merge = [](PeImage& image) { return image.mergeSections(); };
+    const Edit addRoom = [](PeImage& image) { return image.addSection(".qv", 0x10000).ok(); };
+    const Edit merge = [](PeImage& image) { return image.mergeSections().ok(); };
     static const QVector<Operation> list = {
-        {"add a section", [](PeImage& image) { return image.addSection(".qv", 0x1000); }, {}},
-        {"add a section of size 0", [](PeImage& image) { return image.addSection(".qv", 0); }, {}},
+        {"add a section", [](PeImage& image) { return image.addSection(".qv", 0x1000).ok(); }, {}},
+        {"add a section of size 0", [](PeImage& image) { return image.addSection(".qv", 0).ok(); }, {}},
         {"merge", merge, {}},
-        {"add a section after the merge", [](PeImage& image) { return image.addSection(".qv", 0x100); }, merge},
+        {"add a section after the merge", [](PeImage& image) { return image.addSection(".qv", 0x100).ok(); }, merge},
         {"move relocations to a new section", moveInto(&PeImage::moveRelocationTable, true, 0), addRoom},
         {"move exports to a new section", moveInto(&PeImage::moveExportTable, true, 0x10), addRoom},
         {"move imports to a new section", moveInto(&PeImage::moveImportTable, true, 0x20), addRoom},
         {"move relocations into section 0", moveInto(&PeImage::moveRelocationTable, false, 0), {}},
         {"move exports into the last section", moveInto(&PeImage::moveExportTable, true, 4), {}},
         {"move imports into section 0", moveInto(&PeImage::moveImportTable, false, 0x10), {}},
-        {"rebase to 0x10000000", [](PeImage& image) { return image.rebase(0x10000000); }, {}},
-        {"rebase by 0x10000", [](PeImage& image) { return image.rebase(image.imageBase() + 0x10000); }, {}},
-        {"rebase to 0x240000000", [](PeImage& image) { return image.rebase(Q_UINT64_C(0x240000000)); }, {}},
+        {"rebase to 0x10000000", [](PeImage& image) { return image.rebase(0x10000000).ok(); }, {}},
+        {"rebase by 0x10000", [](PeImage& image) { return image.rebase(image.imageBase() + 0x10000).ok(); }, {}},
+        {"rebase to 0x240000000", [](PeImage& image) { return image.rebase(Q_UINT64_C(0x240000000)).ok(); }, {}},
         {"add an import",
          [](PeImage& image) {
-             return image.addImport("sayhi.dll", {QStringLiteral("SayHi"), QStringLiteral("1f"), QStringLiteral("Add")},
-                                    {QStringLiteral("Add")});
+             return image
+                 .addImport("sayhi.dll", {ImportEntry::byName("SayHi"), ImportEntry::byOrdinal(0x1f),
+                                          ImportEntry::byName("Add")})
+                 .ok();
          },
          {}},
         {"copy the headers into section 0",

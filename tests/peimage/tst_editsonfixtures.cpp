@@ -19,7 +19,7 @@ namespace {
 enum class Edit { AddSection, MoveRelocations, Merge, MoveImports, MoveExports, Rebase, AddImport };
 
 // The section the moves copy into: added first, the target at an offset.
-bool addThenMove(PeImage& image, bool (PeImage::*move)(qint32, quint32))
+bool addThenMove(PeImage& image, EditResult (PeImage::*move)(qint32, quint32))
 {
     return image.addSection(".qvnew", 0x2000) && (image.*move)(image.sectionCount() - 1, 0x10);
 }
@@ -28,20 +28,28 @@ bool applyEdit(PeImage& image, Edit edit, const QString& importDll, const QStrin
 {
     switch (edit) {
     case Edit::AddSection:
-        return image.addSection(".qvnew", 0x1000);
+        return image.addSection(".qvnew", 0x1000).ok();
     case Edit::MoveRelocations:
         return addThenMove(image, &PeImage::moveRelocationTable);
     case Edit::Merge:
-        return image.mergeSections();
+        return image.mergeSections().ok();
     case Edit::MoveImports:
         return addThenMove(image, &PeImage::moveImportTable);
     case Edit::MoveExports:
         return addThenMove(image, &PeImage::moveExportTable);
     case Edit::Rebase:
-        return image.rebase(image.is32Bit ? 0x10000000 : Q_UINT64_C(0x240000000));
+        return image.rebase(image.is32Bit ? 0x10000000 : Q_UINT64_C(0x240000000)).ok();
     case Edit::AddImport: {
         ImagePtr dll(new PeImage(fixturePath(importDll)));
-        return dll->fileBuffer && image.addImport(importDll.toLocal8Bit(), importFunctions, dll->exportedNames());
+        if (!dll->fileBuffer)
+            return false;
+        // "#7" imports ordinal 7, any other text the name.
+        QVector<ImportEntry> entries;
+        for (const QString& function : importFunctions) {
+            entries << (function.startsWith(QLatin1Char('#')) ? ImportEntry::byOrdinal(function.mid(1).toUInt(nullptr, 16))
+                                                              : ImportEntry::byName(function.toLatin1()));
+        }
+        return image.addImport(importDll.toLocal8Bit(), entries).ok();
     }
     }
     return false;
@@ -154,7 +162,7 @@ void TestEditsOnFixtures::pefileReadsEditedFile_data()
     row("pe32 add an import", "hello32.exe", Edit::AddImport, {"addimport", "sayhi32.dll", "SayHi"}, "sayhi32.dll",
         {"SayHi"});
     row("pe32 add imports by ordinal", "useexports32.exe", Edit::AddImport,
-        {"addimport", "exports32.dll", "ExpSub", "#7"}, "exports32.dll", {"ExpSub", "7"});
+        {"addimport", "exports32.dll", "ExpSub", "#7"}, "exports32.dll", {"ExpSub", "#7"});
 }
 
 void TestEditsOnFixtures::pefileReadsEditedFile()

@@ -80,13 +80,11 @@ void TestPeImage::loadsRealFixtures()
     QCOMPARE(image.fileSize, qint64(bytes.size()));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize)), bytes);
     QCOMPARE(image.is32Bit, is32);
-    QCOMPARE(static_cast<void*>(image.dosHeader), static_cast<void*>(image.fileBuffer));
-    QCOMPARE(static_cast<void*>(image.ntHeaders32), static_cast<void*>(image.ntHeaders64));
-    QCOMPARE(reinterpret_cast<quint8*>(image.fileHeader), reinterpret_cast<quint8*>(image.ntHeaders32) + 4);
-    QCOMPARE(reinterpret_cast<quint8*>(image.sectionHeaders) - reinterpret_cast<quint8*>(image.ntHeaders32),
-             is32 ? 248 : 264);
-    QCOMPARE(reinterpret_cast<quint8*>(image.dataDirectories) - reinterpret_cast<quint8*>(image.ntHeaders32),
-             is32 ? 120 : 136);
+    QCOMPARE(static_cast<const void*>(image.dosHeader), static_cast<const void*>(image.fileBuffer));
+    QCOMPARE(static_cast<const void*>(image.ntHeaders32), static_cast<const void*>(image.ntHeaders64));
+    QCOMPARE(image.offsetOf(image.fileHeader), image.offsetOf(image.ntHeaders32) + 4);
+    QCOMPARE(image.offsetOf(image.sectionHeaders) - image.offsetOf(image.ntHeaders32), is32 ? 248 : 264);
+    QCOMPARE(image.offsetOf(image.dataDirectories) - image.offsetOf(image.ntHeaders32), is32 ? 120 : 136);
     // Every fixture has relocations and imports; the DLLs also exports.
     QVERIFY(image.baseRelocation);
     QVERIFY(image.importDescriptors);
@@ -275,7 +273,8 @@ void TestPeImage::sectionCountStaysInsideTheBuffer()
     QVERIFY(image->fileBuffer);
     // A count edited in place is not re-validated; the walks must not follow it
     // past the buffer.
-    image->fileHeader->NumberOfSections = 0xFFFF;
+    QVERIFY(image->writeBytes(quint64(image->offsetOf(image->fileHeader)) + offsetof(IMAGE_FILE_HEADER, NumberOfSections),
+                              QByteArray("\xff\xff", 2)));
     const qint64 room = (image->fileSize - image->offsetOf(image->sectionHeaders)) / 40;
     QCOMPARE(image->sectionCount(), int(room));
     QCOMPARE(image->rvaToFoa(0x7FFFFFFF), 0u);
@@ -335,9 +334,7 @@ void TestPeImage::boundedReadsStayInside()
     QVERIFY(!image->valueAt<quint32>(size - 3));
     QCOMPARE(*image->valueAt<quint16>(0), quint16(0x5A4D));
     // Strings end at their NUL, at the limit, or at the end of the buffer.
-    image->fileBuffer[size - 3] = 'a';
-    image->fileBuffer[size - 2] = 'b';
-    image->fileBuffer[size - 1] = 'c';
+    QVERIFY(image->writeBytes(size - 3, "abc"));
     QCOMPARE(image->stringAt(size - 3), QByteArray("abc"));
     QCOMPARE(image->stringAt(size - 3, 2), QByteArray("ab"));
     QCOMPARE(image->stringAt(size), QByteArray());

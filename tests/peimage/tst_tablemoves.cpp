@@ -59,12 +59,14 @@ PeBuilder withExports(const QByteArray& names = QByteArray("Alpha\0Beta\0", 11),
     return builder;
 }
 
-void verifyRefused(const QByteArray& bytes, const std::function<bool(PeImage&)>& move)
+void verifyRefused(const QByteArray& bytes, const std::function<EditResult(PeImage&)>& move)
 {
     ImagePtr image = imageOf(bytes);
     QVERIFY(image->fileBuffer);
     const BufferWatch watch = image->watch();
-    QVERIFY(!move(*image));
+    const EditResult result = move(*image);
+    QVERIFY(!result);
+    QVERIFY(!result.reason().isEmpty());
     QCOMPARE(bytesOf(*image), bytes);
     QVERIFY(watch.isLive());
 }

@@ -367,7 +367,7 @@ void TestRegression::addedSectionsStayNearTheFileSize()
     QFETCH(bool, added);
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(file));
     QVERIFY(image->fileBuffer);
-    QCOMPARE(image->addSection(QByteArrayLiteral(".new"), size), added);
+    QCOMPARE(image->addSection(QByteArrayLiteral(".new"), size).ok(), added);
     if (added)
         QVERIFY(image->fileSize <= file.size() + 0x1000 + 0x200);
     else

@@ -387,9 +387,13 @@ void TestDialogCount::refreshReloadsAndComputesAgain()
     QCOMPARE(calc.text("line_raw"), QStringLiteral("410"));
 
     // An in-place header edit elsewhere; the main window's refresh reloads the reference only.
-    calc.image->ntHeaders32->OptionalHeader.ImageBase = 0x500000;
-    calc.image->ntHeaders32->OptionalHeader.FileAlignment = 0x400;
-    calc.image->ntHeaders32->OptionalHeader.SectionAlignment = 0x2000;
+    const quint64 optional = quint64(calc.image->offsetOf(&calc.image->ntHeaders32->OptionalHeader));
+    const auto put32 = [&](size_t field, quint32 value) {
+        QVERIFY(calc.image->writeBytes(optional + field, QByteArray(reinterpret_cast<const char*>(&value), 4)));
+    };
+    put32(offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase), 0x500000);
+    put32(offsetof(IMAGE_OPTIONAL_HEADER32, FileAlignment), 0x400);
+    put32(offsetof(IMAGE_OPTIONAL_HEADER32, SectionAlignment), 0x2000);
     calc.dialog->loadReference();
     QCOMPARE(calc.text("line_imagebase"), QStringLiteral("500000"));
     QCOMPARE(calc.text("line_fileAlign"), QStringLiteral("400"));
@@ -399,7 +403,7 @@ void TestDialogCount::refreshReloadsAndComputesAgain()
     QCOMPARE(calc.text("line_raw"), QStringLiteral("410"));
 
     // "刷新" computes again from the VA line, now below the base.
-    calc.image->ntHeaders32->OptionalHeader.ImageBase = 0x600000;
+    put32(offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase), 0x600000);
     calc.click("btn_push");
     QCOMPARE(calc.text("line_imagebase"), QStringLiteral("600000"));
     QCOMPARE(calc.text("line_va"), QStringLiteral("401010"));

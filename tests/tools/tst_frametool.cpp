@@ -234,18 +234,19 @@ void TestFrameTool::operationsLogTheirOutcome_data()
         };
         row("add", add, "", "1000", {"添加节成功"});
         // 0xffffffff rounded up to the file alignment leaves 32 bits.
-        row("add too large", add, "", "ffffffff", {"节表空间不足", "添加节失败"});
+        row("add too large", add, "", "ffffffff", {"节表空间不足", "添加节失败", "原因：文件过大"});
         row("merge", merge, "", "", {"合并节成功"});
         row("move import", moveImport, "+", "10", {"移动导入表成功"});
-        row("move import into .bss", moveImport, ".bss", "0", {"移动导入表失败"});
+        row("move import into .bss", moveImport, ".bss", "0", {"移动导入表失败", "原因：节空间不足"});
         row("move export", moveExport, "+", "20", {"移动导出表成功"});
-        row("move export into .bss", moveExport, ".bss", "0", {"移动导出表失败！"});
+        row("move export into .bss", moveExport, ".bss", "0", {"移动导出表失败！", "原因：节空间不足"});
         row("move relocations", moveReloc, "+", "30", {"移动重定位表成功!"});
-        row("move relocations into .bss", moveReloc, ".bss", "0", {"没有重定位表或者节空间不足!", "移动重定位表失败!"});
+        row("move relocations into .bss", moveReloc, ".bss", "0",
+            {"没有重定位表或者节空间不足!", "移动重定位表失败!", "原因：节空间不足"});
         row("move relocations past the section", moveReloc, "+", "1000",
-            {"没有重定位表或者节空间不足!", "移动重定位表失败!"});
+            {"没有重定位表或者节空间不足!", "移动重定位表失败!", "原因：节空间不足"});
         row("rebase", rebase, "", "12340000", {"修复重定位表成功"});
-        row("rebase without relocations", rebase, "-", "12340000", {"修复重定位表失败"});
+        row("rebase without relocations", rebase, "-", "12340000", {"修复重定位表失败", "原因：没有重定位表"});
     }
 }
 
@@ -258,7 +259,8 @@ void TestFrameTool::operationsLogTheirOutcome()
     QFETCH(QStringList, lines);
     Panel p(readFile(fixturePath(fixture)));
     if (target == QLatin1String("-")) {
-        p.image->dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC] = IMAGE_DATA_DIRECTORY{};
+        const quint64 entry = quint64(p.image->offsetOf(&p.image->dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC]));
+        QVERIFY(p.image->writeBytes(entry, QByteArray(sizeof(IMAGE_DATA_DIRECTORY), '\0')));
         QVERIFY(p.image->parseHeaders());
     }
     if (target == QLatin1String("+")) {
@@ -358,7 +360,8 @@ void TestFrameTool::addTwiceMergeAndAddAgain()
     p.click("btn_startMerge");
     QCOMPARE(p.image->sectionCount(), 1);
     p.click("btn_startNewSec");
-    QCOMPARE(p.log(), QStringList({"添加节成功", "节表空间不足", "添加节失败", "合并节成功", "添加节成功"}));
+    QCOMPARE(p.log(), QStringList({"添加节成功", "节表空间不足", "添加节失败", "原因：新节表项超出SizeOfHeaders", "合并节成功",
+                                   "添加节成功"}));
     QCOMPARE(p.image->sectionCount(), 2);
     QCOMPARE(sectionName(p.image->sectionHeader(1)), QStringLiteral(".newSec"));
     QCOMPARE(checkLayout(bufferOf(*p.image)), QStringList());
@@ -372,7 +375,8 @@ void TestFrameTool::alignmentRefusalIsReportedAsTableFull()
     const QByteArray before = bufferOf(*p.image);
     p.click("btn_startNewSec");
     p.click("btn_startMerge");
-    QCOMPARE(p.log(), QStringList({"节表空间不足", "添加节失败", "合并节失败!"}));
+    QCOMPARE(p.log(), QStringList({"节表空间不足", "添加节失败", "原因：文件对齐或内存对齐无效", "合并节失败!",
+                                   "原因：文件对齐或内存对齐无效"}));
     QCOMPARE(bufferOf(*p.image), before);
 }
 

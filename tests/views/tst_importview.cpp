@@ -1,4 +1,3 @@
-#include "dialogaddimp.h"
 #include "fixtures.h"
 #include "iatview.h"
 #include "importview.h"
@@ -508,30 +507,17 @@ void TestImportView::menus()
     QCOMPARE(tree.actions, (QStringList{"复制", "|", "新增导入表"}));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a.dll"));
 
-    // "新增导入表" runs the addition dialog modal on this view; the next choice
-    // replaces it. Cancelled, it leaves the image as it was.
+    // "新增导入表" asks for the addition dialog, once per choice; the page
+    // itself changes nothing.
     const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
-    QList<QPointer<DialogAddImp>> shown;
-    QTimer closer;
-    closer.setInterval(0);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<DialogAddImp*>(QApplication::activeModalWidget())) {
-            shown << dialog;
-            dialog->close();
-        }
-    });
-    closer.start();
+    QSignalSpy requests(&page.view, SIGNAL(addImportRequested()));
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(runMenus([&] { emit page.view.customContextMenuRequested(page.view.visualRect(nameCell).center()); },
                           QStringLiteral("新增导入表"))
                      .opened,
                  1);
     }
-    closer.stop();
-    QCOMPARE(shown.size(), 2);
-    QVERIFY(!shown.first());
-    QVERIFY(shown.last());
-    QCOMPARE(shown.last()->parent(), &page.view);
+    QCOMPARE(requests.count(), 2);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize)), before);
 
     page.press(page.dll(0));

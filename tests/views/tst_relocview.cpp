@@ -201,8 +201,7 @@ void TestRelocView::pressReadsBlockAsItIsNow()
     QVERIFY(image);
     RelocPage page(image.get());
     // An in-place edit (as the calculator makes) between rebuild and press.
-    const quint32 newPage = 0x1100;
-    memcpy(image->fileBuffer + 0x1400, &newPage, 4);
+    QVERIFY(image->writeBytes(0x1400, QByteArray("\x00\x11\x00\x00", 4)));
     page.press(0);
     QCOMPARE(rowTexts(modelOf(page.blocks), 2, 2), QStringList{"1000"});
     QCOMPARE(rowTexts(modelOf(page.entries), 3, 3), (QStringList{"1bbc", "1110"}));
@@ -257,11 +256,12 @@ for b in pe.DIRECTORY_ENTRY_BASERELOC:
         const QAbstractItemModel* entries = modelOf(page.entries);
         QCOMPARE(rowTexts(entries, 2, 3).replaceInStrings(QStringLiteral("|"), QStringLiteral(" ")),
                  expectedEntries[b]);
-        // Column 4 is the dword at the entry's file offset.
+        // Column 4 is the address at the entry's file offset: 64 bits for a
+        // DIR64 entry (type a), 32 for the others.
         for (int k = 0; k < entries->rowCount(); ++k) {
             const qint64 offset = entries->index(k, 3).data(Qt::ToolTipRole).toString().mid(5).toLongLong(nullptr, 16);
-            quint32 stored = 0;
-            memcpy(&stored, bytes.constData() + offset, 4);
+            quint64 stored = 0;
+            memcpy(&stored, bytes.constData() + offset, entries->index(k, 2).data().toString() == "a" ? 8 : 4);
             QCOMPARE(entries->index(k, 4).data().toString(), QString::number(stored, 16));
         }
     }

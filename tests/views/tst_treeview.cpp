@@ -55,7 +55,7 @@ public:
     FieldRowList* buildRows() override
     {
         auto* list = new FieldRowList;
-        quint8* base = image->fileBuffer;
+        const quint8* base = image->fileBuffer;
         list->append(createRow("e_magic", fieldValueText(readField(base, 2), 2), 2, base, "MZ"));
         list->append(createRow("e_lfanew", signedFieldValueText(image->dosHeader->e_lfanew, 4), 4, base + 0x3C, " "));
         list->append(createRow("wide", fieldValueText(readField(base + 0x40, 8), 8), 8, base + 0x40, " "));

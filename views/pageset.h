@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QVector>
+
+class BindImport;
+class DosView;
+class ExportFuncView;
+class ExportView;
+class FileHeadView;
+class IATView;
+class ImportView;
+class OptionHeadView;
+class PeImage;
+class PeInfoView;
+class QAbstractItemView;
+class QLabel;
+class RelocView;
+class ResourceDirView;
+class SectionHeadView;
+class TreeView;
+
+// The twelve structure pages and how they are wired: which list each shows
+// beside it, which take the status label, which a new open clears, which a
+// refresh keeps and which follow the notes switch. The main window and every
+// driver that builds the pages without it use this one list; a new page is
+// added here and in its own files.
+class PageSet {
+public:
+    struct Widgets {
+        PeInfoView* info;
+        DosView* dos;
+        FileHeadView* fileHead;
+        OptionHeadView* optionHead;
+        SectionHeadView* sections;
+        ExportView* exports;
+        ExportFuncView* functions;
+        RelocView* relocs;
+        QAbstractItemView* relocEntries;
+        ImportView* imports;
+        QAbstractItemView* thunks;
+        BindImport* bound;
+        IATView* iat;
+        QAbstractItemView* iatEntries;
+        ResourceDirView* resources;
+    };
+
+    explicit PageSet(const Widgets& widgets);
+
+    // In the order an open feeds them.
+    QList<TreeView*> views() const;
+    // The pages whose note column the notes switch hides.
+    QList<TreeView*> notedViews() const;
+
+    // Gives every page `image` (the summary no status label), wires the
+    // companion lists and rebuilds every page.
+    void show(PeImage* image, QLabel* statusLabel);
+    // Lets go of the image on every page, before it is freed.
+    void detach();
+    // What a new open clears before it reads the file.
+    void clearForOpen();
+    // Rebuilds every page but those a refresh keeps while their rows are
+    // live; with no image shown, those are kept as they are.
+    void refresh(const PeImage* image);
+
+private:
+    struct Page {
+        TreeView* view;
+        QAbstractItemView* companion; // the list beside the page, or null
+        bool takesStatusLabel;
+        bool clearedOnOpen;
+        bool notesSwitch;
+    };
+    QVector<Page> pages;
+};
