@@ -39,7 +39,7 @@ void DialogAddImp::on_tool_dedlFun_clicked()
 
 void DialogAddImp::on_btn_confirm_clicked()
 {
-    if (!image || ui->listWidget_funcData->count() == 0)
+    if (!image)
         return;
     QStringList functions;
     for (int i = 0; i < ui->listWidget_funcData->count(); ++i)

@@ -1,9 +1,14 @@
 // A user's whole road through the real main window: open a program, add an
 // import of a DLL from the import page's menu, refresh, save, and let wine
-// load the saved program together with that DLL.
+// load the saved program together with that DLL. Also the roads where an
+// edit in place breaks the headers and every structural edit after it must
+// refuse with its reason, and the companion tables that follow edited
+// descriptors.
 
 #include "dialogaddimp.h"
+#include "dialogcount.h"
 #include "fixtures.h"
+#include "frametool.h"
 #include "mainwindow.h"
 #include "mymenubar.h"
 #include "peimage.h"
@@ -21,7 +26,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -52,6 +59,25 @@ void dropFile(QWidget* target, const QString& path)
     QCoreApplication::sendEvent(target, &dropped);
 }
 
+QByteArray bufferOf(const PeImage* image)
+{
+    return QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+}
+
+// Commits `text` into the value cell of `row` (a child of `parentRow` when it
+// is not negative), as a double-click and Enter do.
+void editValue(QTreeView* tree, int row, const QString& text, int parentRow = -1)
+{
+    QAbstractItemModel* model = tree->model();
+    const QModelIndex parent = parentRow < 0 ? QModelIndex() : model->index(parentRow, 0);
+    QVERIFY(model->setData(model->index(row, 1, parent), text));
+}
+
+QString cell(const QAbstractItemView* view, int row, int column)
+{
+    return view->model()->index(row, column).data().toString();
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject {
@@ -60,6 +86,10 @@ private slots:
     void init();
     void cleanup();
     void addedImportIsLoadedByWine();
+    void brokenHeadersAreRefusedByEveryEdit_data();
+    void brokenHeadersAreRefusedByEveryEdit();
+    void companionTablesFollowEditedDescriptors();
+    void summaryShowsANegativeHeaderOffsetWithItsSign();
 
 private:
     template <typename T> T* child(const char* name) const
@@ -176,6 +206,114 @@ void TestEndToEnd::addedImportIsLoadedByWine()
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.output.contains(QStringLiteral("sayhi loaded\n")), qPrintable(run.output));
     QVERIFY2(run.output.contains(QStringLiteral("hello from quorvane fixture\n")), qPrintable(run.output));
+}
+
+void TestEndToEnd::brokenHeadersAreRefusedByEveryEdit_data()
+{
+    QTest::addColumn<bool>("throughCalculator");
+    QTest::newRow("e_lfanew edited on the DOS page") << false;
+    QTest::newRow("calculator stores 0000 at offset 0") << true;
+}
+
+void TestEndToEnd::brokenHeadersAreRefusedByEveryEdit()
+{
+    QFETCH(bool, throughCalculator);
+    window->openPath(fixturePath("hello64.exe"));
+    PeImage* image = window->shownImage();
+    QVERIFY(image);
+    auto* status = child<QStatusBar>("statusBar")->findChildren<QLabel*>().first();
+    if (throughCalculator) {
+        DialogCount* calculator = window->calculator();
+        calculator->show();
+        auto* offset = calculator->findChild<QLineEdit*>("line_raw");
+        QTest::keyClicks(offset, "0");
+        QTest::keyClick(offset, Qt::Key_Return);
+        auto* data = calculator->findChild<QLineEdit*>("line_data");
+        QVERIFY(data->isEnabled());
+        data->setText(QStringLiteral("0000"));
+        QTest::mouseClick(calculator->findChild<QPushButton*>("btn_saveData"), Qt::LeftButton);
+        QCOMPARE(image->fileBuffer[0], quint8(0));
+    } else {
+        auto* dos = child<QTreeView>("treeView_dosHead");
+        editValue(dos, 18, QStringLiteral("7fffff00"));
+        QCOMPARE(status->text(), QStringLiteral("保存成功"));
+        QCOMPARE(image->dosHeader->e_lfanew, 0x7fffff00);
+    }
+    const QByteArray broken = bufferOf(image);
+
+    // Every press of the panel refuses, says why, and writes nothing.
+    FrameTool* panel = window->tools();
+    auto* log = panel->findChild<QTextBrowser*>("textBrowser");
+    const auto press = [&](const char* page, const char* button) {
+        log->clear();
+        if (page)
+            QTest::mouseClick(panel->findChild<QPushButton*>(page), Qt::LeftButton);
+        QTest::mouseClick(panel->findChild<QPushButton*>(button), Qt::LeftButton);
+        return log->toPlainText().split(QLatin1Char('\n'));
+    };
+    const QString reason = QStringLiteral("原因：PE头已损坏");
+    QCOMPARE(press(nullptr, "btn_startNewSec"), (QStringList{"节表空间不足", "添加节失败", reason}));
+    QCOMPARE(press(nullptr, "btn_startMerge"), (QStringList{"合并节失败!", reason}));
+    QCOMPARE(press("btn_movImpDir", "btn_movImport"), (QStringList{"移动导入表失败", reason}));
+    QCOMPARE(press("btn_movExporttab", "btn_movExport"), (QStringList{"移动导出表失败！", reason}));
+    QCOMPARE(press("btn_movReloc", "btn_movReloc_pag"),
+             (QStringList{"没有重定位表或者节空间不足!", "移动重定位表失败!", reason}));
+    panel->findChild<QLineEdit*>("line_repairReloc")->setText(QStringLiteral("12340000"));
+    QCOMPARE(press("btn_xiufuReloc", "btn_repairReloc"), (QStringList{"修复重定位表失败", reason}));
+    QCOMPARE(bufferOf(image), broken);
+
+    // The import addition dialog says why and stays open.
+    QTest::mouseClick(child<QPushButton>("btn_import"), Qt::LeftButton);
+    const bool ran = chooseAddImport([](DialogAddImp* dialog) {
+        dialog->findChild<QLineEdit*>("line_dll")->setText(QStringLiteral("x.dll"));
+        dialog->findChild<QComboBox*>("comboBox_api")->setEditText(QStringLiteral("F"));
+        QTest::mouseClick(dialog->findChild<QToolButton*>("tool_addFun"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btn_confirm"), Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel*>("label_reason")->text(), QStringLiteral("PE头已损坏"));
+    });
+    QVERIFY(ran);
+    QCOMPARE(bufferOf(image), broken);
+}
+
+void TestEndToEnd::companionTablesFollowEditedDescriptors()
+{
+    window->openPath(fixturePath("hello64.exe"));
+    PeImage* image = window->shownImage();
+    QVERIFY(image);
+    auto* imports = child<QTreeView>("treeView_import");
+    auto* thunks = child<QTableView>("tableView_import_2");
+    const QModelIndex firstDll = imports->model()->index(0, 0);
+    const auto* descriptor = image->importDescriptors;
+    const quint32 originalFirstThunk = descriptor->OriginalFirstThunk;
+    const quint32 firstThunk = descriptor->FirstThunk;
+    QVERIFY(originalFirstThunk != firstThunk);
+    emit imports->pressed(firstDll);
+    QCOMPARE(cell(thunks, 0, 0), QString::number(originalFirstThunk, 16));
+
+    // The name table moved to the IAT's address: the next press lists from there.
+    editValue(imports, 0, QString::number(firstThunk, 16), 0);
+    QCOMPARE(descriptor->OriginalFirstThunk, firstThunk);
+    emit imports->pressed(firstDll);
+    QCOMPARE(cell(thunks, 0, 0), QString::number(firstThunk, 16));
+
+    // And the IAT page, which a refresh keeps, follows FirstThunk edited on the import page.
+    editValue(imports, 4, QString::number(originalFirstThunk, 16), 0);
+    auto* iat = child<QTreeView>("treeView_iatDir");
+    auto* iatEntries = child<QTableView>("tableView_iatThunk");
+    emit iat->pressed(iat->model()->index(0, 0));
+    QCOMPARE(cell(iatEntries, 0, 0), QString::number(originalFirstThunk, 16));
+}
+
+void TestEndToEnd::summaryShowsANegativeHeaderOffsetWithItsSign()
+{
+    window->openPath(fixturePath("hello32.exe"));
+    QVERIFY(window->shownImage());
+    editValue(child<QTreeView>("treeView_dosHead"), 18, QStringLiteral("fffffff8"));
+    QCOMPARE(cell(child<QTreeView>("treeView_dosHead"), 18, 1), QStringLiteral("fffffff8"));
+    child<MyMenuBar>("menuBar")->refreshAction->trigger();
+    QCOMPARE(cell(child<QTreeView>("treeView_dosHead"), 18, 1), QStringLiteral("-8"));
+    QCOMPARE(cell(child<QTreeView>("treeView_peInfo"), 6, 1), QStringLiteral("0x-8"));
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -14,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -334,10 +335,12 @@ void TestDialogAddImp::failedConfirmationChangesNothing_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("dll");
     QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<QString>("reason");
     const QByteArray hello64 = readFile(fixturePath("hello64.exe"));
-    QTest::newRow("empty list") << hello64 << "mine.dll" << QStringList();
-    QTest::newRow("no DLL name") << hello64 << "" << QStringList{"ExitProcess"};
-    QTest::newRow("image without imports") << PeBuilder().build() << "mine.dll" << QStringList{"ExitProcess"};
+    QTest::newRow("empty list") << hello64 << "mine.dll" << QStringList() << "没有要导入的函数";
+    QTest::newRow("no DLL name") << hello64 << "" << QStringList{"ExitProcess"} << "DLL名称无效";
+    QTest::newRow("image without imports") << PeBuilder().build() << "mine.dll" << QStringList{"ExitProcess"}
+                                           << "没有导入表";
 }
 
 void TestDialogAddImp::failedConfirmationChangesNothing()
@@ -345,11 +348,13 @@ void TestDialogAddImp::failedConfirmationChangesNothing()
     QFETCH(QByteArray, file);
     QFETCH(QString, dll);
     QFETCH(QStringList, functions);
+    QFETCH(QString, reason);
     Dialog d(file);
     d.typeDll(dll);
     d.add(functions);
     d.click("btn_confirm");
     QVERIFY(d.dialog->isVisible());
+    QCOMPARE(d.child<QLabel>("label_reason")->text(), reason);
     QCOMPARE(bufferOf(*d.image), file);
     QCOMPARE(d.listed(), functions);
 }

@@ -1,0 +1,190 @@
+// What every structural edit promises whatever state the bytes are in: it
+// starts from the bytes as they are now and refuses, with its reason and
+// without writing, when they no longer parse; a result that would not parse
+// is put back; the listeners hear of each write and of each done edit.
+
+#include "edittestsupport.h"
+#include "fixtures.h"
+#include "imagechanges.h"
+#include "pebuilder.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using Edit = std::function<EditResult(PeImage&)>;
+
+struct NamedEdit {
+    const char* name;
+    Edit run;
+};
+
+// Every structural edit, aimed at the last section as the panel's defaults
+// would be.
+const QVector<NamedEdit>& structuralEdits()
+{
+    static const QVector<NamedEdit> edits = {
+        {"add a section", [](PeImage& image) { return image.addSection(".qv", 0x1000); }},
+        {"merge", [](PeImage& image) { return image.mergeSections(); }},
+        {"move relocations", [](PeImage& image) { return image.moveRelocationTable(image.sectionCount() - 1, 0); }},
+        {"move exports", [](PeImage& image) { return image.moveExportTable(image.sectionCount() - 1, 0); }},
+        {"move imports", [](PeImage& image) { return image.moveImportTable(image.sectionCount() - 1, 0); }},
+        {"rebase", [](PeImage& image) { return image.rebase(image.imageBase() + 0x10000); }},
+        {"add an import",
+         [](PeImage& image) { return image.addImport("x.dll", {ImportEntry::byName("F"), ImportEntry::byOrdinal(2)}); }},
+    };
+    return edits;
+}
+
+QByteArray le16(quint16 value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), 2);
+}
+
+// One import of ordinal 1 from a.dll, described at RVA 0x1100 of .text, and
+// a second section whose raw data starts at file offset 0: the headers.
+QByteArray importsAndAHeaderSection()
+{
+    PeBuilder builder;
+    builder.section(0).sizeOfRawData = 0x200;
+    builder.addSection("hdr", 0x2000, 0x200, 0x200, 0)
+        .setSizeOfImage(0x3000)
+        .putBytesAtRva(0x1100, le32(0x1180) + le32(0) + le32(0) + le32(0x11A0) + le32(0x1190))
+        .putRva32(0x1180, 0x80000001)
+        .putRva32(0x1190, 0x80000001)
+        .putBytesAtRva(0x11A0, QByteArray("a.dll", 6))
+        .setDataDirectory(IMAGE_DIRECTORY_ENTRY_IMPORT, 0x1100, 40);
+    return builder.build();
+}
+
+} // namespace
+
+class TestEditSafety : public QObject {
+    Q_OBJECT
+private slots:
+    void brokenHeadersRefuseEveryEdit_data();
+    void brokenHeadersRefuseEveryEdit();
+    void resultThatWouldNotParseIsPutBack();
+    void writeBytesIsBoundedAndHeard();
+    void doneEditsAreHeardOnceAndEndTheWatches();
+};
+
+void TestEditSafety::brokenHeadersRefuseEveryEdit_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<quint64>("offset");
+    QTest::addColumn<QByteArray>("damage");
+    QTest::addColumn<int>("edit");
+    // As a field edit on the DOS or file header page, or the calculator, leaves them.
+    const struct {
+        const char* name;
+        quint64 offset;
+        QByteArray bytes;
+    } damages[] = {
+        {"e_magic zeroed", 0, le16(0)},
+        {"e_lfanew outside the file", 0x3C, le32(0x7fffff00)},
+        {"section table cut", 0, QByteArray()}, // NumberOfSections, placed per file below
+    };
+    for (const char* fixture : {"exports32.dll", "exports64.dll"}) {
+        const ImagePtr image = imageOf(readFile(fixturePath(fixture)));
+        const quint64 numberOfSections = quint64(image->offsetOf(image->fileHeader)) + 2;
+        for (const auto& damage : damages) {
+            const bool cut = damage.bytes.isEmpty();
+            for (int edit = 0; edit < structuralEdits().size(); ++edit) {
+                QTest::addRow("%s, %s, %s", fixture, damage.name, structuralEdits()[edit].name)
+                    << QString::fromLatin1(fixture) << (cut ? numberOfSections : damage.offset)
+                    << (cut ? le16(0xFFFF) : damage.bytes) << edit;
+            }
+        }
+    }
+}
+
+void TestEditSafety::brokenHeadersRefuseEveryEdit()
+{
+    QFETCH(QString, fixture);
+    QFETCH(quint64, offset);
+    QFETCH(QByteArray, damage);
+    QFETCH(int, edit);
+    ImagePtr image = imageOf(readFile(fixturePath(fixture)));
+    QVERIFY(image->fileBuffer);
+    QVERIFY(image->writeBytes(offset, damage));
+    const QByteArray broken = bytesOf(*image);
+    QSignalSpy structure(image->changes(), &ImageChanges::structureChanged);
+
+    const EditResult result = structuralEdits()[edit].run(*image);
+    QVERIFY(!result);
+    QCOMPARE(result.reason(), QStringLiteral("PE头已损坏"));
+    QCOMPARE(bytesOf(*image), broken);
+    QCOMPARE(structure.count(), 0);
+
+    // Mended in place, the same edit goes through.
+    QVERIFY(image->writeBytes(0, readFile(fixturePath(fixture)).left(int(image->sectionTableOffset()))));
+    QVERIFY(image->writeBytes(offset, readFile(fixturePath(fixture)).mid(int(offset), damage.size())));
+    const EditResult mended = structuralEdits()[edit].run(*image);
+    QVERIFY2(mended.ok() || mended.reason() != QStringLiteral("PE头已损坏"), qPrintable(mended.reason()));
+}
+
+void TestEditSafety::resultThatWouldNotParseIsPutBack()
+{
+    // Moving the descriptors into the section that starts at offset 0 would
+    // write them over the DOS header.
+    const QByteArray before = importsAndAHeaderSection();
+    ImagePtr image = imageOf(before);
+    QVERIFY(image->fileBuffer);
+    const BufferWatch watch = image->watch();
+    const EditResult moved = image->moveImportTable(1, 0);
+    QVERIFY(!moved);
+    QCOMPARE(moved.reason(), QStringLiteral("编辑后文件无法解析"));
+    QCOMPARE(bytesOf(*image), before);
+    QVERIFY(watch.isLive());
+    QVERIFY(image->dosHeader && image->sectionHeaders);
+
+    // The image is whole: the next edits work on it.
+    QVERIFY(image->addImport("b.dll", {ImportEntry::byName("G")}));
+    QV_VERIFY_LAYOUT(bytesOf(*image));
+}
+
+void TestEditSafety::writeBytesIsBoundedAndHeard()
+{
+    ImagePtr image = imageOf(PeBuilder().build());
+    const qint64 size = image->fileSize;
+    QSignalSpy written(image->changes(), &ImageChanges::bytesWritten);
+    const BufferWatch watch = image->watch();
+
+    QVERIFY(image->writeBytes(quint64(size) - 2, "ab"));
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(written.takeFirst(), (QList<QVariant>{quint64(size) - 2, quint64(2)}));
+    QCOMPARE(bytesOf(*image).right(2), QByteArray("ab"));
+
+    // All or nothing: a write that would leave the buffer writes no byte.
+    const QByteArray before = bytesOf(*image);
+    QVERIFY(!image->writeBytes(quint64(size) - 1, "xy"));
+    QVERIFY(!image->writeBytes(~quint64(0), "x"));
+    QCOMPARE(bytesOf(*image), before);
+    QCOMPARE(written.count(), 0);
+    // A field edit keeps the buffer: pages built from it stay live.
+    QVERIFY(watch.isLive());
+}
+
+void TestEditSafety::doneEditsAreHeardOnceAndEndTheWatches()
+{
+    ImagePtr image = imageOf(importsAndAHeaderSection());
+    QSignalSpy structure(image->changes(), &ImageChanges::structureChanged);
+    QSignalSpy written(image->changes(), &ImageChanges::bytesWritten);
+    const BufferWatch watch = image->watch();
+    // Made of a section addition, a table move and writes: one notice.
+    QVERIFY(image->addImport("b.dll", {ImportEntry::byName("G")}));
+    QCOMPARE(structure.count(), 1);
+    QCOMPARE(written.count(), 0);
+    QVERIFY(!watch.isLive());
+
+    // A refused edit is not heard.
+    QVERIFY(!image->moveExportTable(0, 0));
+    QCOMPARE(structure.count(), 1);
+}
+
+QTEST_MAIN(TestEditSafety)
+#include "tst_editsafety.moc"
