@@ -16,10 +16,7 @@ public:
 
     bool ok() const { return reasonText == nullptr; }
     explicit operator bool() const { return ok(); }
-    QString reason() const
-    {
-        return ok() ? QString() : QCoreApplication::translate("EditResult", reasonText);
-    }
+    QString reason() const { return ok() ? QString() : QCoreApplication::translate("EditResult", reasonText); }
 
 private:
     explicit EditResult(const char* reason) : reasonText(reason) {}

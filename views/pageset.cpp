@@ -17,6 +17,7 @@
 PageSet::PageSet(const Widgets& w)
 {
     // page, companion list, status label, cleared by an open, notes switch
+    // clang-format off
     pages = {
         {w.info, nullptr, false, true, false},
         {w.dos, nullptr, true, true, true},
@@ -31,6 +32,7 @@ PageSet::PageSet(const Widgets& w)
         {w.iat, w.iatEntries, true, true, false},
         {w.resources, nullptr, true, false, false},
     };
+    // clang-format on
 }
 
 QList<TreeView*> PageSet::views() const

@@ -34,7 +34,9 @@ const QVector<NamedEdit>& structuralEdits()
         {"move imports", [](PeImage& image) { return image.moveImportTable(image.sectionCount() - 1, 0); }},
         {"rebase", [](PeImage& image) { return image.rebase(image.imageBase() + 0x10000); }},
         {"add an import",
-         [](PeImage& image) { return image.addImport("x.dll", {ImportEntry::byName("F"), ImportEntry::byOrdinal(2)}); }},
+         [](PeImage& image) {
+             return image.addImport("x.dll", {ImportEntry::byName("F"), ImportEntry::byOrdinal(2)});
+         }},
     };
     return edits;
 }
