@@ -64,18 +64,13 @@ EditResult PeImage::addSectionEdit(const QByteArray& name8, quint32 size)
 
     const quint32 grownImage = sizeOfImage() + quint32(roundUp(rawSize, sectionAlign));
     const qint64 oldSize = fileSize;
-    quint8* buffer = allocateImageBuffer(newFileSize);
-    if (!buffer)
+    // Everything before the overlay stays where it is, and the headers parse
+    // as they did: everything up to the free slot lies before the first raw
+    // data, which has not moved.
+    if (!growBuffer(tailStart, rawPointer + rawSize - tailStart))
         return EditResult::refused(EditReason::outOfMemory);
-    // Everything before the overlay stays where it is; the gap for the new
-    // raw data is zero from the allocation.
-    std::memcpy(buffer, fileBuffer, size_t(tailStart));
-    std::memcpy(buffer + rawPointer + rawSize, fileBuffer + tailStart, size_t(tailLength));
-
-    // The headers parse as they did: everything up to the free slot lies
-    // before the first raw data, which has not moved.
-    if (!replaceBuffer(buffer, qint64(newFileSize)))
-        return EditResult::refused(EditReason::unparsableResult);
+    if (const EditResult parsed = reparsed(); !parsed)
+        return parsed;
     moveOverlayOffsets(*this, tailStart, quint64(oldSize), qint64(rawPointer + rawSize) - qint64(tailStart), true);
 
     IMAGE_SECTION_HEADER added = first;

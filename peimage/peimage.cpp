@@ -239,9 +239,12 @@ quint8* PeImage::writableBytes(quint64 offset, quint64 length)
 {
     if (!bytesAt(offset, length))
         return nullptr;
-    if (journal && length != 0)
-        journal->push_back({offset, QByteArray(reinterpret_cast<const char*>(fileBuffer + offset), int(length)),
-                            nullptr, 0, nullptr});
+    if (journal && length != 0) {
+        JournalStep step;
+        step.offset = offset;
+        step.before = QByteArray(reinterpret_cast<const char*>(fileBuffer + offset), int(length));
+        journal->push_back(std::move(step));
+    }
     return mutableBuffer() + offset;
 }
 
@@ -361,7 +364,12 @@ void PeImage::installBuffer(quint8* newBuffer, qint64 newSize)
 {
     const QString path = filePath;
     if (journal && fileBuffer) {
-        journal->push_back({0, QByteArray(), mutableBuffer(), fileSize, std::move(bufferLife)});
+        JournalStep step;
+        step.kind = JournalStep::Replaced;
+        step.buffer = mutableBuffer();
+        step.size = fileSize;
+        step.life = std::move(bufferLife);
+        journal->push_back(std::move(step));
         fileBuffer = nullptr;
     }
     releaseBuffer();
@@ -370,6 +378,32 @@ void PeImage::installBuffer(quint8* newBuffer, qint64 newSize)
     fileBuffer = newBuffer;
     fileSize = newSize;
     bufferLife = std::make_shared<char>();
+}
+
+bool PeImage::growBuffer(quint64 offset, quint64 gap)
+{
+    const quint64 oldSize = quint64(fileSize);
+    if (offset > oldSize)
+        return false;
+    auto* grown = static_cast<quint8*>(std::realloc(mutableBuffer(), size_t(oldSize + gap)));
+    if (!grown)
+        return false;
+    std::memmove(grown + offset + gap, grown + offset, size_t(oldSize - offset));
+    std::memset(grown + offset, 0, size_t(gap));
+    fileBuffer = grown;
+    fileSize = qint64(oldSize + gap);
+    if (journal) {
+        JournalStep step;
+        step.kind = JournalStep::Grew;
+        step.offset = offset;
+        step.size = qint64(oldSize);
+        step.gap = gap;
+        journal->push_back(std::move(step));
+    }
+    // The buffer may have moved: whatever pointed into it is gone, the
+    // header pointers included until the caller parses again.
+    bufferLife = std::make_shared<char>();
+    return true;
 }
 
 template <typename Edit>
@@ -399,16 +433,28 @@ EditResult PeImage::runEdit(Edit edit)
 void PeImage::rollBack()
 {
     for (auto step = journal->rbegin(); step != journal->rend(); ++step) {
-        if (step->buffer) {
-            const QString path = filePath;
+        switch (step->kind) {
+        case JournalStep::Overwrote:
+            std::memcpy(mutableBuffer() + step->offset, step->before.constData(), size_t(step->before.size()));
+            break;
+        case JournalStep::Replaced:
             releaseBuffer();
-            filePath = path;
             fileBuffer = step->buffer;
             fileSize = step->size;
             bufferLife = std::move(step->life);
             step->buffer = nullptr;
-        } else {
-            std::memcpy(mutableBuffer() + step->offset, step->before.constData(), size_t(step->before.size()));
+            break;
+        case JournalStep::Grew: {
+            quint8* buffer = mutableBuffer();
+            std::memmove(buffer + step->offset, buffer + step->offset + step->gap,
+                         size_t(quint64(step->size) - step->offset));
+            // Shrinking may move the buffer too; if it fails, the longer one serves.
+            if (auto* shrunk = static_cast<quint8*>(std::realloc(buffer, size_t(step->size))))
+                fileBuffer = shrunk;
+            fileSize = step->size;
+            bufferLife = std::make_shared<char>();
+            break;
+        }
         }
     }
     journal.reset();

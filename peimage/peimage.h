@@ -171,20 +171,29 @@ private:
     friend void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint64 delta,
                                    bool sectionsToo);
 
-    // What a structural edit changed, so that a refusal can put it back: the
-    // previous bytes of every range written in place and every buffer the
-    // edit replaced, in the order of the changes.
+    // What a structural edit changed, so that a refusal can put it back, in
+    // the order of the changes: the previous bytes of a range written in
+    // place, a buffer the edit replaced (kept whole, with its life), or a
+    // gap opened at `offset` by growing the buffer in place.
     struct JournalStep {
+        enum Kind { Overwrote, Replaced, Grew };
+        Kind kind = Overwrote;
         quint64 offset = 0;
-        QByteArray before;           // in place: the bytes at `offset` before the write
-        quint8* buffer = nullptr;    // replaced: the previous buffer, its size and life
-        qint64 size = 0;
+        QByteArray before;        // Overwrote: the bytes at `offset`
+        quint8* buffer = nullptr; // Replaced: the previous buffer, its size and its life
+        qint64 size = 0;          // Replaced, Grew: the size before
         std::shared_ptr<const void> life;
+        quint64 gap = 0;          // Grew: bytes opened at `offset`
     };
 
     PeImage() = default;
     void releaseBuffer();
     void installBuffer(quint8* newBuffer, qint64 newSize);
+    // Opens `gap` zero bytes at `offset` by growing the buffer in place
+    // (realloc remaps a large buffer's pages instead of copying them, so the
+    // cost follows what lies after `offset`); false when there is no memory
+    // for it. The caller parses the headers again.
+    bool growBuffer(quint64 offset, quint64 gap);
     template <typename T>
     const T* resolveDirectory(int index);
     quint8* mutableBuffer() { return const_cast<quint8*>(fileBuffer); }
