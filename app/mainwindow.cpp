@@ -4,20 +4,28 @@
 #include "dialogabout.h"
 #include "dialogaddimp.h"
 #include "dialogcount.h"
+#include "document.h"
 #include "frametool.h"
 #include "pageset.h"
 #include "peimage.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStandardItemModel>
+#include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 const QString programName = QStringLiteral("Quorvane");
@@ -32,6 +40,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
         ui->treeView_relocData, ui->treeView_import, ui->tableView_import_2, ui->treeView_bindImport,
         ui->treeView_iatDir, ui->tableView_iatThunk, ui->treeView_relourceDir});
     connect(ui->treeView_import, SIGNAL(addImportRequested()), this, SLOT(slotAddImport()));
+    doc = new Document(this);
+    connect(doc, &Document::bytesChanged, this, &MainWindow::followBytes);
+    connect(doc, &Document::structureChanged, this, &MainWindow::followStructure);
+    connect(doc, &Document::modifiedChanged, this, &MainWindow::showModified);
+    connect(doc, &Document::historyTrimmed, this, &MainWindow::showHistoryTrimmed);
+    QUndoStack* history = doc->history();
+    connect(history, &QUndoStack::canUndoChanged, this, &MainWindow::updateUndoActions);
+    connect(history, &QUndoStack::canRedoChanged, this, &MainWindow::updateUndoActions);
+    connect(history, &QUndoStack::undoTextChanged, this, &MainWindow::updateUndoActions);
+    connect(history, &QUndoStack::redoTextChanged, this, &MainWindow::updateUndoActions);
+    connect(ui->menuBar->undoAction, &QAction::triggered, history, &QUndoStack::undo);
+    connect(ui->menuBar->redoAction, &QAction::triggered, history, &QUndoStack::redo);
     setAcceptDrops(true);
     statusLabel = new QLabel(QString(), this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);
@@ -51,21 +71,28 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(menu->decimalAction, SIGNAL(triggered(bool)), this, SLOT(on_showBinary()));
     connect(menu->aboutAction, SIGNAL(triggered(bool)), this, SLOT(showAbout()));
     disableActions();
+    updateUndoActions();
 }
 
 MainWindow::~MainWindow()
 {
+    // Its history tells the menu's actions it is empty as it goes.
+    delete doc;
     delete ui;
 }
 
 void MainWindow::openPath(const QString& path)
 {
+    if (!mayDiscardChanges())
+        return;
     currentPath = path;
     openCurrentPath();
 }
 
 void MainWindow::on_btn_openFile_clicked()
 {
+    if (!mayDiscardChanges())
+        return;
     const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("open file"), QStringLiteral("./"),
                                                       QStringLiteral("PE(*.exe *.dll *.lib);;*.*"));
     if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -113,10 +140,12 @@ void MainWindow::dropEvent(QDropEvent* event)
     const QMimeData* data = event->mimeData();
     if (!data->hasUrls() || data->urls().isEmpty())
         return;
+    if (!mayDiscardChanges())
+        return;
     const QString path = data->urls().first().toLocalFile();
     const QFileInfo dropped(path);
     currentPath = dropped.isSymLink() ? dropped.symLinkTarget() : path;
-    setWindowTitle(QStringLiteral("%1 - %2").arg(programName, dropped.fileName()));
+    setTitle(dropped.fileName());
     if (QFileInfo(currentPath).isFile()) {
         openCurrentPath();
         return;
@@ -129,17 +158,24 @@ void MainWindow::dropEvent(QDropEvent* event)
     notFile->setItem(3, 0, new QStandardItem(dropped.absoluteFilePath()));
     ui->treeView_peInfo->setModel(notFile);
     resetViews();
+    // The image stays open but out of reach: its history goes with it.
+    doc->setImage(nullptr);
 }
 
 void MainWindow::openCurrentPath()
 {
-    setWindowTitle(QStringLiteral("%1 - %2").arg(programName, QFileInfo(currentPath).fileName()));
+    setTitle(QFileInfo(currentPath).fileName());
     resetViews();
     // openImage frees the previous image: no view may keep pointing at it,
-    // including the two that the reset leaves as they are.
+    // including the two that the reset leaves as they are, and no history
+    // step may write into it.
     pages->detach();
+    doc->setImage(nullptr);
+    pendingWrites.clear();
+    pendingStructure = false;
     image = openImage(currentPath);
     if (image) {
+        doc->setImage(image);
         pages->show(image, statusLabel);
         enableActions();
         on_btn_info_clicked();
@@ -189,7 +225,10 @@ void MainWindow::on_save()
 {
     if (!image)
         return;
-    showSaveResult(image->save(currentPath), false);
+    const bool saved = image->save(currentPath);
+    if (saved)
+        doc->markSaved();
+    showSaveResult(saved, false);
 }
 
 void MainWindow::on_saveAs()
@@ -248,6 +287,101 @@ void MainWindow::on_tabWidget_currentChanged(int index)
         statusLabel->setText(QString());
 }
 
+void MainWindow::setTitle(const QString& fileName)
+{
+    // Qt shows the placeholder as "*" while the window is modified.
+    setWindowTitle(QStringLiteral("%1 - %2[*]").arg(programName, fileName));
+    setWindowModified(doc->isModified());
+}
+
+bool MainWindow::mayDiscardChanges()
+{
+    if (!image || !doc->isModified())
+        return true;
+    QMessageBox question(QMessageBox::Question, programName, QStringLiteral("文件已修改，是否保存？"),
+                         QMessageBox::NoButton, this);
+    QPushButton* save = question.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* discard = question.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = question.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    question.setDefaultButton(save);
+    question.setEscapeButton(cancel);
+    question.exec();
+    if (question.clickedButton() == save) {
+        on_save();
+        return !doc->isModified();
+    }
+    return question.clickedButton() == discard;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (mayDiscardChanges())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::followBytes(quint64 offset, quint64 length)
+{
+    pendingWrites.append({offset, length});
+    if (!followScheduled) {
+        followScheduled = true;
+        QTimer::singleShot(0, this, &MainWindow::applyFollow);
+    }
+}
+
+void MainWindow::followStructure()
+{
+    pendingStructure = true;
+    if (!followScheduled) {
+        followScheduled = true;
+        QTimer::singleShot(0, this, &MainWindow::applyFollow);
+    }
+}
+
+void MainWindow::applyFollow()
+{
+    followScheduled = false;
+    const QVector<WrittenRange> writes = std::exchange(pendingWrites, {});
+    const bool structure = std::exchange(pendingStructure, false);
+    if (!image)
+        return;
+    if (structure) {
+        pages->refreshAll();
+    } else {
+        for (const WrittenRange& range : writes)
+            pages->refreshAfterWrite(*image, range.offset, range.length);
+    }
+    if (countDialog)
+        countDialog->setImage(image);
+    if (toolPanel)
+        toolPanel->setImage(image);
+}
+
+void MainWindow::showModified(bool modified)
+{
+    setWindowModified(modified);
+}
+
+void MainWindow::showHistoryTrimmed()
+{
+    statusLabel->setText(QStringLiteral("撤销历史超出内存上限，已丢弃最早的步骤"));
+}
+
+// Enabled exactly when there is a step to undo or redo, and named after it;
+// the menu's own texts when there is none.
+void MainWindow::updateUndoActions()
+{
+    const QUndoStack* history = doc->history();
+    MyMenuBar* menu = ui->menuBar;
+    menu->undoAction->setEnabled(history->canUndo());
+    menu->undoAction->setText(history->canUndo() ? QStringLiteral("撤销 %1").arg(history->undoText())
+                                                 : QStringLiteral("撤销(&Z)"));
+    menu->redoAction->setEnabled(history->canRedo());
+    menu->redoAction->setText(history->canRedo() ? QStringLiteral("恢复撤销 %1").arg(history->redoText())
+                                                 : QStringLiteral("恢复撤销(&R)"));
+}
+
 void MainWindow::slotAddImport()
 {
     if (!image)
@@ -274,8 +408,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::disableActions()
 {
     MyMenuBar* menu = ui->menuBar;
-    for (QAction* action : {menu->newAction, menu->copyAction, menu->pasteAction, menu->undoAction,
-                            menu->menuBarAction, menu->notesAction, menu->prefixAction, menu->decimalAction,
+    for (QAction* action : {menu->newAction, menu->copyAction, menu->pasteAction, menu->menuBarAction, menu->notesAction, menu->prefixAction, menu->decimalAction,
                             menu->fullBytesAction, menu->refreshAction, menu->calcAction, menu->saveAction,
                             menu->saveAsAction})
         action->setEnabled(false);

@@ -2,12 +2,14 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
 class DialogAbout;
 class DialogAddImp;
 class DialogCount;
+class Document;
 class FrameTool;
 class PageSet;
 class PeImage;
@@ -28,13 +30,16 @@ public:
     ~MainWindow() override;
 
     PeImage* shownImage() const { return image; }
+    Document* document() const { return doc; }
     DialogCount* calculator() const { return countDialog; }
     FrameTool* tools() const { return toolPanel; }
 
-    // Opens `path` as if the user had chosen it in the open dialog.
+    // Opens `path` as if the user had chosen it in the open dialog: with
+    // unsaved changes, the user is asked first.
     void openPath(const QString& path);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -67,6 +72,15 @@ private slots:
     // The import page's "新增导入表": the import addition dialog, modal,
     // over the import page.
     void slotAddImport();
+    // The document changed: pages, panel and calculator follow once the
+    // slot that made the change has returned (a page's own model may be
+    // the one whose edit is being committed).
+    void followBytes(quint64 offset, quint64 length);
+    void followStructure();
+    void applyFollow();
+    void showModified(bool modified);
+    void showHistoryTrimmed();
+    void updateUndoActions();
 
 private:
     void openCurrentPath();
@@ -75,6 +89,10 @@ private:
     void enableActions();
     void showPage(int stack, int index, const QString& title);
     void showSaveResult(bool saved, bool quietOnSuccess);
+    void setTitle(const QString& fileName);
+    // With unsaved changes, asks "文件已修改，是否保存？": true when the flow
+    // may go on (saved, or not to be saved), false when it stops.
+    bool mayDiscardChanges();
 
     Ui::MainWindow* ui = nullptr;
     QLabel* statusLabel = nullptr;
@@ -90,4 +108,13 @@ private:
     DialogAbout* aboutDialog = nullptr;
     DialogAddImp* addImportDialog = nullptr;
     std::unique_ptr<PageSet> pages;
+    Document* doc = nullptr;
+    // Changes the pages have not followed yet.
+    struct WrittenRange {
+        quint64 offset;
+        quint64 length;
+    };
+    QVector<WrittenRange> pendingWrites;
+    bool pendingStructure = false;
+    bool followScheduled = false;
 };

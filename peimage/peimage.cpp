@@ -248,16 +248,21 @@ quint8* PeImage::writableBytes(quint64 offset, quint64 length)
     return mutableBuffer() + offset;
 }
 
-bool PeImage::writeBytes(quint64 offset, const QByteArray& bytes)
+bool PeImage::writeBytes(quint64 offset, const QByteArray& bytes, const QString& what)
 {
-    quint8* target = writableBytes(offset, quint64(bytes.size()));
+    const quint8* target = bytesAt(offset, quint64(bytes.size()));
     if (!target)
         return false;
     if (bytes.isEmpty())
         return true;
-    std::memcpy(target, bytes.constData(), size_t(bytes.size()));
+    const QByteArray before(reinterpret_cast<const char*>(target), bytes.size());
+    std::memcpy(writableBytes(offset, quint64(bytes.size())), bytes.constData(), size_t(bytes.size()));
+    // The headers may now put the directories and sections elsewhere.
+    const quint64 headersEnd = quint64(sectionTableOffset()) + quint64(sectionCount()) * sizeof(IMAGE_SECTION_HEADER);
+    if (!journal && offset < headersEnd)
+        parseHeaders();
     if (!journal)
-        emit changes()->bytesWritten(offset, quint64(bytes.size()));
+        emit changes()->bytesWritten(offset, before, what);
     return true;
 }
 
@@ -406,8 +411,7 @@ bool PeImage::growBuffer(quint64 offset, quint64 gap)
     return true;
 }
 
-template <typename Edit>
-EditResult PeImage::runEdit(Edit edit)
+EditResult PeImage::runEdit(const QString& text, std::function<EditResult()> edit)
 {
     if (!fileBuffer)
         return EditResult::refused(EditReason::noImage);
@@ -420,19 +424,27 @@ EditResult PeImage::runEdit(Edit edit)
     if (result && !parseHeaders())
         result = EditResult::refused(EditReason::unparsableResult);
     if (!result) {
-        rollBack();
+        std::unique_ptr<std::vector<JournalStep>> steps = std::move(journal);
+        rollBack(*steps);
         return result;
     }
     const bool changed = !journal->empty();
+    lastRecord.reset();
+    if (changed && keepsRecords) {
+        lastRecord = std::make_unique<EditRecord>();
+        lastRecord->description = text;
+        lastRecord->edit = std::move(edit);
+        lastRecord->journal = std::move(*journal);
+    }
     commit();
     if (changed)
         emit changes()->structureChanged();
     return result;
 }
 
-void PeImage::rollBack()
+void PeImage::rollBack(std::vector<JournalStep>& steps)
 {
-    for (auto step = journal->rbegin(); step != journal->rend(); ++step) {
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
         switch (step->kind) {
         case JournalStep::Overwrote:
             std::memcpy(mutableBuffer() + step->offset, step->before.constData(), size_t(step->before.size()));
@@ -457,7 +469,7 @@ void PeImage::rollBack()
         }
         }
     }
-    journal.reset();
+    steps.clear();
     // The bytes are those the edit started from, which parsed.
     parseHeaders();
 }
@@ -465,13 +477,47 @@ void PeImage::rollBack()
 void PeImage::commit()
 {
     const bool changed = !journal->empty();
-    for (JournalStep& step : *journal)
-        std::free(step.buffer);
     journal.reset();
     // Views point at what the edit may have moved, even in a buffer it kept;
     // an edit that wrote nothing moved nothing.
     if (changed)
         bufferLife = std::make_shared<char>();
+}
+
+void PeImage::setKeepsEditRecords(bool on)
+{
+    keepsRecords = on;
+    if (!on)
+        lastRecord.reset();
+}
+
+std::unique_ptr<EditRecord> PeImage::takeLastEdit()
+{
+    return std::move(lastRecord);
+}
+
+void PeImage::undoEdit(EditRecord& record)
+{
+    if (!fileBuffer || record.journal.empty())
+        return;
+    rollBack(record.journal);
+    // What the pages hold was read from the edited bytes.
+    bufferLife = std::make_shared<char>();
+    emit changes()->structureChanged();
+}
+
+EditResult PeImage::redoEdit(EditRecord& record)
+{
+    if (!record.edit || !record.journal.empty())
+        return EditResult::refused(EditReason::noImage);
+    const bool kept = keepsRecords;
+    keepsRecords = true;
+    const EditResult result = runEdit(record.description, record.edit);
+    keepsRecords = kept;
+    if (result && lastRecord)
+        record.journal = std::move(lastRecord->journal);
+    lastRecord.reset();
+    return result;
 }
 
 EditResult PeImage::reparsed()
@@ -481,46 +527,61 @@ EditResult PeImage::reparsed()
 
 EditResult PeImage::addSection(const QByteArray& name8, quint32 size)
 {
-    return runEdit([&] { return addSectionEdit(name8, size); });
+    const QString text =
+        QCoreApplication::translate("EditRecord", "新增节 %1").arg(QString::fromLocal8Bit(name8.left(8)));
+    return runEdit(text, [this, name8, size] { return addSectionEdit(name8, size); });
 }
 
 EditResult PeImage::mergeSections()
 {
-    return runEdit([&] { return mergeSectionsEdit(); });
+    return runEdit(QCoreApplication::translate("EditRecord", "合并节"), [this] { return mergeSectionsEdit(); });
 }
 
 quint32 PeImage::writeIntoSection(const void* source, quint32 length, qint32 index, quint32 offset)
 {
-    if (!fileBuffer || !writeIntoSectionEdit(source, length, index, offset))
+    if (!fileBuffer)
         return 0;
-    if (!journal && length != 0)
-        emit changes()->bytesWritten(sectionHeader(index)->PointerToRawData + quint64(offset), length);
+    if (journal)
+        return writeIntoSectionEdit(source, length, index, offset) ? offset + length + 1 : 0;
+    // On its own it is a write like a field edit's, and heard as one.
+    journal = std::make_unique<std::vector<JournalStep>>();
+    const EditResult written = writeIntoSectionEdit(source, length, index, offset);
+    const std::unique_ptr<std::vector<JournalStep>> steps = std::move(journal);
+    if (!written)
+        return 0;
+    if (!steps->empty())
+        emit changes()->bytesWritten(steps->front().offset, steps->front().before, QString());
     return offset + length + 1;
 }
 
 EditResult PeImage::moveRelocationTable(qint32 index, quint32 offset)
 {
-    return runEdit([&] { return moveRelocationTableEdit(index, offset); });
+    return runEdit(QCoreApplication::translate("EditRecord", "移动重定位表"),
+                   [this, index, offset] { return moveRelocationTableEdit(index, offset); });
 }
 
 EditResult PeImage::moveExportTable(qint32 index, quint32 offset)
 {
-    return runEdit([&] { return moveExportTableEdit(index, offset); });
+    return runEdit(QCoreApplication::translate("EditRecord", "移动导出表"),
+                   [this, index, offset] { return moveExportTableEdit(index, offset); });
 }
 
 EditResult PeImage::moveImportTable(qint32 index, quint32 offset)
 {
-    return runEdit([&] { return moveImportTableEdit(index, offset); });
+    return runEdit(QCoreApplication::translate("EditRecord", "移动导入表"),
+                   [this, index, offset] { return moveImportTableEdit(index, offset); });
 }
 
 EditResult PeImage::rebase(quint64 newBase)
 {
-    return runEdit([&] { return rebaseEdit(newBase); });
+    return runEdit(QCoreApplication::translate("EditRecord", "修复重定位表 %1").arg(newBase, 0, 16),
+                   [this, newBase] { return rebaseEdit(newBase); });
 }
 
 EditResult PeImage::addImport(const QByteArray& dllName, const QVector<ImportEntry>& functions)
 {
-    return runEdit([&] { return addImportEdit(dllName, functions); });
+    return runEdit(QCoreApplication::translate("EditRecord", "新增导入表 %1").arg(QString::fromLocal8Bit(dllName)),
+                   [this, dllName, functions] { return addImportEdit(dllName, functions); });
 }
 
 qint32 alignUp(qint32 value, qint32 alignment)

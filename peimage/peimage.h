@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bufferwatch.h"
+#include "editrecord.h"
 #include "editresult.h"
 #include "pestructs.h"
 
@@ -114,8 +115,11 @@ public:
 
     // The one write of a field edit: `bytes` at file offset `offset`, all or
     // nothing; false (and nothing written) when any byte would leave the
-    // buffer. Listeners hear bytesWritten.
-    bool writeBytes(quint64 offset, const QByteArray& bytes);
+    // buffer. `what` names the field for a history ("e_lfanew"). A write
+    // into the headers parses them again, so that what they point at is
+    // found where they now say (a failed parse keeps the pointers of the
+    // last good one). Listeners hear bytesWritten.
+    bool writeBytes(quint64 offset, const QByteArray& bytes, const QString& what = QString());
 
     // Structural edits. Each starts from the bytes as they are now (refused
     // with "PE头已损坏" when they no longer parse), keeps the image loadable or
@@ -151,6 +155,19 @@ public:
     // Where listeners hear of every change; lives as long as the image.
     ImageChanges* changes() const;
 
+    // A history keeper asks for the record of every done structural edit; it
+    // holds what the edit replaced, so nobody else should. Off by default:
+    // the previous bytes are then freed as soon as an edit is done.
+    void setKeepsEditRecords(bool on);
+    // The record of the structural edit just done, once; null otherwise.
+    std::unique_ptr<EditRecord> takeLastEdit();
+    // Puts the image back as `record`'s edit found it; the record then holds
+    // only how to make the edit again. Listeners hear structureChanged.
+    void undoEdit(EditRecord& record);
+    // Makes the edit of an undone `record` again on the bytes it started
+    // from. Listeners hear structureChanged.
+    EditResult redoEdit(EditRecord& record);
+
     QString filePath;
     const quint8* fileBuffer = nullptr;
     qint64 fileSize = 0;
@@ -170,21 +187,6 @@ public:
 private:
     friend void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint64 delta,
                                    bool sectionsToo);
-
-    // What a structural edit changed, so that a refusal can put it back, in
-    // the order of the changes: the previous bytes of a range written in
-    // place, a buffer the edit replaced (kept whole, with its life), or a
-    // gap opened at `offset` by growing the buffer in place.
-    struct JournalStep {
-        enum Kind { Overwrote, Replaced, Grew };
-        Kind kind = Overwrote;
-        quint64 offset = 0;
-        QByteArray before;        // Overwrote: the bytes at `offset`
-        quint8* buffer = nullptr; // Replaced: the previous buffer, its size and its life
-        qint64 size = 0;          // Replaced, Grew: the size before
-        std::shared_ptr<const void> life;
-        quint64 gap = 0;          // Grew: bytes opened at `offset`
-    };
 
     PeImage() = default;
     void releaseBuffer();
@@ -210,10 +212,10 @@ private:
     }
 
     // Runs one structural edit as described at addSection(): checks, journal,
-    // re-parse, roll back or commit, notice.
-    template <typename Edit>
-    EditResult runEdit(Edit edit);
-    void rollBack();
+    // re-parse, roll back or commit, notice. `text` names it in a history.
+    EditResult runEdit(const QString& text, std::function<EditResult()> edit);
+    // Plays a journal backwards and parses the bytes it leaves.
+    void rollBack(std::vector<JournalStep>& steps);
     void commit();
 
     // Parses the headers an edit has just written, so that the next step (of
@@ -235,6 +237,9 @@ private:
     std::shared_ptr<const void> bufferLife;
     // Open while a structural edit runs.
     std::unique_ptr<std::vector<JournalStep>> journal;
+    // The last done structural edit, kept for a history when one is kept.
+    bool keepsRecords = false;
+    std::unique_ptr<EditRecord> lastRecord;
     mutable std::unique_ptr<ImageChanges> notifier;
 };
 

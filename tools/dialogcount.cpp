@@ -81,6 +81,16 @@ void DialogCount::loadReference()
     ui->line_imagebase->setText(hex(imageBase));
 }
 
+void DialogCount::setImage(PeImage* newImage)
+{
+    image = newImage;
+    loadReference();
+    if (image && ui->line_data->isEnabled()) {
+        showSection(currentOffset);
+        showData(currentOffset);
+    }
+}
+
 void DialogCount::reloadIfStale()
 {
     if (!referenceWatch.isLive())
@@ -241,7 +251,7 @@ void DialogCount::writeData(quint64 offset)
         for (int i = 0; i < count; ++i)
             qDebug("%x : %x", unsigned(image->fileBuffer[offset + quint64(i)]), unsigned(quint8(bytes[i])));
     }
-    image->writeBytes(offset, bytes);
+    image->writeBytes(offset, bytes, QStringLiteral("数据"));
 }
 
 void DialogCount::on_btn_push_clicked()

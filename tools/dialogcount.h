@@ -26,6 +26,10 @@ public:
 
     // Reloads the values every conversion is checked against.
     void loadReference();
+    // Takes `image` (the same one after an edit made elsewhere, or another):
+    // reloads the reference and shows the section and bytes of the offset
+    // shown, as they are now.
+    void setImage(PeImage* image);
 
 private slots:
     void on_line_va_textEdited(const QString& text);

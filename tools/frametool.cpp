@@ -38,6 +38,25 @@ FrameTool::~FrameTool()
     delete ui;
 }
 
+void FrameTool::setImage(PeImage* newImage)
+{
+    image = newImage;
+    followSections(ui->comboBox_importDir, ui->textEdit_disMemimp, hexValue(ui->line_import));
+    followSections(ui->comboBox_exportDir, ui->textEdit_disMemExp, 0);
+    followSections(ui->comboBox_reloc_sec, ui->textEdit_disMem, 0);
+}
+
+void FrameTool::followSections(QComboBox* box, QTextEdit* preview, quint32 offset)
+{
+    if (box->count() == 0)
+        return;
+    const int chosen = box->currentIndex();
+    fillSections(box);
+    box->setCurrentIndex(chosen < box->count() ? chosen : box->count() - 1);
+    if (!preview->toPlainText().isEmpty())
+        showSectionBytes(box->currentIndex(), preview, offset);
+}
+
 void FrameTool::on_btn_startNewSec_clicked()
 {
     // addSection pads the name with zero bytes up to the 8-byte field.

@@ -23,6 +23,12 @@ public:
     FrameTool(QWidget* parent, PeImage* image);
     ~FrameTool() override;
 
+    // Takes `image` (the same one after an edit made elsewhere, or another):
+    // the section lists already filled are filled again, keeping the chosen
+    // section where it still exists, and their byte previews show the bytes
+    // as they are now.
+    void setImage(PeImage* image);
+
 private slots:
     void on_btn_startNewSec_clicked();
     void on_btn_newSection_clicked();
@@ -43,6 +49,8 @@ private slots:
 private:
     void showPage(int page, const QString& title);
     void fillSections(QComboBox* box);
+    // Fills `box` again and shows the preview of its choice, when it was filled.
+    void followSections(QComboBox* box, QTextEdit* preview, quint32 offset);
     void showSectionBytes(int index, QTextEdit* box, quint32 offset);
     void log(const QString& line);
     // The Part's failure lines of a refused edit, then why it was refused.

@@ -40,6 +40,7 @@ void IATView::clearData()
     delete iatModel;
     iatModel = nullptr;
     entryCount = 0;
+    shownDescriptor = -1;
     if (rows) {
         qDeleteAll(*rows);
         delete rows;
@@ -107,12 +108,24 @@ void IATView::showLabel(QModelIndex index)
         reportStale();
         return;
     }
+    showEntries(row);
+    setStatus(QStringLiteral("[DLL]数目: %1  [IAT表]数目: %2").arg(descriptorCount()).arg(entryCount));
+}
+
+void IATView::refillCompanion(int row)
+{
+    if (iatTable && row >= 0 && row < descriptorCount())
+        showEntries(row);
+}
+
+void IATView::showEntries(int row)
+{
     delete iatModel;
     // FirstThunk as the file holds it now, edited or not since the rebuild.
     const FieldRow* firstThunk = rows->at(row * rowsPerDescriptor + 1);
     iatModel = buildIatModel(quint32(readField(firstThunk->data, firstThunk->size)));
+    shownDescriptor = row;
     iatTable->setModel(iatModel);
-    setStatus(QStringLiteral("[DLL]数目: %1  [IAT表]数目: %2").arg(descriptorCount()).arg(entryCount));
 }
 
 QStandardItemModel* IATView::buildIatModel(quint32 firstThunk)

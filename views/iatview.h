@@ -31,13 +31,17 @@ public slots:
 
 protected:
     bool writesBack() const override { return false; }
+    int companionRow() const override { return shownDescriptor; }
+    void refillCompanion(int row) override;
 
 private:
     int descriptorCount() const;
+    void showEntries(int row);
     QStandardItemModel* buildIatModel(quint32 firstThunk);
 
     QTableView* iatTable = nullptr;
     QStandardItemModel* iatModel = nullptr;
     bool descriptorsTruncated = false;
-    int entryCount = 0; // IAT entries in iatModel, without the row of a cut list
+    int entryCount = 0;       // IAT entries in iatModel, without the row of a cut list
+    int shownDescriptor = -1; // whose entries iatModel lists
 };

@@ -54,6 +54,7 @@ void ImportView::clearData()
     delete thunkModel;
     thunkModel = nullptr;
     thunkCount = 0;
+    shownDescriptor = -1;
     if (rows) {
         qDeleteAll(*rows);
         delete rows;
@@ -203,6 +204,7 @@ void ImportView::showThunks(int descriptorIndex)
     const auto originalFirstThunk = quint32(readField(originalFirstThunkRow->data, originalFirstThunkRow->size));
     const auto firstThunk = quint32(readField(firstThunkRow->data, firstThunkRow->size));
     thunkModel = buildThunkModel(originalFirstThunk, firstThunk);
+    shownDescriptor = descriptorIndex;
     thunkTable->setModel(thunkModel);
 
     QHeaderView* columns = thunkTable->horizontalHeader();

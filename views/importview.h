@@ -41,6 +41,8 @@ public slots:
 protected:
     FieldRow* rowAt(const QModelIndex& index) const override;
     void afterRebuild() override;
+    int companionRow() const override { return shownDescriptor; }
+    void refillCompanion(int row) override { showThunks(row); }
 
 private:
     int descriptorCount() const;
@@ -49,5 +51,6 @@ private:
     QTableView* thunkTable = nullptr;
     QStandardItemModel* thunkModel = nullptr;
     bool descriptorsTruncated = false;
-    int thunkCount = 0; // thunks in thunkModel, without the row of a cut list
+    int thunkCount = 0;        // thunks in thunkModel, without the row of a cut list
+    int shownDescriptor = -1;  // whose thunks thunkModel lists
 };

@@ -10,27 +10,31 @@
 #include "optionheadview.h"
 #include "peimage.h"
 #include "peinfoview.h"
+#include "pestructs.h"
 #include "relocview.h"
 #include "resourcedirview.h"
 #include "sectionheadview.h"
 
+#include <cstddef>
+
 PageSet::PageSet(const Widgets& w)
 {
-    // page, companion list, status label, cleared by an open, notes switch
+    // page, companion list, status label, cleared by an open, notes switch,
+    // shows headers, shows directories
     // clang-format off
     pages = {
-        {w.info, nullptr, false, true, false},
-        {w.dos, nullptr, true, true, true},
-        {w.fileHead, nullptr, true, true, true},
-        {w.optionHead, nullptr, true, true, true},
-        {w.sections, nullptr, true, true, true},
-        {w.exports, nullptr, true, true, true},
-        {w.functions, nullptr, true, true, false},
-        {w.relocs, w.relocEntries, true, true, false},
-        {w.imports, w.thunks, true, true, false},
-        {w.bound, nullptr, true, false, false},
-        {w.iat, w.iatEntries, true, true, false},
-        {w.resources, nullptr, true, false, false},
+        {w.info, nullptr, false, true, false, true, false},
+        {w.dos, nullptr, true, true, true, true, false},
+        {w.fileHead, nullptr, true, true, true, true, false},
+        {w.optionHead, nullptr, true, true, true, true, false},
+        {w.sections, nullptr, true, true, true, true, false},
+        {w.exports, nullptr, true, true, true, false, true},
+        {w.functions, nullptr, true, true, false, false, true},
+        {w.relocs, w.relocEntries, true, true, false, false, true},
+        {w.imports, w.thunks, true, true, false, false, true},
+        {w.bound, nullptr, true, false, false, false, true},
+        {w.iat, w.iatEntries, true, true, false, false, true},
+        {w.resources, nullptr, true, false, false, false, false},
     };
     // clang-format on
 }
@@ -82,5 +86,35 @@ void PageSet::refresh(const PeImage* image)
     for (const Page& page : pages) {
         if (!page.view->keptAcrossRefresh() || (image && !page.view->rowsAreLive()))
             page.view->rebuild();
+    }
+}
+
+void PageSet::refreshAll()
+{
+    for (const Page& page : pages)
+        page.view->refresh();
+}
+
+void PageSet::refreshAfterWrite(const PeImage& image, quint64 offset, quint64 length)
+{
+    const quint64 end = offset + length;
+    const auto overlaps = [&](qint64 start, quint64 size) {
+        return start >= 0 && offset < quint64(start) + size && end > quint64(start);
+    };
+    const qint64 tableEnd =
+        image.sectionHeaders
+            ? qint64(image.sectionTableOffset()) + qint64(image.sectionCount()) * qint64(sizeof(IMAGE_SECTION_HEADER))
+            : 0;
+    const bool headers = offset < quint64(qMax<qint64>(tableEnd, 0));
+    // Where the headers are, how many sections there are, the directory
+    // entries and the section table decide what every directory page reads;
+    // everything past the headers may be part of what they show.
+    const bool directories =
+        overlaps(offsetof(IMAGE_DOS_HEADER, e_lfanew), sizeof(qint32)) ||
+        overlaps(image.offsetOf(image.fileHeader) + qint64(offsetof(IMAGE_FILE_HEADER, NumberOfSections)), 2) ||
+        (image.dataDirectories && end > quint64(image.offsetOf(image.dataDirectories)));
+    for (const Page& page : pages) {
+        if ((headers && page.showsHeaders) || (directories && page.showsDirectories))
+            page.view->refresh();
     }
 }

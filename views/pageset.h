@@ -62,6 +62,12 @@ public:
     // Rebuilds every page but those a refresh keeps while their rows are
     // live; with no image shown, those are kept as they are.
     void refresh(const PeImage* image);
+    // After a structural edit, its undo or redo: every page, each keeping
+    // where the user was.
+    void refreshAll();
+    // After `length` bytes at `offset` were written in place: the pages that
+    // show them, each keeping where the user was.
+    void refreshAfterWrite(const PeImage& image, quint64 offset, quint64 length);
 
 private:
     struct Page {
@@ -70,6 +76,8 @@ private:
         bool takesStatusLabel;
         bool clearedOnOpen;
         bool notesSwitch;
+        bool showsHeaders;     // fields of the DOS, file, optional or section headers
+        bool showsDirectories; // what the data directories lead to
     };
     QVector<Page> pages;
 };

@@ -68,6 +68,7 @@ void RelocView::clearData()
     delete entryModel;
     entryModel = nullptr;
     entryCount = 0;
+    shownBlock = -1;
 }
 
 // The blocks are listed from the shared relocation walk, not as field rows.
@@ -119,8 +120,7 @@ QStandardItemModel* RelocView::buildModel(FieldRowList* rowList)
 
 void RelocView::showLabel(QModelIndex index)
 {
-    QAbstractItemView* entries = entryView;
-    if (!entries || !blockList)
+    if (!entryView || !blockList)
         return;
     // The last row of a cut list stands for no block.
     if (index.row() < 0 || index.row() >= blockList->size())
@@ -129,14 +129,26 @@ void RelocView::showLabel(QModelIndex index)
         reportStale();
         return;
     }
+    showEntries(index.row());
+    setStatus(QStringLiteral("[重定位表]数目:%1  [重定位]数目:%2").arg(blockList->size()).arg(entryCount));
+}
+
+void RelocView::refillCompanion(int row)
+{
+    if (entryView && blockList && row >= 0 && row < blockList->size())
+        showEntries(row);
+}
+
+void RelocView::showEntries(int row)
+{
     if (entryModel) {
         delete entryModel;
         entryModel = nullptr;
         qDebug() << "析构上一次 relocDataModel";
     }
-    entryModel = buildEntryModel(*blockList->at(index.row()));
-    entries->setModel(entryModel);
-    setStatus(QStringLiteral("[重定位表]数目:%1  [重定位]数目:%2").arg(blockList->size()).arg(entryCount));
+    entryModel = buildEntryModel(*blockList->at(row));
+    shownBlock = row;
+    entryView->setModel(entryModel);
 }
 
 // Reads the block header as it is in the buffer now, so an edit of the block

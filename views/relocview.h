@@ -40,13 +40,17 @@ public slots:
 
 protected:
     bool writesBack() const override { return false; }
+    int companionRow() const override { return shownBlock; }
+    void refillCompanion(int row) override;
 
 private:
     void releaseBlocks();
+    void showEntries(int row);
     QStandardItemModel* buildEntryModel(const RelocBlock& record);
 
     QList<RelocBlock*>* blockList = nullptr;
     QStandardItemModel* entryModel = nullptr;
     QAbstractItemView* entryView = nullptr;
-    int entryCount = 0; // entries in entryModel
+    int entryCount = 0;  // entries in entryModel
+    int shownBlock = -1; // whose entries entryModel lists
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <cstring>
@@ -89,6 +90,37 @@ void TreeView::rebuild()
         connectPressed();
     connectContextMenu();
     afterRebuild();
+}
+
+void TreeView::refresh()
+{
+    const int scroll = verticalScrollBar()->value();
+    const QModelIndex current = currentIndex();
+    const int currentRow = current.row();
+    const int currentColumn = current.column();
+    const int currentParent = current.parent().isValid() ? current.parent().row() : -1;
+    QList<int> expanded;
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        if (isExpanded(model->index(row, 0)))
+            expanded << row;
+    }
+    const int companion = companionRow();
+
+    rebuild();
+    if (!model)
+        return;
+    for (const int row : expanded) {
+        if (row < model->rowCount())
+            expand(model->index(row, 0));
+    }
+    const QModelIndex parent = currentParent >= 0 ? model->index(currentParent, 0) : QModelIndex();
+    const QModelIndex restored = model->index(currentRow, currentColumn, parent);
+    if (restored.isValid())
+        setCurrentIndex(restored);
+    if (companion >= 0)
+        refillCompanion(companion);
+    doItemsLayout();
+    verticalScrollBar()->setValue(scroll);
 }
 
 void TreeView::setCompanionView(QAbstractItemView* view)
@@ -274,7 +306,9 @@ bool TreeView::writeRow(const FieldRow* row, const QByteArray& bytes)
 {
     if (!image->contains(row->data, quint64(bytes.size())))
         return false;
-    return image->writeBytes(quint64(image->offsetOf(row->data)), bytes);
+    QString what = row->name;
+    what.remove(QLatin1Char('*'));
+    return image->writeBytes(quint64(image->offsetOf(row->data)), bytes, what.trimmed());
 }
 
 void TreeView::onShowMenu(QPoint pos)

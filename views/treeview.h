@@ -43,6 +43,10 @@ public:
     // clearData, buildRows, buildModel, setModel, the connections the page
     // takes (each made once), afterRebuild.
     virtual void rebuild();
+    // A rebuild that keeps where the user was: the scroll position, the
+    // current cell, the expanded rows and the list shown beside the page,
+    // wherever those rows still exist.
+    void refresh();
     virtual void connectDataChanged(QObject* model);
     virtual void connectPressed();
     virtual void connectContextMenu();
@@ -89,6 +93,11 @@ public slots:
     virtual void slotCopy();
 
 protected:
+    // The row whose list the companion view shows (-1: none), and showing it
+    // again after a refresh; pages without a companion keep the defaults.
+    virtual int companionRow() const { return -1; }
+    virtual void refillCompanion(int row) { Q_UNUSED(row); }
+
     // What the page takes of the rebuild steps: committed edits of the model
     // (writes back), presses (label, companion list).
     virtual bool writesBack() const { return true; }

@@ -90,6 +90,7 @@ private slots:
     void brokenHeadersAreRefusedByEveryEdit();
     void companionTablesFollowEditedDescriptors();
     void summaryShowsANegativeHeaderOffsetWithItsSign();
+    void everyEditIsUndoneAndRedoneThroughTheWindow();
 
 private:
     template <typename T> T* child(const char* name) const
@@ -185,14 +186,8 @@ void TestEndToEnd::addedImportIsLoadedByWine()
     });
     QVERIFY(ran);
 
-    // Until the refresh the page shows the old state, and refuses to open the
-    // dialog on descriptors that are gone.
-    QCOMPARE(topLevelTexts(tree->model()), dllsBefore);
-    QVERIFY(!chooseAddImport([](DialogAddImp*) {}));
-    const QList<QLabel*> labels = child<QStatusBar>("statusBar")->findChildren<QLabel*>();
-    QVERIFY(!labels.isEmpty());
-    QCOMPARE(labels.first()->text(), QStringLiteral("数据已失效，请刷新后再试"));
-
+    // The page follows the edit at once; F5 shows the same.
+    QTRY_COMPARE(topLevelTexts(tree->model()), dllsBefore + QStringList{"sayhi64.dll"});
     QAction* refresh = child<MyMenuBar>("menuBar")->refreshAction;
     QCOMPARE(refresh->shortcut(), QKeySequence(Qt::Key_F5));
     refresh->trigger();
@@ -310,10 +305,115 @@ void TestEndToEnd::summaryShowsANegativeHeaderOffsetWithItsSign()
     window->openPath(fixturePath("hello32.exe"));
     QVERIFY(window->shownImage());
     editValue(child<QTreeView>("treeView_dosHead"), 18, QStringLiteral("fffffff8"));
-    QCOMPARE(cell(child<QTreeView>("treeView_dosHead"), 18, 1), QStringLiteral("fffffff8"));
-    child<MyMenuBar>("menuBar")->refreshAction->trigger();
-    QCOMPARE(cell(child<QTreeView>("treeView_dosHead"), 18, 1), QStringLiteral("-8"));
+    // The pages follow the write: the cell is written again by the page's rule.
+    QTRY_COMPARE(cell(child<QTreeView>("treeView_dosHead"), 18, 1), QStringLiteral("-8"));
     QCOMPARE(cell(child<QTreeView>("treeView_peInfo"), 6, 1), QStringLiteral("0x-8"));
+}
+
+void TestEndToEnd::everyEditIsUndoneAndRedoneThroughTheWindow()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = folder.filePath("hello64.exe");
+    QVERIFY(QFile::copy(fixturePath("hello64.exe"), program));
+    window->openPath(program);
+    PeImage* image = window->shownImage();
+    QVERIFY(image);
+    MyMenuBar* menu = child<MyMenuBar>("menuBar");
+    const auto shownTitle = [&] {
+        return window->windowTitle().replace(QStringLiteral("[*]"),
+                                             window->isWindowModified() ? QStringLiteral("*") : QString());
+    };
+    QCOMPARE(shownTitle(), QStringLiteral("Quorvane - hello64.exe"));
+    FrameTool* panel = window->tools();
+    const auto pressPanel = [&](const char* page, const char* button) {
+        if (page)
+            QTest::mouseClick(panel->findChild<QPushButton*>(page), Qt::LeftButton);
+        QTest::mouseClick(panel->findChild<QPushButton*>(button), Qt::LeftButton);
+    };
+
+    QVector<QByteArray> states{bufferOf(image)};
+    const auto made = [&](const char* what) {
+        // The pages follow before the next edit is typed into them.
+        QCoreApplication::processEvents();
+        QVERIFY2(bufferOf(image) != states.last(), what);
+        states << bufferOf(image);
+    };
+    editValue(child<QTreeView>("treeView_dosHead"), 1, QStringLiteral("1234"));
+    made("DOS field");
+    editValue(child<QTreeView>("treeView_dosHead"), 5, QStringLiteral("20"));
+    made("second DOS field");
+    editValue(child<QTreeView>("treeView_fileHead"), 2, QStringLiteral("1020304"));
+    made("file header field");
+    editValue(child<QTreeView>("treeView_optionHead"), 13, QStringLiteral("7"));
+    made("optional header field");
+    editValue(child<QTreeView>("treeView_sectionTable"), 0, QStringLiteral(".qvtext"));
+    made("section name");
+    DialogCount* calculator = window->calculator();
+    auto* offset = calculator->findChild<QLineEdit*>("line_raw");
+    QTest::keyClicks(offset, "41");
+    QTest::keyClick(offset, Qt::Key_Return);
+    calculator->findChild<QLineEdit*>("line_data")->setText(QStringLiteral("AABBCCDDEEFF0011"));
+    QTest::mouseClick(calculator->findChild<QPushButton*>("btn_saveData"), Qt::LeftButton);
+    made("calculator data");
+    pressPanel(nullptr, "btn_startNewSec");
+    made("add section");
+    QCOMPARE(menu->undoAction->text(), QStringLiteral("撤销 新增节 .newSec"));
+    // The section page lists the new section without F5.
+    const auto* sections = child<QTreeView>("treeView_sectionTable")->model();
+    QCOMPARE(sections->index(sections->rowCount() - 13, 1).data().toString(), QStringLiteral("[.newSec]"));
+    panel->findChild<QLineEdit*>("line_repairReloc")->setText(QStringLiteral("140100000"));
+    pressPanel("btn_xiufuReloc", "btn_repairReloc");
+    made("rebase");
+    // The import descriptors into the new section, 0x10 bytes in.
+    QTest::mouseClick(panel->findChild<QPushButton*>("btn_movImpDir"), Qt::LeftButton);
+    auto* targets = panel->findChild<QComboBox*>("comboBox_importDir");
+    targets->setCurrentIndex(targets->count() - 1);
+    panel->findChild<QLineEdit*>("line_import")->setText(QStringLiteral("10"));
+    pressPanel(nullptr, "btn_movImport");
+    made("move imports");
+    QTest::mouseClick(child<QPushButton>("btn_import"), Qt::LeftButton);
+    QVERIFY(chooseAddImport([](DialogAddImp* dialog) {
+        dialog->findChild<QLineEdit*>("line_dll")->setText(QStringLiteral("sayhi64.dll"));
+        dialog->findChild<QComboBox*>("comboBox_api")->setEditText(QStringLiteral("SayHi"));
+        QTest::mouseClick(dialog->findChild<QToolButton*>("tool_addFun"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btn_confirm"), Qt::LeftButton);
+    }));
+    made("add import");
+    QCOMPARE(shownTitle(), QStringLiteral("Quorvane - hello64.exe*"));
+
+    menu->saveAction->trigger();
+    QCOMPARE(shownTitle(), QStringLiteral("Quorvane - hello64.exe"));
+    const QByteArray savedBefore = readFile(program);
+    QCOMPARE(savedBefore, states.last());
+
+    // Undone one by one, to the byte; the mark is set from the first undo.
+    for (int i = states.size() - 2; i >= 0; --i) {
+        QVERIFY(menu->undoAction->isEnabled());
+        menu->undoAction->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY2(bufferOf(image) == states[i], qPrintable(QStringLiteral("undo to state %1").arg(i)));
+        QCOMPARE(shownTitle(), QStringLiteral("Quorvane - hello64.exe*"));
+    }
+    QVERIFY(!menu->undoAction->isEnabled());
+    QCOMPARE(menu->undoAction->text(), QStringLiteral("撤销(&Z)"));
+    // The pages show the original file again: the section page has lost .newSec.
+    QVERIFY(!child<QTreeView>("treeView_sectionTable")
+                 ->model()
+                 ->match(child<QTreeView>("treeView_sectionTable")->model()->index(0, 1), Qt::DisplayRole,
+                         QStringLiteral("[.newSec]"))
+                 .size());
+
+    for (int i = 1; i < states.size(); ++i) {
+        menu->redoAction->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY2(bufferOf(image) == states[i], qPrintable(QStringLiteral("redo to state %1").arg(i)));
+    }
+    QVERIFY(!menu->redoAction->isEnabled());
+    // Back at the saved bytes: no mark, and a save writes the same file.
+    QCOMPARE(shownTitle(), QStringLiteral("Quorvane - hello64.exe"));
+    menu->saveAction->trigger();
+    QCOMPARE(readFile(program), savedBefore);
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -3,6 +3,7 @@
 // is gone.
 
 #include "dialogcount.h"
+#include "document.h"
 #include "fileencoding.h"
 #include "fixtures.h"
 #include "frametool.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -36,6 +39,33 @@
 #include <unistd.h>
 
 namespace {
+
+// The title as the window shows it: Qt's "[*]" placeholder becomes "*"
+// while the window is modified and disappears otherwise.
+QString shownTitle(const QWidget& window)
+{
+    QString title = window.windowTitle();
+    return title.replace(QStringLiteral("[*]"), window.isWindowModified() ? QStringLiteral("*") : QString());
+}
+
+// Answers the next "文件已修改，是否保存？" with the button `answer`, from
+// inside the question's modal loop. The returned flag says whether it was
+// asked.
+std::shared_ptr<bool> answerSaveQuestion(const QString& answer)
+{
+    auto asked = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [asked, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->text() != QStringLiteral("文件已修改，是否保存？"))
+            return;
+        *asked = true;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == answer)
+                button->click();
+        }
+    });
+    return asked;
+}
 
 // An edit in the image between two saves, through the image's one write.
 void flipByte(PeImage* image, quint64 offset)
@@ -91,11 +121,12 @@ QStringList enabledActions(MyMenuBar* menu)
     return names;
 }
 
-const QStringList enabledWithoutImage = {"open",    "exit",     "redo",     "cut",    "statusBar",
+// 撤销 and 恢复撤销 follow the history: nothing to undo or redo here.
+const QStringList enabledWithoutImage = {"open",    "exit",     "cut",    "statusBar",
                                          "website", "feedback", "settings", "update", "about"};
-const QStringList enabledWithImage = {"open",    "save",     "saveAs",   "exit",   "calc",      "refresh",
-                                      "redo",    "cut",      "statusBar", "fullBytes", "notes", "decimal",
-                                      "website", "feedback", "settings", "update", "about"};
+const QStringList enabledWithImage = {"open",      "save",      "saveAs", "exit",    "calc",
+                                      "refresh",   "cut",       "statusBar", "fullBytes", "notes",
+                                      "decimal",   "website",   "feedback", "settings", "update", "about"};
 
 bool runCommand(const QString& program, const QStringList& args)
 {
@@ -125,6 +156,8 @@ private slots:
     void switchesAndShortcuts();
     void toolPanelFollowsTheToolPage();
     void viewsRefuseAGoneBuffer();
+    void unsavedEditsAreNeverLostWithoutAsking();
+    void historyBudgetIsReported();
 
 private:
     template <typename T>
@@ -166,7 +199,7 @@ QLabel* TestMainWindow::statusLabel() const
 
 void TestMainWindow::startsOnTheFormsPages()
 {
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - Vellomar-Trisken"));
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - Vellomar-Trisken"));
     QCOMPARE(child<QTabWidget>("tabWidget")->currentIndex(), 0);
     QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 4);
     QCOMPARE(child<QGroupBox>("groupBox_Context")->title(), QStringLiteral("文件信息"));
@@ -219,7 +252,7 @@ void TestMainWindow::navigationButtonsSwitchPages()
 void TestMainWindow::droppingAFixtureOpensIt()
 {
     drop(*window, {fixturePath("hello64.exe")});
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - hello64.exe"));
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - hello64.exe"));
     QVERIFY(window->shownImage());
     QCOMPARE(window->shownImage(), currentImage);
     QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
@@ -238,7 +271,7 @@ void TestMainWindow::droppingATextFileShowsNotPe()
     const QString text = dir.filePath("notes.txt");
     QVERIFY(writeFile(text, "plain text, not a program"));
     drop(*window, {text});
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - notes.txt"));
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - notes.txt"));
     QVERIFY(!window->shownImage());
     QVERIFY(!currentImage);
     QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()), QStringList{"不是PE文件!"});
@@ -253,7 +286,7 @@ void TestMainWindow::droppingADirectoryShowsNotFile()
     const QString folder = dir.filePath("folder.exe");
     QVERIFY(QDir().mkpath(folder));
     drop(*window, {folder});
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - folder.exe"));
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - folder.exe"));
     const QFileInfo info(folder);
     QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()),
              (QStringList{"不是文件!", info.symLinkTarget(), info.filePath(), info.absoluteFilePath()}));
@@ -271,13 +304,13 @@ void TestMainWindow::droppingALinkOpensItsTarget()
     drop(*window, {link});
     QVERIFY(window->shownImage());
     QCOMPARE(window->shownImage()->filePath, target);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - target64.exe"));
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - target64.exe"));
 
     // A link to a folder keeps the link's own name in the title.
     const QString folderLink = dir.filePath("folderlink");
     QVERIFY(QFile::link(dir.path(), folderLink));
     drop(*window, {folderLink});
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - folderlink"));
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - folderlink"));
     QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()).value(0), QStringLiteral("不是文件!"));
 }
 
@@ -327,7 +360,7 @@ void TestMainWindow::saveAsLeavesSaveOnTheOpenedFile()
     child<MyMenuBar>("menuBar")->saveAsAction->trigger();
     QCOMPARE(readFile(other), readFile(path));
     QCOMPARE(statusLabel()->text(), QStringLiteral("before"));
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - opened.exe"));
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - opened.exe"));
     flipByte(window->shownImage(), 0x40);
     child<MyMenuBar>("menuBar")->saveAction->trigger();
     QVERIFY(readFile(path) != readFile(other));
@@ -360,7 +393,9 @@ void TestMainWindow::failedSaveSaysSoAndKeepsTheFile()
     QVERIFY(QDir().mkpath(folder));
     const QString gone = folder + "/prog.exe";
     QVERIFY(QFile::copy(fixturePath("hello32.exe"), gone));
+    const auto asked = answerSaveQuestion(QStringLiteral("不保存"));
     window->openPath(gone);
+    QVERIFY(*asked);
     QVERIFY(QDir(folder).removeRecursively());
     child<MyMenuBar>("menuBar")->saveAction->trigger();
     QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败!"));
@@ -373,7 +408,7 @@ void TestMainWindow::chineseFileNameOpensAndSaves()
     QVERIFY(QFile::copy(fixturePath("hello64.exe"), path));
     window->openPath(path);
     QVERIFY2(window->shownImage(), qPrintable(columnZero(child<QTreeView>("treeView_peInfo")->model()).join('|')));
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvane - 测试程序.exe"));
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - 测试程序.exe"));
     flipByte(window->shownImage(), 0x40);
     child<MyMenuBar>("menuBar")->saveAction->trigger();
     QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
@@ -493,6 +528,103 @@ void TestMainWindow::viewsRefuseAGoneBuffer()
     drop(*window, {fixturePath("hello64.exe")});
     QVERIFY(window->shownImage());
     pokeEveryView();
+}
+
+void TestMainWindow::unsavedEditsAreNeverLostWithoutAsking()
+{
+    const QString first = dir.filePath("first.exe");
+    const QString second = dir.filePath("second.exe");
+    QFile::remove(first);
+    QFile::remove(second);
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), first));
+    QVERIFY(QFile::copy(fixturePath("hello64.exe"), second));
+    auto* exit = child<MyMenuBar>("menuBar")->exitAction;
+
+    // Without changes nothing is asked.
+    window->openPath(first);
+    auto asked = answerSaveQuestion(QStringLiteral("取消"));
+    window->openPath(second);
+    QVERIFY(!*asked);
+    QCoreApplication::processEvents();
+
+    // 取消 leaves everything as it was: on open, on drop and on close.
+    flipByte(window->shownImage(), 0x40);
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - second.exe*"));
+    PeImage* edited = window->shownImage();
+    asked = answerSaveQuestion(QStringLiteral("取消"));
+    window->openPath(first);
+    QVERIFY(*asked);
+    asked = answerSaveQuestion(QStringLiteral("取消"));
+    drop(*window, {first});
+    QVERIFY(*asked);
+    asked = answerSaveQuestion(QStringLiteral("取消"));
+    exit->trigger();
+    QVERIFY(*asked);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->shownImage(), edited);
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - second.exe*"));
+
+    // 保存 saves, then goes on.
+    asked = answerSaveQuestion(QStringLiteral("保存"));
+    drop(*window, {first});
+    QVERIFY(*asked);
+    QByteArray saved = readFile(fixturePath("hello64.exe"));
+    saved[0x40] = char(saved[0x40] ^ 0xFF);
+    QCOMPARE(readFile(second), saved);
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - first.exe"));
+
+    // 不保存 goes on and the file stays as it is.
+    flipByte(window->shownImage(), 0x40);
+    asked = answerSaveQuestion(QStringLiteral("不保存"));
+    window->openPath(second);
+    QVERIFY(*asked);
+    QCOMPARE(readFile(first), readFile(fixturePath("hello32.exe")));
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - second.exe"));
+
+    // A 保存 that fails says so and cancels: the edited file stays open.
+    const QString folder = dir.filePath("vanishing2");
+    QVERIFY(QDir().mkpath(folder));
+    const QString gone = folder + "/prog.exe";
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), gone));
+    window->openPath(gone);
+    flipByte(window->shownImage(), 0x40);
+    edited = window->shownImage();
+    QVERIFY(QDir(folder).removeRecursively());
+    asked = answerSaveQuestion(QStringLiteral("保存"));
+    exit->trigger();
+    QVERIFY(*asked);
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败!"));
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->shownImage(), edited);
+
+    // 不保存 on close closes.
+    asked = answerSaveQuestion(QStringLiteral("不保存"));
+    QVERIFY(window->close());
+    QVERIFY(*asked);
+    QVERIFY(!window->isVisible());
+}
+
+void TestMainWindow::historyBudgetIsReported()
+{
+    window->openPath(fixturePath("hello64.exe"));
+    PeImage* image = window->shownImage();
+    QVERIFY(image);
+    window->document()->setMemoryBudget(quint64(image->fileSize) / 2);
+    auto* undo = child<MyMenuBar>("menuBar")->undoAction;
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("撤销(&Z)"));
+    flipByte(image, 0x40);
+    QVERIFY(undo->isEnabled());
+    QVERIFY(image->mergeSections());
+    QCOMPARE(statusLabel()->text(), QStringLiteral("撤销历史超出内存上限，已丢弃最早的步骤"));
+    QCOMPARE(undo->text(), QStringLiteral("撤销 合并节"));
+    undo->trigger();
+    QVERIFY(!undo->isEnabled());
+    auto* redo = child<MyMenuBar>("menuBar")->redoAction;
+    QVERIFY(redo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("恢复撤销 合并节"));
+    QCOMPARE(redo->shortcut(), QKeySequence(QKeySequence::Redo));
+    QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
 }
 
 QTEST_MAIN(TestMainWindow)

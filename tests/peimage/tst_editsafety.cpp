@@ -158,7 +158,9 @@ void TestEditSafety::writeBytesIsBoundedAndHeard()
 
     QVERIFY(image->writeBytes(quint64(size) - 2, "ab"));
     QCOMPARE(written.count(), 1);
-    QCOMPARE(written.takeFirst(), (QList<QVariant>{quint64(size) - 2, quint64(2)}));
+    const QList<QVariant> heard = written.takeFirst();
+    QCOMPARE(heard.at(0).toULongLong(), quint64(size) - 2);
+    QCOMPARE(heard.at(1).toByteArray(), QByteArray(2, '\0')); // what the bytes were
     QCOMPARE(bytesOf(*image).right(2), QByteArray("ab"));
 
     // All or nothing: a write that would leave the buffer writes no byte.

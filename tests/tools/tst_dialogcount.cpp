@@ -104,6 +104,7 @@ quint8* heapCopy(const QByteArray& bytes)
 class TestDialogCount : public QObject {
     Q_OBJECT
 private slots:
+    void followsAnEditMadeElsewhere();
     void formAndReference_data();
     void formAndReference();
     void conversion_data();
@@ -511,6 +512,23 @@ void TestDialogCount::realFixtures()
     const quint64 offset = calc.text("line_raw").toULongLong(nullptr, 16);
     QVERIFY(offset > 0 && offset < quint64(bytes.size()));
     QCOMPARE(calc.data().remove(' '), QString::fromLatin1(bytes.mid(int(offset), 8).toHex().toUpper()));
+}
+
+void TestDialogCount::followsAnEditMadeElsewhere()
+{
+    Calculator calc(threeSections().build());
+    calc.compute("line_raw", "8a0");
+    const QString before = calc.data();
+    // A page writes the bytes shown and the image base; the calculator is
+    // told, not made anew.
+    QVERIFY(calc.image->writeBytes(0x8a0, "\x12\x34"));
+    const quint64 optional = quint64(calc.image->offsetOf(&calc.image->ntHeaders32->OptionalHeader));
+    QVERIFY(calc.image->writeBytes(optional + offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase), QByteArray("\x00\x00\x50\x00", 4)));
+    QCOMPARE(calc.data(), before);
+    calc.dialog->setImage(calc.image.get());
+    QVERIFY(calc.data().startsWith(QStringLiteral("12 34")));
+    QCOMPARE(calc.text("line_imagebase"), QStringLiteral("500000"));
+    QCOMPARE(calc.text("line_sectionIndex"), QStringLiteral("[.data] [3/3]"));
 }
 
 QTEST_MAIN(TestDialogCount)

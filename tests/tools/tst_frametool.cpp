@@ -97,6 +97,7 @@ QByteArray oneFreeSlot()
 class TestFrameTool : public QObject {
     Q_OBJECT
 private slots:
+    void followsAnEditMadeElsewhere();
     void startsOnTheFirstPageWithItsDefaults();
     void pageButtonsShowTheirPage_data();
     void pageButtonsShowTheirPage();
@@ -360,8 +361,8 @@ void TestFrameTool::addTwiceMergeAndAddAgain()
     p.click("btn_startMerge");
     QCOMPARE(p.image->sectionCount(), 1);
     p.click("btn_startNewSec");
-    QCOMPARE(p.log(), QStringList({"添加节成功", "节表空间不足", "添加节失败", "原因：新节表项超出SizeOfHeaders", "合并节成功",
-                                   "添加节成功"}));
+    QCOMPARE(p.log(), QStringList({"添加节成功", "节表空间不足", "添加节失败", "原因：新节表项超出SizeOfHeaders",
+                                   "合并节成功", "添加节成功"}));
     QCOMPARE(p.image->sectionCount(), 2);
     QCOMPARE(sectionName(p.image->sectionHeader(1)), QStringLiteral(".newSec"));
     QCOMPARE(checkLayout(bufferOf(*p.image)), QStringList());
@@ -476,6 +477,27 @@ void TestFrameTool::previewFollowsTheSectionTableAsItStands()
     QCOMPARE(preview->toPlainText(), QString());
     p.choose("comboBox_reloc_sec", 0);
     QCOMPARE(preview->toPlainText(), groups(bufferOf(*p.image).mid(0x400, 40)));
+}
+
+void TestFrameTool::followsAnEditMadeElsewhere()
+{
+    Panel p(oneFreeSlot());
+    p.click("btn_movReloc");
+    p.choose("comboBox_reloc_sec", 1);
+    QCOMPARE(p.child<QComboBox>("comboBox_reloc_sec")->count(), 2);
+    QCOMPARE(p.child<QTextEdit>("textEdit_disMem")->toPlainText(), groups(QByteArray(40, '\0')));
+
+    // Elsewhere: a section is added and the chosen section's bytes change.
+    QVERIFY(p.image->addSection(".late", 0x200));
+    QVERIFY(p.image->writeBytes(0x600, "\x4D\x5A"));
+    p.panel->setImage(p.image.get());
+    auto* sections = p.child<QComboBox>("comboBox_reloc_sec");
+    QCOMPARE(sections->count(), 3);
+    QCOMPARE(sections->itemText(2), QStringLiteral(".late"));
+    QCOMPARE(sections->currentIndex(), 1);
+    QCOMPARE(p.child<QTextEdit>("textEdit_disMem")->toPlainText(), groups(QByteArray("MZ", 2) + QByteArray(38, '\0')));
+    // Lists never filled stay empty, as the page buttons leave them.
+    QCOMPARE(p.child<QComboBox>("comboBox_exportDir")->count(), 0);
 }
 
 QTEST_MAIN(TestFrameTool)
