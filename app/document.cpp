@@ -111,7 +111,12 @@ Document::Document(QObject* parent) : QObject(parent), steps(new QUndoStack(this
     connect(steps, &QUndoStack::cleanChanged, this, [this](bool clean) { emit modifiedChanged(!clean); });
 }
 
-Document::~Document() = default;
+Document::~Document()
+{
+    // Emptied as it goes, the stack would report to a half-destroyed document.
+    disconnect(steps, nullptr, this, nullptr);
+    delete steps;
+}
 
 void Document::setImage(PeImage* image)
 {

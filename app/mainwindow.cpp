@@ -76,7 +76,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
 MainWindow::~MainWindow()
 {
-    // Its history tells the menu's actions it is empty as it goes.
+    // Its history would tell this half-destroyed window that it is empty.
+    disconnect(doc->history(), nullptr, this, nullptr);
+    disconnect(doc, nullptr, this, nullptr);
     delete doc;
     delete ui;
 }

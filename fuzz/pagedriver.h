@@ -21,6 +21,7 @@
 #include "importview.h"
 #include "importwalk.h"
 #include "listreader.h"
+#include "modeldriver.h"
 #include "optionheadview.h"
 #include "pageset.h"
 #include "peimage.h"
@@ -120,78 +121,6 @@ inline void runCalculator(PeImage* image)
         }
     }
     dialog.findChild<QPushButton*>(QStringLiteral("btn_push"))->click();
-}
-
-// Every walk the pages stand on, over a whole image: the thunks and
-// relocation entries of the first two descriptors and blocks, as the pages
-// show them for the first rows pressed. Far cheaper than the pages
-// themselves, for the images the edits make.
-inline void walkAll(const PeImage& image)
-{
-    ListReader reader(image);
-    walkExports(image);
-    walkBoundImports(image);
-    const ImportDescriptorWalk imports = walkImportDescriptors(image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
-    for (int i = 0; i < qMin(imports.offsets.size(), 2); ++i) {
-        const auto* descriptor = image.at<IMAGE_IMPORT_DESCRIPTOR>(imports.offsets[i]);
-        reader.nameAt(reader.rvaToFoa(descriptor->Name), ListReader::kMaxModuleNameLength);
-        for (const quint64 entry : walkThunks(image, descriptor->OriginalFirstThunk).entries) {
-            if (!thunkIsOrdinal(entry, image.is32Bit ? 4 : 8))
-                importByName(image, reader, entry);
-        }
-        walkThunks(image, descriptor->FirstThunk);
-    }
-    // The relocation page shows up to 65,536 entries of a block.
-    const RelocWalk relocations = walkRelocBlocks(image);
-    for (int i = 0; i < qMin(relocations.blocks.size(), 2); ++i) {
-        for (const RelocEntry& entry : relocEntries(image, relocations.blocks[i], 0x10001))
-            image.valueAt<quint32>(reader.rvaToFoa(relocations.blocks[i].pageRva + entry.pageOffset()));
-    }
-}
-
-// Runs every structural edit, each on a fresh copy of `bytes`, and checks
-// what each promises: a refused edit leaves every byte as it was, a done one
-// leaves an image that parses and can be walked. Returns the first broken
-// promise, or an empty text.
-inline QString runStructuralEdits(const QByteArray& bytes)
-{
-    struct Edit {
-        const char* name;
-        std::function<EditResult(PeImage&)> run;
-    };
-    const Edit edits[] = {
-        {"addSection", [](PeImage& image) { return image.addSection(QByteArrayLiteral(".fuzz"), 0x1000); }},
-        {"addSection of size 0", [](PeImage& image) { return image.addSection(QByteArray(), 0); }},
-        {"mergeSections", [](PeImage& image) { return image.mergeSections(); }},
-        {"moveRelocationTable", [](PeImage& image) { return image.moveRelocationTable(image.sectionCount() - 1, 0); }},
-        {"moveExportTable", [](PeImage& image) { return image.moveExportTable(image.sectionCount() - 1, 0); }},
-        {"moveImportTable", [](PeImage& image) { return image.moveImportTable(image.sectionCount() - 1, 0); }},
-        {"rebase", [](PeImage& image) { return image.rebase(image.imageBase() + 0x10000); }},
-        {"addImport",
-         [](PeImage& image) {
-             return image.addImport(QByteArrayLiteral("fuzz.dll"),
-                                    {ImportEntry::byName("FuzzFunction"), ImportEntry::byOrdinal(0x2a)});
-         }},
-    };
-    for (const Edit& edit : edits) {
-        const std::unique_ptr<PeImage> copy(PeImage::fromBytes(bytes));
-        if (!copy->fileBuffer)
-            return QString();
-        const EditResult result = edit.run(*copy);
-        const bool done = result.ok();
-        QByteArray after;
-        if (copy->fileBuffer)
-            after = QByteArray::fromRawData(reinterpret_cast<const char*>(copy->fileBuffer), int(copy->fileSize));
-        if (!done && after != bytes)
-            return QStringLiteral("%1 was refused but changed the image").arg(QLatin1String(edit.name));
-        if (!done && result.reason().isEmpty())
-            return QStringLiteral("%1 was refused without a reason").arg(QLatin1String(edit.name));
-        if (done && !copy->fileHeader)
-            return QStringLiteral("%1 left an image that does not parse").arg(QLatin1String(edit.name));
-        if (done)
-            walkAll(*copy);
-    }
-    return QString();
 }
 
 // Everything above, on one input, and the export listing the import addition
