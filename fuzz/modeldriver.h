@@ -70,6 +70,12 @@ inline const std::vector<ModelEdit>& modelEdits()
     return edits;
 }
 
+// Images an edit grows past this are not parsed again from scratch, and end
+// a sequence: a merge may make a gigabyte of zeros out of a hostile
+// SizeOfImage, and copying that costs the fuzzer thousands of inputs while it
+// teaches it nothing new.
+constexpr qint64 kMaxCheckedImage = qint64(16) << 20;
+
 // What an edit promises, checked on `image` after it ran on `before`: a
 // refusal says why and leaves every byte; a done edit leaves bytes that
 // parse from scratch and can be walked. The first broken promise, or "".
@@ -86,6 +92,8 @@ inline QString checkEdit(const char* name, const EditResult& result, const PeIma
         return QString();
     if (!image.fileHeader)
         return QStringLiteral("%1 left an image that does not parse").arg(QLatin1String(name));
+    if (image.fileSize > kMaxCheckedImage)
+        return QString();
     const std::unique_ptr<PeImage> fresh(PeImage::fromBytes(after));
     if (!fresh->fileBuffer)
         return QStringLiteral("%1 left bytes that do not parse from scratch").arg(QLatin1String(name));
@@ -123,6 +131,8 @@ inline QString runEditSequence(const QByteArray& bytes, quint32 choice)
         const QString broken = checkEdit(edit.name, edit.run(*image), *image, before);
         if (!broken.isEmpty())
             return broken;
+        if (image->fileSize > kMaxCheckedImage)
+            break;
     }
     return QString();
 }

@@ -66,6 +66,7 @@ EditResult PeImage::addImportEdit(const QByteArray& dllName, const QVector<Impor
         return moved;
 
     const quint64 base = sectionHeader(sectionIndex)->PointerToRawData;
+    allowWrites(base, contentSize);
     quint8* content = writableBytes(base, contentSize);
     if (!content)
         return EditResult::refused(EditReason::sectionDataOutsideFile);

@@ -82,12 +82,12 @@ EditResult PeImage::addSectionEdit(const QByteArray& name8, quint32 size)
     added.PointerToRawData = quint32(rawPointer);
     added.Characteristics = 0xC0000040;
     *reinterpret_cast<IMAGE_SECTION_HEADER*>(writableBytes(slotOffset, sizeof(IMAGE_SECTION_HEADER))) = added;
-    writable(fileHeader)->NumberOfSections = quint16(count + 1);
+    setField(fileHeader, offsetof(IMAGE_FILE_HEADER, NumberOfSections), quint16(count + 1));
     // Never below the end of the new section, however SizeOfImage stood.
     const quint32 newImageSize = std::max<quint32>(grownImage, quint32(imageEnd));
     if (is32Bit)
-        writable(&ntHeaders32->OptionalHeader)->SizeOfImage = newImageSize;
+        setField(&ntHeaders32->OptionalHeader, offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage), newImageSize);
     else
-        writable(&ntHeaders64->OptionalHeader)->SizeOfImage = newImageSize;
+        setField(&ntHeaders64->OptionalHeader, offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage), newImageSize);
     return reparsed();
 }

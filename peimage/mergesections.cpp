@@ -69,11 +69,10 @@ EditResult PeImage::mergeSectionsEdit()
     moveOverlayOffsets(*this, tailStart, quint64(oldSize), qint64(imageSize) - qint64(tailStart), false);
 
     const quint32 extent = quint32(imageSize) - first.VirtualAddress;
-    IMAGE_SECTION_HEADER* merged = writable(sectionHeaders);
-    merged->Misc.VirtualSize = extent;
-    merged->SizeOfRawData = quint32(roundUp(extent, fileAlignment()));
-    merged->Characteristics = characteristics;
-    writable(fileHeader)->NumberOfSections = 1;
+    setField(sectionHeaders, offsetof(IMAGE_SECTION_HEADER, Misc), extent);
+    setField(sectionHeaders, offsetof(IMAGE_SECTION_HEADER, SizeOfRawData), quint32(roundUp(extent, fileAlignment())));
+    setField(sectionHeaders, offsetof(IMAGE_SECTION_HEADER, Characteristics), characteristics);
+    setField(fileHeader, offsetof(IMAGE_FILE_HEADER, NumberOfSections), quint16(1));
     if (count > 1)
         std::memset(writableBytes(sectionTableOffset() + sizeof(IMAGE_SECTION_HEADER),
                                   quint64(count - 1) * sizeof(IMAGE_SECTION_HEADER)),

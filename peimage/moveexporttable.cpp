@@ -110,10 +110,12 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
     directory.AddressOfNameOrdinals = foaToRva(quint32(base + ordinalsAt));
     qDebug("funAddrTabFoa      : %x ", quint32(base + offset));
     qDebug("funaddressTabRVA   : %x ", directory.AddressOfFunctions);
-    IMAGE_EXPORT_DIRECTORY* oldDirectory = writable(exportDirectory);
-    oldDirectory->AddressOfFunctions = directory.AddressOfFunctions;
-    oldDirectory->AddressOfNames = directory.AddressOfNames;
-    oldDirectory->AddressOfNameOrdinals = directory.AddressOfNameOrdinals;
+    // The directory where it was points at the moved arrays too.
+    allowWrites(quint64(offsetOf(exportDirectory)), sizeof(IMAGE_EXPORT_DIRECTORY));
+    setField(exportDirectory, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfFunctions), directory.AddressOfFunctions);
+    setField(exportDirectory, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNames), directory.AddressOfNames);
+    setField(exportDirectory, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNameOrdinals),
+             directory.AddressOfNameOrdinals);
 
     // Every piece was checked to fit above; a refusal here still rolls back.
     const struct {
@@ -133,6 +135,7 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
             return written;
     }
 
-    writable(&dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT])->VirtualAddress = foaToRva(quint32(base + directoryAt));
+    setField(&dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress),
+             foaToRva(quint32(base + directoryAt)));
     return reparsed();
 }

@@ -19,6 +19,6 @@ EditResult PeImage::moveImportTableEdit(qint32 index, quint32 offset)
     const EditResult written = writeIntoSectionEdit(importDescriptors, length, index, offset);
     if (!written)
         return written;
-    writable(&dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT])->VirtualAddress = targetRva;
+    setField(&dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress), targetRva);
     return reparsed();
 }

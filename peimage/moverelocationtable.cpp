@@ -29,6 +29,7 @@ EditResult PeImage::moveRelocationTableEdit(qint32 index, quint32 offset)
     const EditResult written = writeIntoSectionEdit(fileBuffer + first, quint32(length), index, offset);
     if (!written)
         return written;
-    writable(&dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC])->VirtualAddress = foaToRva(targetOffset);
+    setField(&dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress),
+             foaToRva(targetOffset));
     return reparsed();
 }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +241,18 @@ quint8* PeImage::writableBytes(quint64 offset, quint64 length)
 {
     if (!bytesAt(offset, length))
         return nullptr;
+    if (scope && length != 0 && !scope->violation) {
+        const auto within = [&](const std::vector<WriteScope::Range>& ranges) {
+            return std::any_of(ranges.begin(), ranges.end(),
+                               [&](const WriteScope::Range& range) { return range.contains(offset, length); });
+        };
+        if (offset < scope->headersEnd) {
+            if (!within(scope->headerFields))
+                scope->violation = QT_TRANSLATE_NOOP("EditResult", "编辑会改写PE头中不该改的字节");
+        } else if (!within(scope->targets)) {
+            scope->violation = QT_TRANSLATE_NOOP("EditResult", "编辑会写到目标之外");
+        }
+    }
     if (journal && length != 0) {
         JournalStep step;
         step.offset = offset;
@@ -419,8 +433,14 @@ EditResult PeImage::runEdit(const QString& text, std::function<EditResult()> edi
     // the headers: the edit starts from the bytes as they are now.
     if (!parseHeaders())
         return EditResult::refused(EditReason::headersBroken);
+    if (const char* unsafe = unsafeLayout())
+        return EditResult::refused(unsafe);
     journal = std::make_unique<std::vector<JournalStep>>();
+    openScope();
     EditResult result = edit();
+    const std::unique_ptr<WriteScope> closed = std::move(scope);
+    if (result && closed->violation)
+        result = EditResult::refused(closed->violation);
     if (result && !parseHeaders())
         result = EditResult::refused(EditReason::unparsableResult);
     if (!result) {
@@ -440,6 +460,46 @@ EditResult PeImage::runEdit(const QString& text, std::function<EditResult()> edi
     if (changed)
         emit changes()->structureChanged();
     return result;
+}
+
+const char* PeImage::unsafeLayout() const
+{
+    // Machine chooses the layout the pages read; the loader goes by Magic.
+    const quint16 magic = ntHeaders32->OptionalHeader.Magic;
+    if (magic != (is32Bit ? IMAGE_NT_OPTIONAL_HDR32_MAGIC : IMAGE_NT_OPTIONAL_HDR64_MAGIC))
+        return QT_TRANSLATE_NOOP("EditResult", "Machine与可选头的Magic不一致");
+    // The loader finds the section table after SizeOfOptionalHeader bytes.
+    const quint64 loaderTable = quint64(ntHeadersOffset()) + 4 + sizeof(IMAGE_FILE_HEADER) +
+                                fileHeader->SizeOfOptionalHeader;
+    if (loaderTable != sectionTableOffset())
+        return QT_TRANSLATE_NOOP("EditResult", "节表不在SizeOfOptionalHeader所指的位置");
+    return nullptr;
+}
+
+void PeImage::openScope()
+{
+    scope = std::make_unique<WriteScope>();
+    const quint64 table = sectionTableOffset();
+    const quint64 tableAndSlot = (quint64(sectionCount()) + 1) * sizeof(IMAGE_SECTION_HEADER);
+    scope->headersEnd = table + tableAndSlot;
+    const quint64 file = quint64(offsetOf(fileHeader));
+    const quint64 optional = quint64(ntHeadersOffset()) + 4 + sizeof(IMAGE_FILE_HEADER);
+    scope->headerFields = {
+        {table, tableAndSlot},
+        {quint64(offsetOf(dataDirectories)), IMAGE_NUMBEROF_DIRECTORY_ENTRIES * sizeof(IMAGE_DATA_DIRECTORY)},
+        {file + offsetof(IMAGE_FILE_HEADER, NumberOfSections), 2},
+        {file + offsetof(IMAGE_FILE_HEADER, PointerToSymbolTable), 4},
+        {optional + (is32Bit ? offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage)
+                             : offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage)), 4},
+        {optional + (is32Bit ? offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase)
+                             : offsetof(IMAGE_OPTIONAL_HEADER64, ImageBase)), is32Bit ? 4u : 8u},
+    };
+}
+
+void PeImage::allowWrites(quint64 offset, quint64 length)
+{
+    if (scope)
+        scope->targets.push_back({offset, length});
 }
 
 void PeImage::rollBack(std::vector<JournalStep>& steps)

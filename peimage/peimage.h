@@ -200,16 +200,44 @@ private:
     const T* resolveDirectory(int index);
     quint8* mutableBuffer() { return const_cast<quint8*>(fileBuffer); }
 
-    // The only ways to write: bounded like bytesAt(), and noted in the journal
-    // of the edit under way. `writable(p)` opens the whole structure p points
-    // at, which must lie in the buffer.
+    // The only ways to write: bounded like bytesAt(), noted in the journal
+    // of the edit under way and checked against its scope. `setField`
+    // writes one field of the structure `s` points at, `fieldOffset` bytes
+    // into it (offsetof).
     quint8* writableBytes(quint64 offset, quint64 length);
-    template <typename T>
-    T* writable(const T* structure)
+    template <typename Structure, typename T>
+    void setField(const Structure* s, size_t fieldOffset, T value)
     {
-        const qint64 offset = offsetOf(structure);
-        return offset < 0 ? nullptr : reinterpret_cast<T*>(writableBytes(quint64(offset), sizeof(T)));
+        const qint64 offset = offsetOf(s);
+        if (quint8* target = offset < 0 ? nullptr : writableBytes(quint64(offset) + fieldOffset, sizeof(T)))
+            std::memcpy(target, &value, sizeof(T));
     }
+
+    // Where an edit may write. In the headers (up to the end of the section
+    // table and its free slot) only the fields edits change: the section
+    // table, the data directory, NumberOfSections, PointerToSymbolTable,
+    // SizeOfImage, ImageBase. Elsewhere only what the edit declares as its
+    // target before writing it. A write past its scope is not stopped (the
+    // edit's code is trusted not to need it) but refuses the edit, which is
+    // then rolled back.
+    struct WriteScope {
+        struct Range {
+            quint64 offset;
+            quint64 length;
+            bool contains(quint64 start, quint64 size) const
+            {
+                return start >= offset && size <= length && start - offset <= length - size;
+            }
+        };
+        quint64 headersEnd = 0;
+        std::vector<Range> headerFields;
+        std::vector<Range> targets;
+        const char* violation = nullptr;
+    };
+    void openScope();
+    void allowWrites(quint64 offset, quint64 length);
+    // A layout whose headers the loader reads otherwise than the pages do.
+    const char* unsafeLayout() const;
 
     // Runs one structural edit as described at addSection(): checks, journal,
     // re-parse, roll back or commit, notice. `text` names it in a history.
@@ -237,6 +265,7 @@ private:
     std::shared_ptr<const void> bufferLife;
     // Open while a structural edit runs.
     std::unique_ptr<std::vector<JournalStep>> journal;
+    std::unique_ptr<WriteScope> scope;
     // The last done structural edit, kept for a history when one is kept.
     bool keepsRecords = false;
     std::unique_ptr<EditRecord> lastRecord;

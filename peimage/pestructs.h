@@ -228,6 +228,8 @@ struct IMAGE_DEBUG_DIRECTORY {
 constexpr uint16_t IMAGE_DOS_SIGNATURE = 0x5A4D;     // "MZ"
 constexpr uint32_t IMAGE_NT_SIGNATURE = 0x00004550;  // "PE\0\0"
 constexpr uint16_t IMAGE_FILE_MACHINE_I386 = 0x014C;
+constexpr uint16_t IMAGE_NT_OPTIONAL_HDR32_MAGIC = 0x10B;
+constexpr uint16_t IMAGE_NT_OPTIONAL_HDR64_MAGIC = 0x20B;
 
 enum ImageDirectoryEntry : int {
     IMAGE_DIRECTORY_ENTRY_EXPORT = 0,

@@ -67,11 +67,13 @@ void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint
         for (int i = 0; i < image.sectionCount(); ++i) {
             const IMAGE_SECTION_HEADER* section = image.sectionHeader(i);
             if (inTail(section->PointerToRawData))
-                image.writable(section)->PointerToRawData = moved(section->PointerToRawData);
+                image.setField(section, offsetof(IMAGE_SECTION_HEADER, PointerToRawData),
+                               moved(section->PointerToRawData));
         }
     }
     if (inTail(image.fileHeader->PointerToSymbolTable))
-        image.writable(image.fileHeader)->PointerToSymbolTable = moved(image.fileHeader->PointerToSymbolTable);
+        image.setField(image.fileHeader, offsetof(IMAGE_FILE_HEADER, PointerToSymbolTable),
+                       moved(image.fileHeader->PointerToSymbolTable));
 
     // Entries beyond NumberOfRvaAndSizes are not directories; leave such bytes alone.
     const quint32 directoryCount = image.is32Bit ? image.ntHeaders32->OptionalHeader.NumberOfRvaAndSizes
@@ -79,7 +81,8 @@ void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint
     const IMAGE_DATA_DIRECTORY* certificates = &image.dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY];
     if (directoryCount > IMAGE_DIRECTORY_ENTRY_SECURITY && certificates->VirtualAddress != 0 &&
         inTail(certificates->VirtualAddress))
-        image.writable(certificates)->VirtualAddress = moved(certificates->VirtualAddress);
+        image.setField(certificates, offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress),
+                       moved(certificates->VirtualAddress));
 
     const IMAGE_DATA_DIRECTORY& debug = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_DEBUG];
     if (directoryCount <= IMAGE_DIRECTORY_ENTRY_DEBUG || debug.VirtualAddress == 0)
@@ -94,7 +97,10 @@ void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint
             image.at<IMAGE_DEBUG_DIRECTORY>(quint64(first) + quint64(i) * sizeof(IMAGE_DEBUG_DIRECTORY));
         if (!entry)
             break;
-        if (entry->PointerToRawData != 0 && inTail(entry->PointerToRawData))
-            image.writable(entry)->PointerToRawData = moved(entry->PointerToRawData);
+        if (entry->PointerToRawData != 0 && inTail(entry->PointerToRawData)) {
+            const quint64 field = quint64(image.offsetOf(entry)) + offsetof(IMAGE_DEBUG_DIRECTORY, PointerToRawData);
+            image.allowWrites(field, 4);
+            image.setField(entry, offsetof(IMAGE_DEBUG_DIRECTORY, PointerToRawData), moved(entry->PointerToRawData));
+        }
     }
 }

@@ -21,6 +21,7 @@ EditResult PeImage::writeIntoSectionEdit(const void* source, quint32 length, qin
     // The source may lie in this very buffer, even overlapping the target:
     // it is copied out before the target is opened for writing.
     if (length != 0) {
+        allowWrites(quint64(section->PointerToRawData) + offset, length);
         const QByteArray bytes(static_cast<const char*>(source), int(length));
         std::memcpy(writableBytes(quint64(section->PointerToRawData) + offset, length), bytes.constData(), length);
     }
