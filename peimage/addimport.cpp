@@ -24,8 +24,9 @@ EditResult PeImage::addImportEdit(const QByteArray& dllName, const QVector<Impor
     if (run.truncated || !run.endInside)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "导入表没有正常结束"));
     for (const ImportEntry& function : functions) {
-        // Ordinal 0 does not exist, and a PE32+ thunk holds 16 bits of it.
-        if (function.isOrdinal && (function.ordinal == 0 || (!is32Bit && function.ordinal > 0xFFFF)))
+        // Ordinals are 16-bit numbers from 1; the loader reads no more of a
+        // thunk in either format.
+        if (function.isOrdinal && (function.ordinal == 0 || function.ordinal > 0xFFFF))
             return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "序号无效"));
         if (!function.isOrdinal && (function.name.isEmpty() || function.name.contains('\0')))
             return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "函数名无效"));

@@ -37,12 +37,17 @@ EditResult PeImage::addSectionEdit(const QByteArray& name8, quint32 size)
     }
 
     const IMAGE_SECTION_HEADER first = *sectionHeader(0);
-    const IMAGE_SECTION_HEADER last = *sectionHeader(count - 1);
     const quint64 rawSize = size != 0 ? roundUp(size, fileAlign) : first.SizeOfRawData;
     const quint64 virtualSize = size != 0 ? roundUp(size, sectionAlign) : first.Misc.VirtualSize;
-    // The loader takes a VirtualSize of 0 as the raw size.
-    const quint32 lastExtent = last.Misc.VirtualSize != 0 ? last.Misc.VirtualSize : last.SizeOfRawData;
-    const quint64 virtualAddress = quint64(last.VirtualAddress) + roundUp(lastExtent, sectionAlign);
+    // After the highest section end, which is the last section's when the
+    // table is in address order; the loader takes a VirtualSize of 0 as the
+    // raw size.
+    quint64 virtualAddress = 0;
+    for (int i = 0; i < count; ++i) {
+        const IMAGE_SECTION_HEADER* section = sectionHeader(i);
+        const quint32 extent = section->Misc.VirtualSize != 0 ? section->Misc.VirtualSize : section->SizeOfRawData;
+        virtualAddress = std::max(virtualAddress, quint64(section->VirtualAddress) + roundUp(extent, sectionAlign));
+    }
     const quint64 newExtent = virtualSize != 0 ? virtualSize : rawSize;
     const quint64 imageEnd = virtualAddress + roundUp(newExtent, sectionAlign);
 

@@ -18,6 +18,11 @@ EditResult PeImage::writeIntoSectionEdit(const void* source, quint32 length, qin
         return EditResult::refused(EditReason::sectionDataOutsideFile);
     if (length != 0 && !source)
         return EditResult::refused(EditReason::sectionTooSmall);
+    // Raw data that starts inside the headers (at offset 0, say) would take
+    // the table over the headers the loader reads first.
+    const quint64 target = quint64(section->PointerToRawData) + offset;
+    if (scope && length != 0 && target < scope->headersEnd)
+        return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "目标位置在PE头中"));
     // The source may lie in this very buffer, even overlapping the target:
     // it is copied out before the target is opened for writing.
     if (length != 0) {

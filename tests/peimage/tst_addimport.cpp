@@ -160,7 +160,6 @@ void TestAddImport::ordinalThunks_data()
     const auto pe32 = PeBuilder::Format::Pe32;
     const auto pe64 = PeBuilder::Format::Pe32Plus;
     QTest::newRow("pe32") << pe32 << quint32(0xADD) << quint64(0x80000ADD);
-    QTest::newRow("pe32, five digits") << pe32 << quint32(0x12345) << quint64(0x80012345);
     QTest::newRow("pe32+") << pe64 << quint32(0xBEEF) << Q_UINT64_C(0x800000000000BEEF);
 }
 
@@ -244,6 +243,8 @@ void TestAddImport::refuses_data()
                                          << "函数名无效";
     QTest::newRow("ordinal 0") << good << QByteArray("x.dll") << QVector<ImportEntry>({ImportEntry::byOrdinal(0)})
                                << "序号无效";
+    QTest::newRow("pe32 ordinal of 17 bits")
+        << good << QByteArray("x.dll") << QVector<ImportEntry>({ImportEntry::byOrdinal(0x12345)}) << "序号无效";
     QTest::newRow("pe32+ ordinal of 17 bits")
         << good64 << QByteArray("x.dll") << QVector<ImportEntry>({ImportEntry::byOrdinal(0x12345)}) << "序号无效";
 }

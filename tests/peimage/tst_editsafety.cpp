@@ -69,7 +69,10 @@ class TestEditSafety : public QObject {
 private slots:
     void brokenHeadersRefuseEveryEdit_data();
     void brokenHeadersRefuseEveryEdit();
-    void resultThatWouldNotParseIsPutBack();
+    void targetInTheHeadersIsRefused();
+    void layoutsTheLoaderReadsOtherwiseAreRefused_data();
+    void layoutsTheLoaderReadsOtherwiseAreRefused();
+    void newSectionFollowsTheHighestSection();
     void writeBytesIsBoundedAndHeard();
     void doneEditsAreHeardOnceAndEndTheWatches();
 };
@@ -129,7 +132,7 @@ void TestEditSafety::brokenHeadersRefuseEveryEdit()
     QVERIFY2(mended.ok() || mended.reason() != QStringLiteral("PE头已损坏"), qPrintable(mended.reason()));
 }
 
-void TestEditSafety::resultThatWouldNotParseIsPutBack()
+void TestEditSafety::targetInTheHeadersIsRefused()
 {
     // Moving the descriptors into the section that starts at offset 0 would
     // write them over the DOS header.
@@ -139,7 +142,7 @@ void TestEditSafety::resultThatWouldNotParseIsPutBack()
     const BufferWatch watch = image->watch();
     const EditResult moved = image->moveImportTable(1, 0);
     QVERIFY(!moved);
-    QCOMPARE(moved.reason(), QStringLiteral("编辑后文件无法解析"));
+    QCOMPARE(moved.reason(), QStringLiteral("目标位置在PE头中"));
     QCOMPARE(bytesOf(*image), before);
     QVERIFY(watch.isLive());
     QVERIFY(image->dosHeader && image->sectionHeaders);
@@ -147,6 +150,56 @@ void TestEditSafety::resultThatWouldNotParseIsPutBack()
     // The image is whole: the next edits work on it.
     QVERIFY(image->addImport("b.dll", {ImportEntry::byName("G")}));
     QV_VERIFY_LAYOUT(bytesOf(*image));
+}
+
+void TestEditSafety::layoutsTheLoaderReadsOtherwiseAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("reason");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } layouts[] = {
+        {"Machine i386 with a PE32+ Magic", PeBuilder().setMagic(0x20B).build(), "Machine与可选头的Magic不一致"},
+        {"Machine x64 with a PE32 Magic", PeBuilder(PeBuilder::Format::Pe32Plus).setMagic(0x10B).build(),
+         "Machine与可选头的Magic不一致"},
+        // The loader finds the table 16 bytes further on than the pages read it.
+        {"table after a longer optional header", PeBuilder().setSizeOfOptionalHeader(0xF0).build(),
+         "节表不在SizeOfOptionalHeader所指的位置"},
+    };
+    for (const auto& layout : layouts) {
+        for (int edit = 0; edit < structuralEdits().size(); ++edit)
+            QTest::addRow("%s, %s", layout.name, structuralEdits()[edit].name)
+                << layout.bytes << edit << QString::fromUtf8(layout.reason);
+    }
+}
+
+void TestEditSafety::layoutsTheLoaderReadsOtherwiseAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, edit);
+    QFETCH(QString, reason);
+    ImagePtr image = imageOf(bytes);
+    QVERIFY(image->fileBuffer);
+    const EditResult result = structuralEdits()[edit].run(*image);
+    QVERIFY(!result);
+    QCOMPARE(result.reason(), reason);
+    QCOMPARE(bytesOf(*image), bytes);
+}
+
+void TestEditSafety::newSectionFollowsTheHighestSection()
+{
+    // The table is not in address order: .data, the last entry, is the lowest.
+    PeBuilder builder;
+    builder.clearSections()
+        .addSection(".text", 0x2000, 0x200, 0x200, 0x400, PeBuilder::codeCharacteristics)
+        .addSection(".data", 0x1000, 0x200, 0x200, 0x600);
+    ImagePtr image = imageOf(builder.build());
+    QVERIFY(image->addSection(".new", 0x200));
+    QCOMPARE(image->sectionHeader(2)->VirtualAddress, 0x3000u);
+    QCOMPARE(image->sizeOfImage(), 0x4000u);
 }
 
 void TestEditSafety::writeBytesIsBoundedAndHeard()
