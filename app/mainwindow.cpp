@@ -190,7 +190,11 @@ void MainWindow::openCurrentPath()
     }
     on_btn_info_clicked();
     auto* notPe = new QStandardItemModel(this);
-    notPe->setItem(0, 0, new QStandardItem(QStringLiteral("不是PE文件!")));
+    // A file that could not be read says why; one that was read is no PE file.
+    const QString readError = lastOpenError();
+    notPe->setItem(0, 0,
+                   new QStandardItem(readError.isEmpty() ? QStringLiteral("不是PE文件!")
+                                                         : QStringLiteral("无法读取文件：%1").arg(readError)));
     ui->treeView_peInfo->setModel(notPe);
 }
 

@@ -328,3 +328,18 @@ const HeaderField* findField(const QVector<HeaderField>& fields, const QString& 
     }
     return nullptr;
 }
+
+QByteArray encodeSectionName(const QString& text)
+{
+    QByteArray name;
+    for (int i = 0; i < text.size();) {
+        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray character = text.mid(i, length).toLocal8Bit();
+        if (name.size() + character.size() > IMAGE_SIZEOF_SHORT_NAME)
+            break;
+        name += character;
+        i += length;
+    }
+    name.append(IMAGE_SIZEOF_SHORT_NAME - name.size(), '\0');
+    return name;
+}

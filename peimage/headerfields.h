@@ -60,5 +60,10 @@ QVector<HeaderField> boundImportDescriptorFields(const PeImage& image, quint64 d
 // the field does not lie wholly inside the buffer.
 quint64 readFieldValue(const PeImage& image, const HeaderField& field);
 
+// A section name as the 8-byte Name field takes it: `text` in the local 8-bit
+// encoding, cut before the first character that would not fit whole (a name
+// is never cut in the middle of a character), zero-padded to 8 bytes.
+QByteArray encodeSectionName(const QString& text);
+
 // The field with this id, or null.
 const HeaderField* findField(const QVector<HeaderField>& fields, const QString& id);

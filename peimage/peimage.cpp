@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -54,9 +58,31 @@ PeImage* PeImage::fromBytes(const QByteArray& bytes, const QString& path)
 
 bool PeImage::loadFile()
 {
-    std::FILE* file = std::fopen(QFile::encodeName(filePath).constData(), "rb");
-    if (!file)
+    // Opened without blocking (a FIFO would wait for a writer) and read only
+    // when it is a regular file: a device or a FIFO is never read.
+    readError.clear();
+    const int descriptor = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        readError = errno == EACCES || errno == EPERM ? QCoreApplication::translate("PeImage", "权限不足")
+                    : errno == ENOENT                 ? QCoreApplication::translate("PeImage", "文件不存在")
+                                                      : QString::fromLocal8Bit(std::strerror(errno));
         return false;
+    }
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        readError = QCoreApplication::translate("PeImage", "不是普通文件");
+        return false;
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(descriptor, "rb");
+    if (!file) {
+        ::close(descriptor);
+        readError = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    diskSize = qint64(status.st_size);
+    diskModified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 
     // Lengths are held in 32 signed bits: a file of 2 GiB or more has no such
     // length and is refused like a failed allocation.
@@ -587,8 +613,9 @@ EditResult PeImage::reparsed()
 
 EditResult PeImage::addSection(const QByteArray& name8, quint32 size)
 {
-    const QString text =
-        QCoreApplication::translate("EditRecord", "新增节 %1").arg(QString::fromLocal8Bit(name8.left(8)));
+    const QByteArray shown = name8.left(IMAGE_SIZEOF_SHORT_NAME);
+    const QString text = QCoreApplication::translate("EditRecord", "新增节 %1")
+                             .arg(QString::fromLocal8Bit(shown.constData(), int(qstrnlen(shown.constData(), uint(shown.size())))));
     return runEdit(text, [this, name8, size] { return addSectionEdit(name8, size); });
 }
 
@@ -656,14 +683,44 @@ qint32 alignUp(qint32 value, qint32 alignment)
     return qint32(quint32(quint64(v + a - remainder)));
 }
 
+namespace {
+QString openError;
+}
+
 PeImage* openImage(const QString& path)
 {
     if (currentImage)
         closeImage();
     currentImage = new PeImage(path);
+    openError = currentImage->readError;
     if (!currentImage->fileBuffer)
         closeImage();
     return currentImage;
+}
+
+QString lastOpenError()
+{
+    return openError;
+}
+
+bool PeImage::changedOnDisk(const QString& path) const
+{
+    if (path != filePath || diskModified < 0)
+        return false;
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return qint64(status.st_size) != diskSize || modified != diskModified;
+}
+
+void PeImage::noteSavedOnDisk(const QString& path)
+{
+    struct stat status;
+    if (path != filePath || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return;
+    diskSize = qint64(status.st_size);
+    diskModified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
 void closeImage()

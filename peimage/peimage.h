@@ -168,6 +168,15 @@ public:
     // from. Listeners hear structureChanged.
     EditResult redoEdit(EditRecord& record);
 
+    // Why the file could not be read ("权限不足", "不是普通文件", ...); empty
+    // when it was read, whether or not it is a PE file. Translated in the
+    // "PeImage" context.
+    QString readError;
+    // Whether the file at `path` (the opened one) changed on disk, in size or
+    // modification time, since it was read or last saved by this image.
+    bool changedOnDisk(const QString& path) const;
+    void noteSavedOnDisk(const QString& path);
+
     QString filePath;
     const quint8* fileBuffer = nullptr;
     qint64 fileSize = 0;
@@ -263,6 +272,9 @@ private:
 
     // Alive exactly as long as fileBuffer holds the current bytes.
     std::shared_ptr<const void> bufferLife;
+    // The opened file as it was on disk when read or last saved.
+    qint64 diskSize = -1;
+    qint64 diskModified = -1;
     // Open while a structural edit runs.
     std::unique_ptr<std::vector<JournalStep>> journal;
     std::unique_ptr<WriteScope> scope;
@@ -282,3 +294,5 @@ qint32 alignUp(qint32 value, qint32 alignment);
 extern PeImage* currentImage;
 PeImage* openImage(const QString& path);
 void closeImage();
+// Why the last openImage() could not read its file; empty when it was read.
+QString lastOpenError();

@@ -99,8 +99,12 @@ void DialogAddImp::listExports()
     // Never through openImage: that would close the image being edited.
     dllImage = std::make_unique<PeImage>(dllPath);
     if (!dllImage->fileBuffer) {
+        // Only a regular file is read: a FIFO or a device never blocks here.
+        if (!dllImage->readError.isEmpty())
+            ui->label_reason->setText(QStringLiteral("无法读取文件：%1").arg(dllImage->readError));
         dllImage.reset();
         return;
     }
+    ui->label_reason->clear();
     ui->comboBox_api->addItems(dllImage->exportListing());
 }

@@ -164,7 +164,11 @@ void DialogCount::on_btn_count_clicked()
     ui->line_rva->setText(hex(rva));
     ui->line_raw->setText(hex(offset));
     showSection(offset);
-    showData(offset);
+    // An address with no raw data behind it shows offset 0, as the address
+    // rules say, but the bytes there are the DOS header's, not its own: it
+    // is treated like an offset past the end, so nothing can be stored.
+    const bool noRawData = inputMode != OffsetInput && offset == 0;
+    showData(noRawData ? fileSize : offset);
 }
 
 void DialogCount::showSection(quint64 offset)

@@ -1,6 +1,7 @@
 #include "frametool.h"
 #include "ui_frametool.h"
 
+#include "headerfields.h"
 #include "peimage.h"
 
 #include <QComboBox>
@@ -59,8 +60,7 @@ void FrameTool::followSections(QComboBox* box, QTextEdit* preview, quint32 offse
 
 void FrameTool::on_btn_startNewSec_clicked()
 {
-    // addSection pads the name with zero bytes up to the 8-byte field.
-    const QByteArray name = ui->line_name->text().toLocal8Bit().left(IMAGE_SIZEOF_SHORT_NAME);
+    const QByteArray name = encodeSectionName(ui->line_name->text());
     const EditResult result = image->addSection(name, hexValue(ui->line_newSec));
     if (result)
         log(QStringLiteral("添加节成功"));

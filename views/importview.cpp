@@ -123,7 +123,9 @@ QStandardItemModel* ImportView::buildModel(FieldRowList* rowList)
             name->setData(row->note, Qt::StatusTipRole);
             auto* value = new QStandardItem(row->valueText);
             value->setData(row->note, Qt::StatusTipRole);
-            title.first()->appendRow({name, value, new QStandardItem(row->note)});
+            auto* note = new QStandardItem(row->note);
+            note->setFlags(note->flags() & ~Qt::ItemIsEditable);
+            title.first()->appendRow({name, value, note});
         }
     }
     if (descriptorsTruncated) {

@@ -49,6 +49,7 @@ void RelocView::setCompanionView(QAbstractItemView* view)
     if (!view)
         return;
     view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(view, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotMenuRight(QPoint)), Qt::UniqueConnection);
 }
 

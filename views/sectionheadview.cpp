@@ -77,6 +77,11 @@ QStandardItemModel* SectionHeadView::buildModel(FieldRowList* rowList)
     return result;
 }
 
+QString SectionHeadView::editorText(const QModelIndex& index) const
+{
+    return index.row() % sectionRowsPerEntry == 0 ? QString() : TreeView::editorText(index);
+}
+
 void SectionHeadView::showLabel(QModelIndex index)
 {
     qDebug() << "节表 label";
@@ -122,7 +127,5 @@ void SectionHeadView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, Q
     if (!image->contains(row->data, IMAGE_SIZEOF_SHORT_NAME))
         return;
     // The whole cell text is the new name, cut or zero-padded to 8 bytes.
-    QByteArray name = topLeft.data(Qt::DisplayRole).toString().toLocal8Bit().left(IMAGE_SIZEOF_SHORT_NAME);
-    name.append(IMAGE_SIZEOF_SHORT_NAME - name.size(), '\0');
-    writeRow(row, name);
+    writeRow(row, encodeSectionName(topLeft.data(Qt::DisplayRole).toString()));
 }

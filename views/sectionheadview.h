@@ -14,6 +14,9 @@ public:
     FieldRowList* buildRows() override;
     QStandardItemModel* buildModel(FieldRowList* rows) override;
 
+    // The name is text: its editor opens with the name as the cell shows it.
+    QString editorText(const QModelIndex& index) const override;
+
 public slots:
     void showLabel(QModelIndex index) override;
     void ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<int> roles) override;

@@ -10,12 +10,38 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <cstring>
+
+namespace {
+
+// Opens a value cell's editor with the text the view chooses for it.
+class FieldEditDelegate : public QStyledItemDelegate {
+public:
+    explicit FieldEditDelegate(TreeView* view) : QStyledItemDelegate(view), view(view) {}
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QString text = view->editorText(index);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (text.isNull() || !line) {
+            QStyledItemDelegate::setEditorData(editor, index);
+            return;
+        }
+        line->setText(text);
+    }
+
+private:
+    TreeView* view;
+};
+
+} // namespace
 
 bool TreeView::showPrefix = false;
 bool TreeView::showFullBytes = false;
@@ -29,6 +55,17 @@ TreeView::TreeView(QWidget* parent) : QTreeView(parent)
     header()->setDefaultAlignment(Qt::AlignCenter);
     setContextMenuPolicy(Qt::CustomContextMenu);
     clipboard = QGuiApplication::clipboard();
+    setItemDelegate(new FieldEditDelegate(this));
+}
+
+QString TreeView::editorText(const QModelIndex& index) const
+{
+    if (!showDecimal || index.column() != 1)
+        return QString();
+    const FieldRow* row = rowAt(index);
+    if (!row || row->size <= 0 || row->size > 8 || !rowsAreLive())
+        return QString();
+    return QStringLiteral("0x%1").arg(readField(row->data, row->size), 0, 16);
 }
 
 TreeView::~TreeView()
@@ -54,6 +91,8 @@ void TreeView::setUpCompanionTable(QTableView* table)
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->horizontalHeader()->setHighlightSections(false);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Its cells list what the page read; none of them is written back.
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 void TreeView::setHeaderLabels(QStandardItemModel* target, const QStringList& labels)
@@ -84,6 +123,9 @@ void TreeView::rebuild()
     rows = buildRows();
     model = buildModel(rows);
     setModel(model);
+    // A page that writes nothing back offers no editor at all.
+    setEditTriggers(writesBack() ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                 : QAbstractItemView::NoEditTriggers);
     if (writesBack())
         connectDataChanged(model);
     if (reportsPresses())
@@ -174,7 +216,10 @@ QStandardItemModel* TreeView::buildModel(FieldRowList* rowList)
         nameItem->setData(row->note, Qt::StatusTipRole);
         result->setItem(i, 0, nameItem);
         result->setItem(i, 1, new QStandardItem(row->valueText));
-        result->setItem(i, 2, new QStandardItem(row->note));
+        // Notes are not the file's: nothing typed there could be written.
+        auto* noteItem = new QStandardItem(row->note);
+        noteItem->setFlags(noteItem->flags() & ~Qt::ItemIsEditable);
+        result->setItem(i, 2, noteItem);
     }
     return result;
 }

@@ -83,6 +83,10 @@ public:
 
     // True while the rows still point into the image's live buffer.
     bool rowsAreLive() const;
+    // The text a cell's editor opens with when it differs from the cell's:
+    // with the decimal display on, a numeric field opens in hexadecimal with
+    // its "0x", the base an edit is read in. Null: the cell's own text.
+    virtual QString editorText(const QModelIndex& index) const;
     // Whether a refresh leaves this page as it is while its rows are live.
     virtual bool keptAcrossRefresh() const { return false; }
 

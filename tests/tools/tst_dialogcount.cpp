@@ -241,7 +241,10 @@ void TestDialogCount::conversion()
 
     const quint64 offset = raw.toULongLong(nullptr, 16);
     QLineEdit* data = calc.line("line_data");
-    if (offset < quint64(bytes.size())) {
+    // An address with no raw data behind it shows offset 0 but none of the
+    // DOS header's bytes: nothing typed there could be stored at offset 0.
+    const bool noRawData = line != QLatin1String("line_raw") && offset == 0;
+    if (offset < quint64(bytes.size()) && !noRawData) {
         QVERIFY(data->isEnabled());
         QCOMPARE(data->styleSheet(), dataShownStyle);
         QCOMPARE(calc.data().remove(' '), QString::fromLatin1(bytes.mid(int(offset), 8).toHex().toUpper()));
