@@ -434,7 +434,9 @@ void TestDialogCount::imageWithoutSections()
     QCOMPARE(calc.text("line_rva"), QStringLiteral("0"));
     QCOMPARE(calc.text("line_raw"), QStringLiteral("0"));
     QCOMPARE(calc.text("line_sectionIndex"), QStringLiteral("[] [0/0]"));
-    QCOMPARE(calc.data(), QStringLiteral("4D 5A 00 00 00 00 00 00"));
+    // Offset 0 stands for "no raw data" here: the DOS header is not offered.
+    QVERIFY(calc.data().startsWith(QStringLiteral("[end]")));
+    QVERIFY(!calc.line("line_data")->isEnabled());
 
     calc.compute("line_rva", "0");
     QCOMPARE(calc.text("line_va"), QStringLiteral("0"));
