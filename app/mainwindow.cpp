@@ -231,10 +231,28 @@ void MainWindow::on_save()
 {
     if (!image)
         return;
-    const bool saved = image->save(currentPath);
-    if (saved)
+    // Another program's version of the file is not overwritten unasked; not
+    // overwriting it counts as a failed save.
+    if (image->changedOnDisk(currentPath)) {
+        QMessageBox question(QMessageBox::Question, programName, QStringLiteral("文件已被其他程序修改，是否覆盖？"),
+                             QMessageBox::NoButton, this);
+        QPushButton* overwrite = question.addButton(QStringLiteral("覆盖"), QMessageBox::AcceptRole);
+        QPushButton* cancel = question.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        question.setDefaultButton(cancel);
+        question.setEscapeButton(cancel);
+        question.exec();
+        if (question.clickedButton() != overwrite)
+            return;
+    }
+    QString problem;
+    const bool saved = image->save(currentPath, &problem);
+    if (saved) {
+        image->noteSavedOnDisk(currentPath);
         doc->markSaved();
+    }
     showSaveResult(saved, false);
+    if (!problem.isEmpty())
+        statusLabel->setText(QStringLiteral("保存文件失败! %1").arg(problem));
 }
 
 void MainWindow::on_saveAs()

@@ -195,29 +195,6 @@ void PeImage::releaseBuffer()
     bufferLife.reset();
 }
 
-bool PeImage::save(const QString& path) const
-{
-    QSaveFile file(path);
-    // Where the directory takes no temporary file but the file itself is
-    // writable, write it in place as a plain save would.
-    file.setDirectWriteFallback(true);
-    if (!fileBuffer || !file.open(QIODevice::WriteOnly)) {
-        qDebug() << "open file  error";
-        return false;
-    }
-    if (file.write(reinterpret_cast<const char*>(fileBuffer), fileSize) != fileSize) {
-        qDebug() << "write error";
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    if (!file.commit()) {
-        qDebug() << "write error";
-        return false;
-    }
-    return true;
-}
-
 quint32 PeImage::rvaToFoa(quint32 rva) const
 {
     const int count = sectionCount();

@@ -56,10 +56,13 @@ public:
     bool loadFile();
     bool parseHeaders();
     void reset();
-    // Writes the buffer over `path` through a temporary file that replaces the
-    // target only once everything was written, so a failed save leaves the
-    // previous file whole. True when the whole buffer reached the file.
-    bool save(const QString& path) const;
+    // Writes the buffer to `path`; true when the whole buffer reached the
+    // file. A failed save leaves the previous file byte for byte, and a done
+    // one keeps the file what it was (owner, group, mode with setuid/setgid,
+    // extended attributes, hard links): see savefile.cpp. When a failure
+    // could not even put the previous bytes back, `problem` says where their
+    // copy is.
+    bool save(const QString& path, QString* problem = nullptr) const;
 
     // Address rules: a section spans [VirtualAddress, VirtualAddress +
     // SizeOfRawData) in memory and [PointerToRawData, PointerToRawData +

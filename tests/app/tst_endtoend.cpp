@@ -91,6 +91,7 @@ private slots:
     void companionTablesFollowEditedDescriptors();
     void summaryShowsANegativeHeaderOffsetWithItsSign();
     void everyEditIsUndoneAndRedoneThroughTheWindow();
+    void editorsOfferOnlyWhatIsWritten();
 
 private:
     template <typename T> T* child(const char* name) const
@@ -414,6 +415,31 @@ void TestEndToEnd::everyEditIsUndoneAndRedoneThroughTheWindow()
     QCOMPARE(shownTitle(), QStringLiteral("Quorvane - hello64.exe"));
     menu->saveAction->trigger();
     QCOMPARE(readFile(program), savedBefore);
+}
+
+void TestEndToEnd::editorsOfferOnlyWhatIsWritten()
+{
+    window->openPath(fixturePath("exports64.dll"));
+    QVERIFY(window->shownImage());
+    // With the decimal display on, the editor opens in the base it is read in.
+    child<MyMenuBar>("menuBar")->decimalAction->trigger();
+    auto* dos = child<QTreeView>("treeView_dosHead");
+    QCOMPARE(cell(dos, 18, 1), QString::number(window->shownImage()->dosHeader->e_lfanew));
+    const QModelIndex lfanew = dos->model()->index(18, 1);
+    dos->setCurrentIndex(lfanew);
+    dos->edit(lfanew);
+    auto* editor = dos->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("0x%1").arg(window->shownImage()->dosHeader->e_lfanew, 0, 16));
+    child<MyMenuBar>("menuBar")->decimalAction->trigger();
+
+    // Cells whose edits nothing would write offer no editor.
+    for (const char* name : {"treeView_peInfo", "treeView_exportfunc", "treeView_reloc", "treeView_relocData",
+                             "treeView_bindImport", "treeView_iatDir", "tableView_import_2", "tableView_iatThunk"})
+        QVERIFY2(child<QAbstractItemView>(name)->editTriggers() == QAbstractItemView::NoEditTriggers, name);
+    QVERIFY(dos->editTriggers() != QAbstractItemView::NoEditTriggers);
+    QVERIFY(!(dos->model()->index(18, 2).flags() & Qt::ItemIsEditable));
+    QVERIFY(dos->model()->index(18, 1).flags() & Qt::ItemIsEditable);
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -158,6 +159,8 @@ private slots:
     void viewsRefuseAGoneBuffer();
     void unsavedEditsAreNeverLostWithoutAsking();
     void historyBudgetIsReported();
+    void fileChangedOnDiskIsNotOverwrittenUnasked();
+    void unreadableFileSaysWhy();
 
 private:
     template <typename T>
@@ -602,6 +605,76 @@ void TestMainWindow::unsavedEditsAreNeverLostWithoutAsking()
     QVERIFY(window->close());
     QVERIFY(*asked);
     QVERIFY(!window->isVisible());
+}
+
+// Answers the next "文件已被其他程序修改，是否覆盖？" with `answer`.
+std::shared_ptr<bool> answerOverwriteQuestion(const QString& answer)
+{
+    auto asked = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [asked, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->text() != QStringLiteral("文件已被其他程序修改，是否覆盖？"))
+            return;
+        *asked = true;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == answer)
+                button->click();
+        }
+    });
+    return asked;
+}
+
+void TestMainWindow::fileChangedOnDiskIsNotOverwrittenUnasked()
+{
+    const QString path = dir.filePath("shared.exe");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
+    window->openPath(path);
+    flipByte(window->shownImage(), 0x40);
+    auto* save = child<MyMenuBar>("menuBar")->saveAction;
+
+    // Unchanged on disk: saved without a question.
+    auto asked = answerOverwriteQuestion(QStringLiteral("取消"));
+    save->trigger();
+    QVERIFY(!*asked);
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
+    QCoreApplication::processEvents();
+
+    // Another program writes the file; the next save asks first.
+    const QByteArray theirs = readFile(fixturePath("hello64.exe"));
+    QVERIFY(writeFile(path, theirs));
+    flipByte(window->shownImage(), 0x41);
+    statusLabel()->clear();
+    asked = answerOverwriteQuestion(QStringLiteral("取消"));
+    save->trigger();
+    QVERIFY(*asked);
+    QCOMPARE(readFile(path), theirs);
+    QVERIFY(window->document()->isModified());
+    QCOMPARE(statusLabel()->text(), QString());
+
+    asked = answerOverwriteQuestion(QStringLiteral("覆盖"));
+    save->trigger();
+    QVERIFY(*asked);
+    QCOMPARE(readFile(path), QByteArray(reinterpret_cast<const char*>(window->shownImage()->fileBuffer),
+                                        int(window->shownImage()->fileSize)));
+    QVERIFY(!window->document()->isModified());
+}
+
+void TestMainWindow::unreadableFileSaysWhy()
+{
+    // A FIFO is never read (a read would wait for a writer), whoever runs this.
+    const QString fifo = dir.filePath("pipe.exe");
+    QFile::remove(fifo);
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    window->openPath(fifo);
+    QVERIFY(!window->shownImage());
+    QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()),
+             QStringList{QStringLiteral("无法读取文件：不是普通文件")});
+    // A file that is read but is no PE file keeps the Part's answer.
+    const QString text = dir.filePath("plain.txt");
+    QVERIFY(writeFile(text, "just text"));
+    window->openPath(text);
+    QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()), QStringList{QStringLiteral("不是PE文件!")});
 }
 
 void TestMainWindow::historyBudgetIsReported()

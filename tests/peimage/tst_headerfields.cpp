@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextCodec>
 #include <QtEndian>
 #include <QtTest>
 
@@ -127,6 +128,8 @@ QVector<Structure> allStructures(const PeImage& image)
 class TestHeaderFields : public QObject {
     Q_OBJECT
 private slots:
+    void sectionNamesAreCutAtACharacter_data();
+    void sectionNamesAreCutAtACharacter();
     void initTestCase();
     void fieldsAgreeWithPefile_data();
     void fieldsAgreeWithPefile();
@@ -419,6 +422,29 @@ void TestHeaderFields::notesTakeFileContentWhereThePageAddsIt()
             filled.insert(field.id, note.arg(QStringLiteral("X")));
     }
     QCOMPARE(filled, pageTexts);
+}
+
+void TestHeaderFields::sectionNamesAreCutAtACharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("short") << ".qv" << QByteArray(".qv\0\0\0\0\0", 8);
+    QTest::newRow("eight") << ".newSec1" << QByteArray(".newSec1");
+    QTest::newRow("longer") << ".newSection" << QByteArray(".newSect");
+    // 节 and 表 take three bytes each in UTF-8.
+    QTest::newRow("fits whole") << QString::fromUtf8("ab节表") << QByteArray("ab\xe8\x8a\x82\xe8\xa1\xa8", 8);
+    QTest::newRow("would be cut") << QString::fromUtf8("abcdefg节") << QByteArray("abcdefg\0", 8);
+    QTest::newRow("two of three") << QString::fromUtf8("节表节") << QByteArray("\xe8\x8a\x82\xe8\xa1\xa8\0\0", 8);
+}
+
+void TestHeaderFields::sectionNamesAreCutAtACharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, field);
+    QTextCodec* previous = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    QCOMPARE(encodeSectionName(text), field);
+    QTextCodec::setCodecForLocale(previous);
 }
 
 QTEST_GUILESS_MAIN(TestHeaderFields)

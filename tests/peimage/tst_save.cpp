@@ -17,6 +17,8 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +68,8 @@ private slots:
     void unwritableTargetFailsForAnUnprivilegedUser();
     void writableFileInAClosedDirectoryIsWrittenInPlace();
     void killedSaveLeavesThePreviousFileWhole();
+    void savedFileKeepsWhatItIs();
+    void failedSaveInPlaceKeepsThePreviousBytes();
 };
 
 void TestSave::saveWritesAByteIdenticalCopy()
@@ -209,6 +213,69 @@ void TestSave::killedSaveLeavesThePreviousFileWhole()
     if (!killedWhileWriting)
         QSKIP("the save finished before it could be interrupted");
     QCOMPARE(readFile(target), previous);
+}
+
+void TestSave::savedFileKeepsWhatItIs()
+{
+    if (getuid() != 0)
+        QSKIP("needs root to give the file to another user");
+    // Another name, another owner, setuid, an extended attribute: a file put
+    // in its place would lose each of them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prog.exe");
+    const QString otherName = dir.filePath("other.exe");
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()) == 0);
+    const QByteArray encoded = QFile::encodeName(path);
+    QVERIFY(::chown(encoded.constData(), 65534, 65534) == 0);
+    QVERIFY(::chmod(encoded.constData(), 04755) == 0);
+    const bool attribute = ::setxattr(encoded.constData(), "user.quorvane", "kept", 4, 0) == 0;
+    struct stat before;
+    QVERIFY(::stat(encoded.constData(), &before) == 0);
+
+    PeImage image(path);
+    QVERIFY(image.fileBuffer);
+    QVERIFY(image.writeBytes(0x40, QByteArray(1, char(image.fileBuffer[0x40] ^ 0xFF))));
+    QVERIFY(image.save(path));
+    const QByteArray saved(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize));
+
+    struct stat after;
+    QVERIFY(::stat(encoded.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_nlink, nlink_t(2));
+    QCOMPARE(after.st_uid, uid_t(65534));
+    QCOMPARE(after.st_gid, gid_t(65534));
+    QCOMPARE(after.st_mode & 07777, mode_t(04755));
+    QCOMPARE(readFile(path), saved);
+    QCOMPARE(readFile(otherName), saved);
+    if (attribute) {
+        char value[8] = {};
+        QCOMPARE(::getxattr(encoded.constData(), "user.quorvane", value, sizeof value), ssize_t(4));
+        QCOMPARE(QByteArray(value, 4), QByteArray("kept"));
+    }
+    // Nothing was left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"other.exe", "prog.exe"}));
+}
+
+void TestSave::failedSaveInPlaceKeepsThePreviousBytes()
+{
+    SmallFileSystem fs(64);
+    if (!fs.mounted)
+        QSKIP("needs root to mount a small tmpfs");
+    // A second name makes the save write in place; the new bytes do not fit.
+    const QString path = fs.filePath("prog.exe");
+    const QString otherName = fs.filePath("other.exe");
+    const QByteArray previous = PeBuilder().build();
+    QVERIFY(writeFile(path, previous));
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()) == 0);
+    auto image = imageOfSize(256 * 1024);
+    QTest::ignoreMessage(QtDebugMsg, "write error");
+    QString problem;
+    QVERIFY(!image->save(path, &problem));
+    QVERIFY(problem.isEmpty());
+    QCOMPARE(readFile(path), previous);
+    QCOMPARE(readFile(otherName), previous);
+    QCOMPARE(QDir(fs.dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"other.exe", "prog.exe"}));
 }
 
 QTEST_GUILESS_MAIN(TestSave)

@@ -10,6 +10,7 @@
 #include "pebuilder.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,6 +169,7 @@ struct Dialog {
 class TestDialogAddImp : public QObject {
     Q_OBJECT
 private slots:
+    void onlyRegularFilesAreRead();
     void initTestCase();
     void formIsFixedAndTakesDrops();
     void dropListsTheExports_data();
@@ -388,6 +391,21 @@ void TestDialogAddImp::cancelClosesWithoutChange()
     d.click("btn_cancel");
     QVERIFY(!d.dialog->isVisible());
     QCOMPARE(bufferOf(*d.image), file);
+}
+
+void TestDialogAddImp::onlyRegularFilesAreRead()
+{
+    // A FIFO would block a read until a writer came; a folder has no bytes.
+    const QString fifo = folder.filePath("pipe.dll");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString directory = folder.filePath("folder.dll");
+    QVERIFY(QDir().mkpath(directory));
+    for (const QString& path : {fifo, directory}) {
+        Dialog d(readFile(fixturePath("hello64.exe")));
+        d.drop(path);
+        QCOMPARE(d.child<QComboBox>("comboBox_api")->count(), 0);
+        QCOMPARE(d.child<QLabel>("label_reason")->text(), QStringLiteral("无法读取文件：不是普通文件"));
+    }
 }
 
 QTEST_MAIN(TestDialogAddImp)
