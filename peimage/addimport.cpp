@@ -20,6 +20,8 @@ EditResult PeImage::addImportEdit(const QByteArray& dllName, const QVector<Impor
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "DLL名称无效"));
     if (!importDescriptors)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有导入表"));
+    if (rvaToFoa(dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress) == 0)
+        return EditResult::refused(EditReason::tableInNoSection);
     const ImportDescriptorWalk run = walkImportDescriptors(*this, ImportRunEnd::AtNoNameOrFirstThunk);
     if (run.truncated || !run.endInside)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "导入表没有正常结束"));

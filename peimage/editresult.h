@@ -36,4 +36,7 @@ inline constexpr const char* badAlignment = QT_TRANSLATE_NOOP("EditResult", "文
 inline constexpr const char* fileTooLarge = QT_TRANSLATE_NOOP("EditResult", "文件过大");
 inline constexpr const char* outOfMemory = QT_TRANSLATE_NOOP("EditResult", "内存分配失败");
 inline constexpr const char* sectionTableIncomplete = QT_TRANSLATE_NOOP("EditResult", "节表不完整");
+// The table's RVA lies in no section: the address rules read it from offset 0,
+// which holds the DOS header, not the table the loader reads.
+inline constexpr const char* tableInNoSection = QT_TRANSLATE_NOOP("EditResult", "表不在任何节中");
 } // namespace EditReason

@@ -20,6 +20,8 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
         return EditResult::refused(EditReason::noSuchSection);
     if (!exportDirectory)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有导出表"));
+    if (rvaToFoa(dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress) == 0)
+        return EditResult::refused(EditReason::tableInNoSection);
 
     IMAGE_EXPORT_DIRECTORY directory = *exportDirectory;
     const quint64 functionCount = directory.NumberOfFunctions;

@@ -8,6 +8,8 @@ EditResult PeImage::moveImportTableEdit(qint32 index, quint32 offset)
         return EditResult::refused(EditReason::noSuchSection);
     if (!importDescriptors)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有导入表"));
+    if (rvaToFoa(dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress) == 0)
+        return EditResult::refused(EditReason::tableInNoSection);
 
     // Descriptors are counted as the loader reads them, so tables that use
     // only FirstThunk move whole; the descriptor that ends the run goes too.

@@ -11,6 +11,8 @@ EditResult PeImage::moveRelocationTableEdit(qint32 index, quint32 offset)
         return EditResult::refused(EditReason::noSuchSection);
     if (!baseRelocation || baseRelocation->SizeOfBlock == 0 || baseRelocation->VirtualAddress == 0)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有重定位表"));
+    if (rvaToFoa(dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress) == 0)
+        return EditResult::refused(EditReason::tableInNoSection);
 
     // The blocks up to, not including, the one that closes the table; a table
     // cut short by the end of the file or by the walk's limit is not moved.

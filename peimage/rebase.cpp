@@ -28,6 +28,8 @@ EditResult PeImage::rebaseEdit(quint64 newBase)
 {
     if (!baseRelocation)
         return EditResult::refused(noRelocations);
+    if (rvaToFoa(dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress) == 0)
+        return EditResult::refused(EditReason::tableInNoSection);
     const quint64 oldBase = imageBase();
     const quint64 imageEnd = newBase + sizeOfImage();
     if (newBase == 0 || newBase % kBaseGranularity != 0 || imageEnd < newBase ||

@@ -16,3 +16,7 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"
+
+# A minute of the model-only fuzz target with both sanitizers: every
+# structural edit in sequences over mutated files must keep its promises.
+bash "$root/scripts/fuzz.sh" 60 model

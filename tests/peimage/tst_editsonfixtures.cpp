@@ -66,6 +66,50 @@ QByteArray editedFixture(const QString& name, Edit edit, const QString& importDl
     return bytesOf(*image);
 }
 
+// hello64.exe with one flaw in its layout, everything else as the linker
+// made it. Offsets come from the parsed original.
+QByteArray craftedLayout(const QString& flaw)
+{
+    const QByteArray original = readFile(fixturePath("hello64.exe"));
+    ImagePtr image(PeImage::fromBytes(original));
+    QByteArray bytes = original;
+    const int fileHeader = int(image->offsetOf(image->fileHeader));
+    const int table = int(image->sectionTableOffset());
+    const int tableLength = image->sectionCount() * int(sizeof(IMAGE_SECTION_HEADER));
+    const int directories = int(image->offsetOf(image->dataDirectories));
+    const auto put16 = [&](int at, quint16 value) { bytes.replace(at, 2, QByteArray(reinterpret_cast<const char*>(&value), 2)); };
+    const auto put32 = [&](int at, quint32 value) { bytes.replace(at, 4, le32(value)); };
+    if (flaw == QLatin1String("table after a longer optional header")) {
+        // The loader follows SizeOfOptionalHeader to the table 16 bytes on.
+        put16(fileHeader + 16, quint16(image->fileHeader->SizeOfOptionalHeader + 16));
+        bytes.replace(table + 16, tableLength, original.mid(table, tableLength));
+        bytes.replace(table, 16, QByteArray(16, '\0'));
+    } else if (flaw == QLatin1String("Machine and Magic disagree")) {
+        put16(fileHeader, IMAGE_FILE_MACHINE_I386);
+    } else if (flaw == QLatin1String("sections out of order")) {
+        bytes.replace(table + 40, 40, original.mid(table + 80, 40));
+        bytes.replace(table + 80, 40, original.mid(table + 40, 40));
+    } else if (flaw == QLatin1String("raw data over the headers")) {
+        // One more section, mapping the first 0x200 bytes of the file.
+        const IMAGE_SECTION_HEADER& last = *image->sectionHeader(image->sectionCount() - 1);
+        const quint32 address = (last.VirtualAddress + last.Misc.VirtualSize + 0xFFF) & ~0xFFFu;
+        QByteArray header = QByteArray("hdr\0\0\0\0\0", 8) + le32(0x200) + le32(address) + le32(0x200) + le32(0) +
+                            QByteArray(12, '\0') + le32(0x40000040);
+        bytes.replace(table + tableLength, 40, header);
+        put16(fileHeader + 2, quint16(image->sectionCount() + 1));
+        put32(int(image->offsetOf(&image->ntHeaders64->OptionalHeader)) + 56, address + 0x1000);
+    } else if (flaw == QLatin1String("import table in the headers")) {
+        // The descriptors copied into the DOS stub, which the loader maps.
+        const int count = 3;
+        bytes.replace(0x40, count * 20, original.mid(int(image->offsetOf(image->importDescriptors)), count * 20));
+        put32(directories + 8, 0x40);
+    } else if (flaw == QLatin1String("relocation block of odd size")) {
+        // The loader stops at the directory's Size and never reads the byte.
+        put32(int(image->offsetOf(image->baseRelocation)) + 4, image->baseRelocation->SizeOfBlock + 1);
+    }
+    return bytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
@@ -78,6 +122,8 @@ private slots:
     void editedProgramStillRuns();
     void pefileReadsEditedFile_data();
     void pefileReadsEditedFile();
+    void craftedLayoutsAreRefusedOrStillRun_data();
+    void craftedLayoutsAreRefusedOrStillRun();
 
 private:
     QHash<QString, WineResult> originalRuns;
@@ -194,4 +240,64 @@ void TestEditsOnFixtures::pefileReadsEditedFile()
 }
 
 QTEST_GUILESS_MAIN(TestEditsOnFixtures)
+void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun_data()
+{
+    QTest::addColumn<QString>("flaw");
+    QTest::addColumn<Edit>("edit");
+    const Edit edits[] = {Edit::AddSection, Edit::MoveRelocations, Edit::Merge, Edit::MoveImports, Edit::Rebase,
+                          Edit::AddImport};
+    const char* names[] = {"add a section", "move the relocations", "merge", "move the imports", "rebase",
+                           "add an import"};
+    for (const char* flaw : {"table after a longer optional header", "Machine and Magic disagree",
+                             "sections out of order", "raw data over the headers", "import table in the headers",
+                             "relocation block of odd size"}) {
+        for (int i = 0; i < 6; ++i)
+            QTest::addRow("%s, %s", flaw, names[i]) << QString::fromLatin1(flaw) << edits[i];
+    }
+}
+
+// Every edit on a layout flaw either refuses (and every byte stays) or
+// leaves a program that still runs as the crafted one did.
+void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun()
+{
+    QFETCH(QString, flaw);
+    QFETCH(Edit, edit);
+    const QByteArray crafted = craftedLayout(flaw);
+    ImagePtr image(PeImage::fromBytes(crafted));
+    QVERIFY(image->fileBuffer);
+    // The moves go to a section added first, as the user would do it; a
+    // refusal of either step leaves the bytes the step started from.
+    QByteArray before = crafted;
+    bool done = false;
+    if (edit == Edit::MoveRelocations || edit == Edit::MoveImports) {
+        done = image->addSection(".qvnew", 0x2000).ok();
+        if (done) {
+            before = bytesOf(*image);
+            done = (edit == Edit::MoveImports ? image->moveImportTable(image->sectionCount() - 1, 0x10)
+                                              : image->moveRelocationTable(image->sectionCount() - 1, 0x10))
+                       .ok();
+        }
+    } else {
+        done = applyEdit(*image, edit, QStringLiteral("sayhi64.dll"), {QStringLiteral("SayHi")});
+    }
+    if (!done) {
+        QCOMPARE(bytesOf(*image), before);
+        return;
+    }
+    if (!wineAvailable())
+        QSKIP("wine is not installed");
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    QVERIFY(QFile::copy(fixturePath("sayhi64.dll"), dir.filePath("sayhi64.dll")));
+    const QString original = dir.filePath("crafted.exe");
+    QVERIFY(writeFile(original, crafted));
+    const WineResult expected = runUnderWine(original);
+    QVERIFY2(expected.started && expected.exitCode == 0, qPrintable("the crafted program itself fails: " + expected.output));
+    const QString path = dir.filePath("edited.exe");
+    QVERIFY(writeFile(path, bytesOf(*image)));
+    const WineResult after = runUnderWine(path);
+    QCOMPARE(after.output, edit == Edit::AddImport ? QStringLiteral("sayhi loaded\n") + expected.output : expected.output);
+    QCOMPARE(after.exitCode, 0);
+}
+
 #include "tst_editsonfixtures.moc"
