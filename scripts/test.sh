@@ -19,4 +19,7 @@ ctest --output-on-failure -j "$(nproc)" "$@"
 
 # A minute of the model-only fuzz target with both sanitizers: every
 # structural edit in sequences over mutated files must keep its promises.
-bash "$root/scripts/fuzz.sh" 60 model
+# Not when only some tests were asked for.
+if [ $# -eq 0 ]; then
+  bash "$root/scripts/fuzz.sh" 60 model
+fi
