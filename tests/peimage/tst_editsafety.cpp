@@ -165,6 +165,8 @@ void TestEditSafety::layoutsTheLoaderReadsOtherwiseAreRefused_data()
         {"Machine i386 with a PE32+ Magic", PeBuilder().setMagic(0x20B).build(), "Machine与可选头的Magic不一致"},
         {"Machine x64 with a PE32 Magic", PeBuilder(PeBuilder::Format::Pe32Plus).setMagic(0x10B).build(),
          "Machine与可选头的Magic不一致"},
+        // Another 32-bit machine: the pages read it through the 64-bit layout.
+        {"PE32 for ARM", PeBuilder().setMachine(0x1C0).build(), "Machine与可选头的Magic不一致"},
         // The loader finds the table 16 bytes further on than the pages read it.
         {"table after a longer optional header", PeBuilder().setSizeOfOptionalHeader(0xF0).build(),
          "节表不在SizeOfOptionalHeader所指的位置"},
