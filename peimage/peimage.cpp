@@ -458,6 +458,10 @@ EditResult PeImage::runEdit(const QString& text, std::function<EditResult()> edi
         lastRecord->description = text;
         lastRecord->edit = std::move(edit);
         lastRecord->journal = std::move(*journal);
+        // The previous buffers stay for an undo, but what was read from them
+        // is stale now: their watches end with the edit.
+        for (JournalStep& step : lastRecord->journal)
+            step.life.reset();
     }
     commit();
     if (changed)
