@@ -49,15 +49,14 @@ QString shownTitle(const QWidget& window)
     return title.replace(QStringLiteral("[*]"), window.isWindowModified() ? QStringLiteral("*") : QString());
 }
 
-// Answers the next "文件已修改，是否保存？" with the button `answer`, from
-// inside the question's modal loop. The returned flag says whether it was
-// asked.
-std::shared_ptr<bool> answerSaveQuestion(const QString& answer)
+// Answers the next message box asking `question` with the button `answer`,
+// from inside its modal loop. The returned flag says whether it was asked.
+std::shared_ptr<bool> answerQuestion(const QString& question, const QString& answer)
 {
     auto asked = std::make_shared<bool>(false);
-    QTimer::singleShot(0, [asked, answer] {
+    QTimer::singleShot(0, [asked, question, answer] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box->text() != QStringLiteral("文件已修改，是否保存？"))
+        if (!box || box->text() != question)
             return;
         *asked = true;
         for (QAbstractButton* button : box->buttons()) {
@@ -66,6 +65,16 @@ std::shared_ptr<bool> answerSaveQuestion(const QString& answer)
         }
     });
     return asked;
+}
+
+std::shared_ptr<bool> answerSaveQuestion(const QString& answer)
+{
+    return answerQuestion(QStringLiteral("文件已修改，是否保存？"), answer);
+}
+
+std::shared_ptr<bool> answerOverwriteQuestion(const QString& answer)
+{
+    return answerQuestion(QStringLiteral("文件已被其他程序修改，是否覆盖？"), answer);
 }
 
 // An edit in the image between two saves, through the image's one write.
@@ -605,23 +614,6 @@ void TestMainWindow::unsavedEditsAreNeverLostWithoutAsking()
     QVERIFY(window->close());
     QVERIFY(*asked);
     QVERIFY(!window->isVisible());
-}
-
-// Answers the next "文件已被其他程序修改，是否覆盖？" with `answer`.
-std::shared_ptr<bool> answerOverwriteQuestion(const QString& answer)
-{
-    auto asked = std::make_shared<bool>(false);
-    QTimer::singleShot(0, [asked, answer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box->text() != QStringLiteral("文件已被其他程序修改，是否覆盖？"))
-            return;
-        *asked = true;
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == answer)
-                button->click();
-        }
-    });
-    return asked;
 }
 
 void TestMainWindow::fileChangedOnDiskIsNotOverwrittenUnasked()

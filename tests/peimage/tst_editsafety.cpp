@@ -3,6 +3,7 @@
 // without writing, when they no longer parse; a result that would not parse
 // is put back; the listeners hear of each write and of each done edit.
 
+#include "../../fuzz/modeldriver.h"
 #include "edittestsupport.h"
 #include "fixtures.h"
 #include "imagechanges.h"
@@ -15,30 +16,11 @@
 
 namespace {
 
-using Edit = std::function<EditResult(PeImage&)>;
-
-struct NamedEdit {
-    const char* name;
-    Edit run;
-};
-
-// Every structural edit, aimed at the last section as the panel's defaults
-// would be.
-const QVector<NamedEdit>& structuralEdits()
+// Every structural edit as the fuzz targets run it, aimed at the last
+// section as the panel's defaults would be.
+const std::vector<ModelEdit>& structuralEdits()
 {
-    static const QVector<NamedEdit> edits = {
-        {"add a section", [](PeImage& image) { return image.addSection(".qv", 0x1000); }},
-        {"merge", [](PeImage& image) { return image.mergeSections(); }},
-        {"move relocations", [](PeImage& image) { return image.moveRelocationTable(image.sectionCount() - 1, 0); }},
-        {"move exports", [](PeImage& image) { return image.moveExportTable(image.sectionCount() - 1, 0); }},
-        {"move imports", [](PeImage& image) { return image.moveImportTable(image.sectionCount() - 1, 0); }},
-        {"rebase", [](PeImage& image) { return image.rebase(image.imageBase() + 0x10000); }},
-        {"add an import",
-         [](PeImage& image) {
-             return image.addImport("x.dll", {ImportEntry::byName("F"), ImportEntry::byOrdinal(2)});
-         }},
-    };
-    return edits;
+    return modelEdits();
 }
 
 QByteArray le16(quint16 value)
@@ -98,7 +80,7 @@ void TestEditSafety::brokenHeadersRefuseEveryEdit_data()
         const quint64 numberOfSections = quint64(image->offsetOf(image->fileHeader)) + 2;
         for (const auto& damage : damages) {
             const bool cut = damage.bytes.isEmpty();
-            for (int edit = 0; edit < structuralEdits().size(); ++edit) {
+            for (int edit = 0; edit < int(structuralEdits().size()); ++edit) {
                 QTest::addRow("%s, %s, %s", fixture, damage.name, structuralEdits()[edit].name)
                     << QString::fromLatin1(fixture) << (cut ? numberOfSections : damage.offset)
                     << (cut ? le16(0xFFFF) : damage.bytes) << edit;
@@ -172,7 +154,7 @@ void TestEditSafety::layoutsTheLoaderReadsOtherwiseAreRefused_data()
          "节表不在SizeOfOptionalHeader所指的位置"},
     };
     for (const auto& layout : layouts) {
-        for (int edit = 0; edit < structuralEdits().size(); ++edit)
+        for (int edit = 0; edit < int(structuralEdits().size()); ++edit)
             QTest::addRow("%s, %s", layout.name, structuralEdits()[edit].name)
                 << layout.bytes << edit << QString::fromUtf8(layout.reason);
     }
