@@ -92,6 +92,7 @@ private slots:
     void summaryShowsANegativeHeaderOffsetWithItsSign();
     void everyEditIsUndoneAndRedoneThroughTheWindow();
     void editorsOfferOnlyWhatIsWritten();
+    void pagesFollowAnEditWhereTheUserWas();
 
 private:
     template <typename T> T* child(const char* name) const
@@ -440,6 +441,30 @@ void TestEndToEnd::editorsOfferOnlyWhatIsWritten()
     QVERIFY(dos->editTriggers() != QAbstractItemView::NoEditTriggers);
     QVERIFY(!(dos->model()->index(18, 2).flags() & Qt::ItemIsEditable));
     QVERIFY(dos->model()->index(18, 1).flags() & Qt::ItemIsEditable);
+}
+
+void TestEndToEnd::pagesFollowAnEditWhereTheUserWas()
+{
+    window->openPath(fixturePath("hello64.exe"));
+    QVERIFY(window->shownImage());
+    auto* imports = child<QTreeView>("treeView_import");
+    auto* thunks = child<QTableView>("tableView_import_2");
+    // The second DLL pressed and expanded, its ForwarderChain current.
+    const QModelIndex second = imports->model()->index(1, 0);
+    imports->expand(second);
+    emit imports->pressed(second);
+    const QString firstThunk = cell(thunks, 0, 0);
+    imports->setCurrentIndex(imports->model()->index(2, 1, second));
+    editValue(imports, 2, QStringLiteral("0x5"), 1);
+    QCoreApplication::processEvents();
+    // The page was rebuilt from the file: the value is read back, and the
+    // user is where they were.
+    const QModelIndex rebuilt = imports->model()->index(1, 0);
+    QCOMPARE(imports->model()->index(2, 1, rebuilt).data().toString(), QStringLiteral("5"));
+    QVERIFY(imports->isExpanded(rebuilt));
+    QVERIFY(!imports->isExpanded(imports->model()->index(0, 0)));
+    QCOMPARE(imports->currentIndex(), imports->model()->index(2, 1, rebuilt));
+    QCOMPARE(cell(thunks, 0, 0), firstThunk);
 }
 
 QTEST_MAIN(TestEndToEnd)
