@@ -125,11 +125,13 @@ public:
     bool writeBytes(quint64 offset, const QByteArray& bytes, const QString& what = QString());
 
     // Structural edits. Each starts from the bytes as they are now (refused
-    // with "PE头已损坏" when they no longer parse), keeps the image loadable or
-    // refuses with a reason, and is all or nothing: a refusal, including a
-    // result that would not parse again ("编辑后文件无法解析"), leaves every
-    // byte as it was. A done edit ends every watch on the previous state and
-    // tells the listeners structureChanged.
+    // with "PE头已损坏" when they no longer parse, and when the loader would
+    // read the headers otherwise than the pages do), keeps the image loadable
+    // or refuses with a reason, and is all or nothing: a refusal, including
+    // a write outside the edit's scope (see WriteScope) or a result that
+    // would not parse again ("编辑后文件无法解析"), leaves every byte as it
+    // was. A done edit ends every watch on the previous state and tells the
+    // listeners structureChanged.
     EditResult addSection(const QByteArray& name8, quint32 size);
     EditResult mergeSections();
     // Copies `length` bytes to `offset` in the raw data of section `index`;
