@@ -366,16 +366,14 @@ void MainWindow::followStructure()
 void MainWindow::applyFollow()
 {
     followScheduled = false;
-    const QVector<WrittenRange> writes = std::exchange(pendingWrites, {});
+    const QVector<PageSet::WrittenRange> writes = std::exchange(pendingWrites, {});
     const bool structure = std::exchange(pendingStructure, false);
     if (!image)
         return;
-    if (structure) {
+    if (structure)
         pages->refreshAll();
-    } else {
-        for (const WrittenRange& range : writes)
-            pages->refreshAfterWrite(*image, range.offset, range.length);
-    }
+    else
+        pages->refreshAfterWrites(*image, writes);
     if (countDialog)
         countDialog->setImage(image);
     if (toolPanel)

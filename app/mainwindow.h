@@ -6,12 +6,13 @@
 
 #include <memory>
 
+#include "pageset.h"
+
 class DialogAbout;
 class DialogAddImp;
 class DialogCount;
 class Document;
 class FrameTool;
-class PageSet;
 class PeImage;
 class QLabel;
 class TreeView;
@@ -110,11 +111,7 @@ private:
     std::unique_ptr<PageSet> pages;
     Document* doc = nullptr;
     // Changes the pages have not followed yet.
-    struct WrittenRange {
-        quint64 offset;
-        quint64 length;
-    };
-    QVector<WrittenRange> pendingWrites;
+    QVector<PageSet::WrittenRange> pendingWrites;
     bool pendingStructure = false;
     bool followScheduled = false;
 };

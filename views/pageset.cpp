@@ -95,24 +95,28 @@ void PageSet::refreshAll()
         page.view->refresh();
 }
 
-void PageSet::refreshAfterWrite(const PeImage& image, quint64 offset, quint64 length)
+void PageSet::refreshAfterWrites(const PeImage& image, const QVector<WrittenRange>& writes)
 {
-    const quint64 end = offset + length;
-    const auto overlaps = [&](qint64 start, quint64 size) {
-        return start >= 0 && offset < quint64(start) + size && end > quint64(start);
-    };
     const qint64 tableEnd =
         image.sectionHeaders
             ? qint64(image.sectionTableOffset()) + qint64(image.sectionCount()) * qint64(sizeof(IMAGE_SECTION_HEADER))
             : 0;
-    const bool headers = offset < quint64(qMax<qint64>(tableEnd, 0));
-    // Where the headers are, how many sections there are, the directory
-    // entries and the section table decide what every directory page reads;
-    // everything past the headers may be part of what they show.
-    const bool directories =
-        overlaps(offsetof(IMAGE_DOS_HEADER, e_lfanew), sizeof(qint32)) ||
-        overlaps(image.offsetOf(image.fileHeader) + qint64(offsetof(IMAGE_FILE_HEADER, NumberOfSections)), 2) ||
-        (image.dataDirectories && end > quint64(image.offsetOf(image.dataDirectories)));
+    bool headers = false;
+    bool directories = false;
+    for (const WrittenRange& write : writes) {
+        const quint64 end = write.offset + write.length;
+        const auto overlaps = [&](qint64 start, quint64 size) {
+            return start >= 0 && write.offset < quint64(start) + size && end > quint64(start);
+        };
+        headers = headers || write.offset < quint64(qMax<qint64>(tableEnd, 0));
+        // Where the headers are, how many sections there are, the directory
+        // entries and the section table decide what every directory page
+        // reads; everything past the headers may be part of what they show.
+        directories =
+            directories || overlaps(offsetof(IMAGE_DOS_HEADER, e_lfanew), sizeof(qint32)) ||
+            overlaps(image.offsetOf(image.fileHeader) + qint64(offsetof(IMAGE_FILE_HEADER, NumberOfSections)), 2) ||
+            (image.dataDirectories && end > quint64(image.offsetOf(image.dataDirectories)));
+    }
     for (const Page& page : pages) {
         if ((headers && page.showsHeaders) || (directories && page.showsDirectories))
             page.view->refresh();

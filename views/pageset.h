@@ -65,9 +65,13 @@ public:
     // After a structural edit, its undo or redo: every page, each keeping
     // where the user was.
     void refreshAll();
-    // After `length` bytes at `offset` were written in place: the pages that
-    // show them, each keeping where the user was.
-    void refreshAfterWrite(const PeImage& image, quint64 offset, quint64 length);
+    struct WrittenRange {
+        quint64 offset;
+        quint64 length;
+    };
+    // After bytes were written in place: each page that shows any of them,
+    // once, keeping where the user was.
+    void refreshAfterWrites(const PeImage& image, const QVector<WrittenRange>& writes);
 
 private:
     struct Page {
