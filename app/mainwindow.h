@@ -1,12 +1,12 @@
 #pragma once
 
+#include "pageset.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QVector>
 
 #include <memory>
-
-#include "pageset.h"
 
 class DialogAbout;
 class DialogAddImp;
