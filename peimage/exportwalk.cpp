@@ -61,3 +61,36 @@ ExportWalk walkExports(const PeImage& image)
     }
     return walk;
 }
+
+ExportedSet exportedSet(const PeImage& image)
+{
+    ExportedSet exported;
+    const IMAGE_EXPORT_DIRECTORY* directory = image.exportDirectory;
+    if (!directory)
+        return exported;
+    const quint32 functionCount = qMin(directory->NumberOfFunctions, quint32(kMaxExportedFunctions));
+    const quint32 functionsOffset = image.rvaToFoa(directory->AddressOfFunctions);
+    QVector<bool> present(int(functionCount), false);
+    for (quint32 i = 0; i < functionCount; ++i) {
+        const auto entry = image.valueAt<quint32>(quint64(functionsOffset) + 4 * quint64(i));
+        if (!entry)
+            break;
+        if (*entry != 0) {
+            present[int(i)] = true;
+            exported.ordinals.insert(directory->Base + i);
+        }
+    }
+    const quint32 nameCount = qMin(directory->NumberOfNames, quint32(kMaxExportedNames));
+    const quint32 namesOffset = image.rvaToFoa(directory->AddressOfNames);
+    const quint32 ordinalsOffset = image.rvaToFoa(directory->AddressOfNameOrdinals);
+    ListReader reader(image);
+    for (quint32 p = 0; p < nameCount; ++p) {
+        const auto index = image.valueAt<quint16>(quint64(ordinalsOffset) + 2 * quint64(p));
+        const auto nameRva = image.valueAt<quint32>(quint64(namesOffset) + 4 * quint64(p));
+        if (!index || !nameRva)
+            break;
+        if (*index < present.size() && present[*index])
+            exported.names.insert(reader.nameAt(reader.rvaToFoa(*nameRva)));
+    }
+    return exported;
+}

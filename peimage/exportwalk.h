@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -24,3 +26,13 @@ struct ExportWalk {
 // name table (of its first kMaxExportedNames) whose ordinal entry points at it.
 // Linear in functions + names.
 ExportWalk walkExports(const PeImage& image);
+
+// What a DLL exports as the loader resolves an import against it: every
+// ordinal whose address table entry is not 0 (gaps included, unlike the
+// listing above) and every name of the name table that refers to one of
+// them. Bounded like the walk above.
+struct ExportedSet {
+    QSet<quint32> ordinals;
+    QSet<QByteArray> names;
+};
+ExportedSet exportedSet(const PeImage& image);

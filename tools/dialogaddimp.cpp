@@ -1,6 +1,7 @@
 #include "dialogaddimp.h"
 #include "ui_dialogaddimp.h"
 
+#include "exportwalk.h"
 #include "peimage.h"
 
 #include <QDragEnterEvent>
@@ -45,15 +46,36 @@ void DialogAddImp::on_btn_confirm_clicked()
     for (int i = 0; i < ui->listWidget_funcData->count(); ++i)
         functions << ui->listWidget_funcData->item(i)->text();
     const QStringList exportedNames = dllImage ? dllImage->exportedNames() : QStringList();
+    const QVector<ImportEntry> entries = importEntries(functions, exportedNames, image->is32Bit);
+    // Asked to, each function must be one the dropped DLL exports.
+    if (ui->checkBox_funcIsTrue->isChecked() && dllImage) {
+        const QString missing = firstNotExported(functions, entries);
+        if (!missing.isNull()) {
+            ui->label_reason->setText(QStringLiteral("导入函数不存在：%1").arg(missing));
+            return;
+        }
+    }
     // All or nothing: on refusal the image is as it was and the dialog stays.
-    const EditResult result = image->addImport(ui->line_dll->text().toLocal8Bit(),
-                                               importEntries(functions, exportedNames, image->is32Bit));
+    const EditResult result = image->addImport(ui->line_dll->text().toLocal8Bit(), entries);
     if (!result) {
         ui->label_reason->setText(result.reason());
         return;
     }
     ui->label_reason->clear();
     close();
+}
+
+QString DialogAddImp::firstNotExported(const QStringList& texts, const QVector<ImportEntry>& entries) const
+{
+    const ExportedSet exported = exportedSet(*dllImage);
+    for (int i = 0; i < entries.size(); ++i) {
+        const ImportEntry& entry = entries[i];
+        const bool found = entry.isOrdinal ? exported.ordinals.contains(entry.ordinal)
+                                           : exported.names.contains(entry.name);
+        if (!found)
+            return texts[i];
+    }
+    return QString();
 }
 
 QVector<ImportEntry> DialogAddImp::importEntries(const QStringList& texts, const QStringList& exportedNames, bool pe32)

@@ -20,7 +20,9 @@ class DialogAddImp;
 // DLL dropped on the dialog is read as an image of its own, which lists its
 // exports in the drop-down and tells exported names from ordinal texts. The
 // texts typed here become names or ordinals here; the image takes them typed.
-// A refused addition says why under the buttons, and the dialog stays.
+// With "检查导入函数是否存在" ticked and a DLL dropped, every function must be
+// one that DLL exports. A refused addition says why under the buttons, and the
+// dialog stays.
 class DialogAddImp : public QDialog {
     Q_OBJECT
 public:
@@ -47,6 +49,8 @@ public:
 
 private:
     void listExports();
+    // The text of the first entry the dropped DLL does not export, or null.
+    QString firstNotExported(const QStringList& texts, const QVector<ImportEntry>& entries) const;
 
     Ui::DialogAddImp* ui = nullptr;
     QString dllPath;

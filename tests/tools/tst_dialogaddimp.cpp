@@ -169,6 +169,8 @@ struct Dialog {
 class TestDialogAddImp : public QObject {
     Q_OBJECT
 private slots:
+    void checkBoxRefusesWhatTheDllDoesNotExport_data();
+    void checkBoxRefusesWhatTheDllDoesNotExport();
     void onlyRegularFilesAreRead();
     void initTestCase();
     void formIsFixedAndTakesDrops();
@@ -406,6 +408,46 @@ void TestDialogAddImp::onlyRegularFilesAreRead()
         QCOMPARE(d.child<QComboBox>("comboBox_api")->count(), 0);
         QCOMPARE(d.child<QLabel>("label_reason")->text(), QStringLiteral("无法读取文件：不是普通文件"));
     }
+}
+
+void TestDialogAddImp::checkBoxRefusesWhatTheDllDoesNotExport_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<QString>("reason"); // empty: added
+    QTest::newRow("checked, all exported") << true << true << QStringList{"ExpSub", "7"} << "";
+    QTest::newRow("checked, a name missing") << true << true << QStringList{"ExpSub", "Nope"} << "导入函数不存在：Nope";
+    QTest::newRow("checked, an ordinal missing") << true << true << QStringList{"3"} << "导入函数不存在：3";
+    QTest::newRow("unchecked") << false << true << QStringList{"Nope"} << "";
+    QTest::newRow("checked, no DLL dropped") << true << false << QStringList{"Nope"} << "";
+}
+
+void TestDialogAddImp::checkBoxRefusesWhatTheDllDoesNotExport()
+{
+    QFETCH(bool, checked);
+    QFETCH(bool, dropped);
+    QFETCH(QStringList, functions);
+    QFETCH(QString, reason);
+    const QByteArray file = readFile(fixturePath("hello32.exe"));
+    Dialog d(file);
+    if (dropped)
+        QVERIFY(d.drop(fixturePath("exports32.dll")));
+    else
+        d.typeDll(QStringLiteral("exports32.dll"));
+    d.child<QCheckBox>("checkBox_funcIsTrue")->setChecked(checked);
+    // The drop shows the first export in the drop-down; the user types over it.
+    d.child<QComboBox>("comboBox_api")->clearEditText();
+    d.add(functions);
+    d.click("btn_confirm");
+    if (reason.isEmpty()) {
+        QVERIFY2(!d.dialog->isVisible(), qPrintable(d.child<QLabel>("label_reason")->text()));
+        QVERIFY(bufferOf(*d.image) != file);
+        return;
+    }
+    QVERIFY(d.dialog->isVisible());
+    QCOMPARE(d.child<QLabel>("label_reason")->text(), reason);
+    QCOMPARE(bufferOf(*d.image), file);
 }
 
 QTEST_MAIN(TestDialogAddImp)
