@@ -30,6 +30,7 @@
 #include "relocwalk.h"
 #include "resourcedirview.h"
 #include "sectionheadview.h"
+#include "tlsview.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -84,11 +85,12 @@ public:
     BindImport bound;
     IATView iat;
     QTableView iatEntries;
+    TlsView tls;
     ResourceDirView resources;
 
 private:
     PageSet pages{{&info, &dos, &fileHead, &optionHead, &sections, &exports, &functions, &relocs, &relocEntries,
-                   &imports, &thunks, &bound, &iat, &iatEntries, &resources}};
+                   &imports, &thunks, &bound, &iat, &iatEntries, &tls, &resources}};
 };
 
 // Converts a few addresses of each kind in the calculator: directory and

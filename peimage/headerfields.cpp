@@ -147,6 +147,30 @@ const FieldSpec sectionSpecs[] = {
      QT_TRANSLATE_NOOP("HeaderFields", "标志(块属性)")},
 };
 
+// The TLS directory's addresses are VAs: 4 bytes in PE32, 8 in PE32+.
+const FieldSpec tlsSpecs32[] = {
+    {"StartAddressOfRawData", QV_AT(IMAGE_TLS_DIRECTORY32, StartAddressOfRawData),
+     QT_TRANSLATE_NOOP("HeaderFields", "TLS模板数据的起始VA")},
+    {"EndAddressOfRawData", QV_AT(IMAGE_TLS_DIRECTORY32, EndAddressOfRawData),
+     QT_TRANSLATE_NOOP("HeaderFields", "TLS模板数据的结束VA")},
+    {"AddressOfIndex", QV_AT(IMAGE_TLS_DIRECTORY32, AddressOfIndex),
+     QT_TRANSLATE_NOOP("HeaderFields", "加载器写入TLS索引的位置(VA)")},
+    {"AddressOfCallBacks", QV_AT(IMAGE_TLS_DIRECTORY32, AddressOfCallBacks),
+     QT_TRANSLATE_NOOP("HeaderFields", "TLS回调函数指针数组的VA，以0结尾")},
+    {"SizeOfZeroFill", QV_AT(IMAGE_TLS_DIRECTORY32, SizeOfZeroFill),
+     QT_TRANSLATE_NOOP("HeaderFields", "模板数据之后补零的字节数")},
+    {"Characteristics", QV_AT(IMAGE_TLS_DIRECTORY32, Characteristics),
+     QT_TRANSLATE_NOOP("HeaderFields", "对齐: %1")},
+};
+const FieldSpec tlsSpecs64[] = {
+    {"StartAddressOfRawData", QV_AT(IMAGE_TLS_DIRECTORY64, StartAddressOfRawData), tlsSpecs32[0].note},
+    {"EndAddressOfRawData", QV_AT(IMAGE_TLS_DIRECTORY64, EndAddressOfRawData), tlsSpecs32[1].note},
+    {"AddressOfIndex", QV_AT(IMAGE_TLS_DIRECTORY64, AddressOfIndex), tlsSpecs32[2].note},
+    {"AddressOfCallBacks", QV_AT(IMAGE_TLS_DIRECTORY64, AddressOfCallBacks), tlsSpecs32[3].note},
+    {"SizeOfZeroFill", QV_AT(IMAGE_TLS_DIRECTORY64, SizeOfZeroFill), tlsSpecs32[4].note},
+    {"Characteristics", QV_AT(IMAGE_TLS_DIRECTORY64, Characteristics), tlsSpecs32[5].note},
+};
+
 const FieldSpec exportSpecs[] = {
     {"Characteristics", QV_AT(IMAGE_EXPORT_DIRECTORY, Characteristics), QT_TRANSLATE_NOOP("HeaderFields", "未使用")},
     {"TimeDateStamp", QV_AT(IMAGE_EXPORT_DIRECTORY, TimeDateStamp), QT_TRANSLATE_NOOP("HeaderFields", "时间戳")},
@@ -290,6 +314,12 @@ QVector<HeaderField> sectionHeaderFields(const PeImage& image, int index)
 QVector<HeaderField> exportDirectoryFields(const PeImage& image)
 {
     return fieldsOf(image, image.exportDirectory, QStringLiteral("Export."), exportSpecs);
+}
+
+QVector<HeaderField> tlsDirectoryFields(const PeImage& image, quint64 directoryOffset)
+{
+    return image.is32Bit ? fieldsAt(image, directoryOffset, QStringLiteral("TLS."), tlsSpecs32)
+                         : fieldsAt(image, directoryOffset, QStringLiteral("TLS."), tlsSpecs64);
 }
 
 QVector<HeaderField> importDescriptorFields(const PeImage& image, quint64 descriptorOffset, int index)

@@ -44,6 +44,11 @@ QVector<HeaderField> sectionHeaderFields(const PeImage& image, int index);
 // DLL name and puts the time after TimeDateStamp's note.
 QVector<HeaderField> exportDirectoryFields(const PeImage& image);
 
+// The fields of the TLS directory at file offset `directoryOffset`, in the
+// image's layout (its addresses are 8-byte VAs in PE32+). Characteristics'
+// note takes the alignment it encodes as "%1".
+QVector<HeaderField> tlsDirectoryFields(const PeImage& image, quint64 directoryOffset);
+
 // The fields of the import descriptor at file offset `descriptorOffset`,
 // numbered `index` (not negative) in the ids. TimeDateStamp's note takes the
 // time as "%1"; Name's note is empty, the page shows the DLL name there.

@@ -222,6 +222,24 @@ struct IMAGE_DEBUG_DIRECTORY {
     uint32_t PointerToRawData;
 };
 
+struct IMAGE_TLS_DIRECTORY32 {
+    uint32_t StartAddressOfRawData;
+    uint32_t EndAddressOfRawData;
+    uint32_t AddressOfIndex;
+    uint32_t AddressOfCallBacks;
+    uint32_t SizeOfZeroFill;
+    uint32_t Characteristics;
+};
+
+struct IMAGE_TLS_DIRECTORY64 {
+    uint64_t StartAddressOfRawData;
+    uint64_t EndAddressOfRawData;
+    uint64_t AddressOfIndex;
+    uint64_t AddressOfCallBacks;
+    uint32_t SizeOfZeroFill;
+    uint32_t Characteristics;
+};
+
 #pragma pack(pop)
 
 // Values the program tests for.

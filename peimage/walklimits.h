@@ -30,3 +30,6 @@ constexpr int kMaxBoundImportDescriptors = 1 << 14;
 // Sections shown on the section table page (thirteen rows each): real images
 // have tens; the format allows 65,535.
 constexpr int kMaxSectionsShown = 1 << 12;
+// TLS callbacks: a real array holds a handful; a hostile one runs on to the
+// end of the file.
+constexpr int kMaxTlsCallbacks = 1 << 12;

@@ -14,6 +14,7 @@
 #include "relocview.h"
 #include "resourcedirview.h"
 #include "sectionheadview.h"
+#include "tlsview.h"
 
 #include <cstddef>
 
@@ -34,6 +35,7 @@ PageSet::PageSet(const Widgets& w)
         {w.imports, w.thunks, true, true, false, false, true},
         {w.bound, nullptr, true, false, false, false, true},
         {w.iat, w.iatEntries, true, true, false, false, true},
+        {w.tls, nullptr, true, true, true, false, true},
         {w.resources, nullptr, true, false, false, false, false},
     };
     // clang-format on

@@ -18,9 +18,10 @@ class QLabel;
 class RelocView;
 class ResourceDirView;
 class SectionHeadView;
+class TlsView;
 class TreeView;
 
-// The twelve structure pages and how they are wired: which list each shows
+// The structure pages and how they are wired: which list each shows
 // beside it, which take the status label, which a new open clears, which a
 // refresh keeps and which follow the notes switch. The main window and every
 // driver that builds the pages without it use this one list; a new page is
@@ -42,6 +43,7 @@ public:
         BindImport* bound;
         IATView* iat;
         QAbstractItemView* iatEntries;
+        TlsView* tls;
         ResourceDirView* resources;
     };
 
