@@ -3,8 +3,13 @@
 
 #include "peimage.h"
 
+#include <QDateTimeEdit>
 #include <QDebug>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QRegExp>
 #include <QRegExpValidator>
 
@@ -49,6 +54,89 @@ DialogCount::DialogCount(QWidget* parent, PeImage* image) : QDialog(parent), ui(
     connect(ui->line_rva, SIGNAL(returnPressed()), this, SLOT(on_btn_count_clicked()));
     connect(ui->line_va, SIGNAL(returnPressed()), this, SLOT(on_btn_count_clicked()));
     connect(ui->btn_close, SIGNAL(pressed()), this, SLOT(close()));
+    buildTimeTab();
+}
+
+void DialogCount::buildTimeTab()
+{
+    auto* grid = new QGridLayout(ui->tab_2);
+    const auto label = [grid](int row, const QString& text) { grid->addWidget(new QLabel(text), row, 0); };
+    stampHex = new QLineEdit;
+    stampHex->setObjectName(QStringLiteral("line_stampHex"));
+    stampHex->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[a-fA-F0-9]{1,8}")), stampHex));
+    stampDecimal = new QLineEdit;
+    stampDecimal->setObjectName(QStringLiteral("line_stampDec"));
+    stampDecimal->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[0-9]{1,10}")), stampDecimal));
+    stampUtc = new QDateTimeEdit;
+    stampUtc->setObjectName(QStringLiteral("dateTime_utc"));
+    stampUtc->setTimeSpec(Qt::UTC);
+    stampUtc->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    stampUtc->setDateTimeRange(QDateTime::fromSecsSinceEpoch(0, Qt::UTC),
+                               QDateTime::fromSecsSinceEpoch(0xFFFFFFFFll, Qt::UTC));
+    stampLocal = new QLineEdit;
+    stampLocal->setObjectName(QStringLiteral("line_stampLocal"));
+    stampLocal->setReadOnly(true);
+    stampNoteLabel = new QLabel;
+    stampNoteLabel->setObjectName(QStringLiteral("label_stampNote"));
+    stampNoteLabel->setWordWrap(true);
+    auto* reload = new QPushButton(QStringLiteral("刷新"));
+    reload->setObjectName(QStringLiteral("btn_stampPush"));
+    label(0, QStringLiteral("时间戳(16进制)"));
+    grid->addWidget(stampHex, 0, 1);
+    label(1, QStringLiteral("时间戳(10进制)"));
+    grid->addWidget(stampDecimal, 1, 1);
+    label(2, QStringLiteral("UTC时间"));
+    grid->addWidget(stampUtc, 2, 1);
+    label(3, QStringLiteral("本地时间"));
+    grid->addWidget(stampLocal, 3, 1);
+    grid->addWidget(stampNoteLabel, 4, 0, 1, 2);
+    grid->addWidget(reload, 5, 1, Qt::AlignRight);
+    grid->setRowStretch(6, 1);
+
+    connect(stampHex, &QLineEdit::textEdited, this,
+            [this](const QString& text) { showStamp(text.toUInt(nullptr, 16), stampHex); });
+    connect(stampDecimal, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const quint64 value = text.toULongLong();
+        showStamp(quint32(qMin<quint64>(value, 0xFFFFFFFFu)), stampDecimal);
+    });
+    connect(stampUtc, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& time) {
+        if (stampUtc->hasFocus())
+            showStamp(quint32(time.toSecsSinceEpoch()), stampUtc);
+    });
+    connect(reload, &QPushButton::clicked, this, &DialogCount::loadStamp);
+    loadStamp();
+}
+
+QString DialogCount::stampNote(quint32 stamp, qint64 now)
+{
+    // Nothing was linked before 1990; a time after now is a hash or a lie.
+    static const qint64 earliest = QDateTime(QDate(1990, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    if (qint64(stamp) < earliest)
+        return QStringLiteral("早于1990年：可能不是时间");
+    if (qint64(stamp) > now)
+        return QStringLiteral("晚于当前时间：可能不是时间(可复现的构建在此存放哈希)");
+    return QString();
+}
+
+void DialogCount::loadStamp()
+{
+    const bool parsed = image && image->fileBuffer && image->fileHeader;
+    showStamp(parsed ? image->fileHeader->TimeDateStamp : 0, nullptr);
+}
+
+void DialogCount::showStamp(quint32 stamp, const QObject* typedInto)
+{
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(qint64(stamp), Qt::UTC);
+    if (typedInto != stampHex)
+        stampHex->setText(QString::number(stamp, 16));
+    if (typedInto != stampDecimal)
+        stampDecimal->setText(QString::number(stamp));
+    if (typedInto != stampUtc) {
+        const QSignalBlocker quiet(stampUtc);
+        stampUtc->setDateTime(utc);
+    }
+    stampLocal->setText(utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    stampNoteLabel->setText(stampNote(stamp, QDateTime::currentSecsSinceEpoch()));
 }
 
 DialogCount::~DialogCount()

@@ -6,6 +6,9 @@
 #include <QtGlobal>
 
 class PeImage;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
 
 namespace Ui {
 class DialogCount;
@@ -31,6 +34,11 @@ public:
     // shown, as they are now.
     void setImage(PeImage* image);
 
+public:
+    // The stamp shown on the time tab: its date in UTC, in local time, and
+    // whether it can be a time at all (a reproducible build stores a hash).
+    static QString stampNote(quint32 stamp, qint64 now);
+
 private slots:
     void on_line_va_textEdited(const QString& text);
     void on_line_rva_textEdited(const QString& text);
@@ -41,6 +49,13 @@ private slots:
     void on_btn_push_clicked();
 
 private:
+    // The "计算时间" tab: a 32-bit stamp in hexadecimal and decimal, the date
+    // and time it stands for in UTC and local time, the image's own stamp
+    // shown first and on "刷新".
+    void buildTimeTab();
+    void showStamp(quint32 stamp, const QObject* typedInto);
+    void loadStamp();
+
     void markInput(int mode);
     void reloadIfStale();
     void showSection(quint64 offset);
@@ -61,4 +76,10 @@ private:
     quint64 currentOffset = 0;
     // The buffer the values above were read from.
     BufferWatch referenceWatch;
+
+    QLineEdit* stampHex = nullptr;
+    QLineEdit* stampDecimal = nullptr;
+    QDateTimeEdit* stampUtc = nullptr;
+    QLineEdit* stampLocal = nullptr;
+    QLabel* stampNoteLabel = nullptr;
 };

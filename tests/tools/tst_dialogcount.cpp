@@ -4,6 +4,8 @@
 #include "fixtures.h"
 #include "pebuilder.h"
 
+#include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -104,6 +106,8 @@ quint8* heapCopy(const QByteArray& bytes)
 class TestDialogCount : public QObject {
     Q_OBJECT
 private slots:
+    void timeTab_data();
+    void timeTab();
     void followsAnEditMadeElsewhere();
     void formAndReference_data();
     void formAndReference();
@@ -534,6 +538,56 @@ void TestDialogCount::followsAnEditMadeElsewhere()
     QVERIFY(calc.data().startsWith(QStringLiteral("12 34")));
     QCOMPARE(calc.text("line_imagebase"), QStringLiteral("500000"));
     QCOMPARE(calc.text("line_sectionIndex"), QStringLiteral("[.data] [3/3]"));
+}
+
+void TestDialogCount::timeTab_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("utc");
+    QTest::addColumn<QString>("note");
+    const QString early = QStringLiteral("早于1990年：可能不是时间");
+    const QString late = QStringLiteral("晚于当前时间：可能不是时间(可复现的构建在此存放哈希)");
+    QTest::newRow("0") << "line_stampHex" << "0" << "0" << "0" << "1970-01-01 00:00:00" << early;
+    QTest::newRow("7fffffff") << "line_stampHex" << "7fffffff" << "7fffffff" << "2147483647"
+                              << "2038-01-19 03:14:07" << late;
+    QTest::newRow("ffffffff in decimal") << "line_stampDec" << "4294967295" << "ffffffff" << "4294967295"
+                                         << "2106-02-07 06:28:15" << late;
+    QTest::newRow("past 32 bits in decimal") << "line_stampDec" << "9999999999" << "ffffffff" << "9999999999"
+                                             << "2106-02-07 06:28:15" << late;
+    QTest::newRow("2020 in hex") << "line_stampHex" << "5e0be100" << "5e0be100" << "1577836800"
+                                 << "2020-01-01 00:00:00" << QString();
+}
+
+void TestDialogCount::timeTab()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, typed);
+    QFETCH(QString, hex);
+    QFETCH(QString, decimal);
+    QFETCH(QString, utc);
+    QFETCH(QString, note);
+    PeBuilder builder;
+    Calculator calc(builder.build());
+    // The image's own stamp is shown first.
+    const quint32 own = calc.image->fileHeader->TimeDateStamp;
+    QCOMPARE(calc.text("line_stampHex"), QString::number(own, 16));
+
+    calc.line(line)->selectAll();
+    calc.type(line, typed);
+    QCOMPARE(calc.text("line_stampHex"), hex);
+    QCOMPARE(calc.text("line_stampDec"), decimal);
+    QCOMPARE(calc.dialog->findChild<QDateTimeEdit*>("dateTime_utc")->text(), utc);
+    QCOMPARE(calc.dialog->findChild<QLabel*>("label_stampNote")->text(), note);
+    QCOMPARE(calc.text("line_stampLocal"),
+             QDateTime::fromSecsSinceEpoch(qint64(hex.toUInt(nullptr, 16)), Qt::UTC)
+                 .toLocalTime()
+                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+
+    calc.click("btn_stampPush");
+    QCOMPARE(calc.text("line_stampHex"), QString::number(own, 16));
 }
 
 QTEST_MAIN(TestDialogCount)
