@@ -11,6 +11,7 @@
 #include "listreader.h"
 #include "peimage.h"
 #include "relocwalk.h"
+#include "tlswalk.h"
 
 #include <QString>
 
@@ -26,6 +27,8 @@ inline void walkAll(const PeImage& image)
 {
     ListReader reader(image);
     walkExports(image);
+    exportedSet(image);
+    walkTls(image);
     walkBoundImports(image);
     const ImportDescriptorWalk imports = walkImportDescriptors(image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
     for (int i = 0; i < qMin(imports.offsets.size(), 2); ++i) {
