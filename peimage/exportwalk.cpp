@@ -68,7 +68,10 @@ ExportedSet exportedSet(const PeImage& image)
     const IMAGE_EXPORT_DIRECTORY* directory = image.exportDirectory;
     if (!directory)
         return exported;
-    const quint32 functionCount = qMin(directory->NumberOfFunctions, quint32(kMaxExportedFunctions));
+    // Copied out: qMin takes references, and the directory may be unaligned.
+    const quint32 claimedFunctions = directory->NumberOfFunctions;
+    const quint32 claimedNames = directory->NumberOfNames;
+    const quint32 functionCount = qMin(claimedFunctions, quint32(kMaxExportedFunctions));
     const quint32 functionsOffset = image.rvaToFoa(directory->AddressOfFunctions);
     QVector<bool> present(int(functionCount), false);
     for (quint32 i = 0; i < functionCount; ++i) {
@@ -80,7 +83,7 @@ ExportedSet exportedSet(const PeImage& image)
             exported.ordinals.insert(directory->Base + i);
         }
     }
-    const quint32 nameCount = qMin(directory->NumberOfNames, quint32(kMaxExportedNames));
+    const quint32 nameCount = qMin(claimedNames, quint32(kMaxExportedNames));
     const quint32 namesOffset = image.rvaToFoa(directory->AddressOfNames);
     const quint32 ordinalsOffset = image.rvaToFoa(directory->AddressOfNameOrdinals);
     ListReader reader(image);
