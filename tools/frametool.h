@@ -53,7 +53,7 @@ private:
     void followSections(QComboBox* box, QTextEdit* preview, quint32 offset);
     void showSectionBytes(int index, QTextEdit* box, quint32 offset);
     void log(const QString& line);
-    // The Part's failure lines of a refused edit, then why it was refused.
+    // The failure lines of a refused edit, then why it was refused.
     void logRefusal(const QStringList& lines, const EditResult& result);
 
     Ui::FrameTool* ui = nullptr;

@@ -662,7 +662,7 @@ void TestMainWindow::unreadableFileSaysWhy()
     QVERIFY(!window->shownImage());
     QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()),
              QStringList{QStringLiteral("无法读取文件：不是普通文件")});
-    // A file that is read but is no PE file keeps the Part's answer.
+    // A file that is read but is no PE file still says so.
     const QString text = dir.filePath("plain.txt");
     QVERIFY(writeFile(text, "just text"));
     window->openPath(text);
