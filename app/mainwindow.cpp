@@ -116,18 +116,54 @@ void MainWindow::showPage(int stack, int index, const QString& title)
     statusLabel->setText(QString());
 }
 
-void MainWindow::on_btn_info_clicked() { showPage(1, 0, QStringLiteral("PE文件信息")); }
-void MainWindow::on_btn_dosHeader_clicked() { showPage(1, 1, QStringLiteral("DOS头部")); }
-void MainWindow::on_btn_fileHeader_clicked() { showPage(1, 2, QStringLiteral("标准头部")); }
-void MainWindow::on_btn_optionHeader_clicked() { showPage(1, 3, QStringLiteral("可选PE头")); }
-void MainWindow::on_btn_sectionHeader_clicked() { showPage(1, 4, QStringLiteral("节表")); }
-void MainWindow::on_btn_export_clicked() { showPage(2, 0, QStringLiteral("导出表信息")); }
-void MainWindow::on_btn_import_clicked() { showPage(2, 1, QStringLiteral("导入表信息")); }
-void MainWindow::on_btn_reloc_clicked() { showPage(2, 2, QStringLiteral("重定位表")); }
-void MainWindow::on_btn_tls_clicked() { showPage(2, 3, QStringLiteral("TLS表信息")); }
-void MainWindow::on_btn_iat_clicked() { showPage(2, 4, QStringLiteral("IAT表信息")); }
-void MainWindow::on_btn_resource_clicked() { showPage(2, 5, QStringLiteral("资源表")); }
-void MainWindow::on_btn_bindImport_clicked() { showPage(2, 7, QStringLiteral("绑定导入表信息")); }
+void MainWindow::on_btn_info_clicked()
+{
+    showPage(1, 0, QStringLiteral("PE文件信息"));
+}
+void MainWindow::on_btn_dosHeader_clicked()
+{
+    showPage(1, 1, QStringLiteral("DOS头部"));
+}
+void MainWindow::on_btn_fileHeader_clicked()
+{
+    showPage(1, 2, QStringLiteral("标准头部"));
+}
+void MainWindow::on_btn_optionHeader_clicked()
+{
+    showPage(1, 3, QStringLiteral("可选PE头"));
+}
+void MainWindow::on_btn_sectionHeader_clicked()
+{
+    showPage(1, 4, QStringLiteral("节表"));
+}
+void MainWindow::on_btn_export_clicked()
+{
+    showPage(2, 0, QStringLiteral("导出表信息"));
+}
+void MainWindow::on_btn_import_clicked()
+{
+    showPage(2, 1, QStringLiteral("导入表信息"));
+}
+void MainWindow::on_btn_reloc_clicked()
+{
+    showPage(2, 2, QStringLiteral("重定位表"));
+}
+void MainWindow::on_btn_tls_clicked()
+{
+    showPage(2, 3, QStringLiteral("TLS表信息"));
+}
+void MainWindow::on_btn_iat_clicked()
+{
+    showPage(2, 4, QStringLiteral("IAT表信息"));
+}
+void MainWindow::on_btn_resource_clicked()
+{
+    showPage(2, 5, QStringLiteral("资源表"));
+}
+void MainWindow::on_btn_bindImport_clicked()
+{
+    showPage(2, 7, QStringLiteral("绑定导入表信息"));
+}
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
@@ -430,9 +466,9 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::disableActions()
 {
     MyMenuBar* menu = ui->menuBar;
-    for (QAction* action : {menu->newAction, menu->copyAction, menu->pasteAction, menu->menuBarAction, menu->notesAction, menu->prefixAction, menu->decimalAction,
-                            menu->fullBytesAction, menu->refreshAction, menu->calcAction, menu->saveAction,
-                            menu->saveAsAction})
+    for (QAction* action : {menu->newAction, menu->copyAction, menu->pasteAction, menu->menuBarAction,
+                            menu->notesAction, menu->prefixAction, menu->decimalAction, menu->fullBytesAction,
+                            menu->refreshAction, menu->calcAction, menu->saveAction, menu->saveAsAction})
         action->setEnabled(false);
 }
 

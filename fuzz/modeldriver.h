@@ -139,4 +139,3 @@ inline QString runEditSequence(const QByteArray& bytes, quint32 choice)
     }
     return QString();
 }
-

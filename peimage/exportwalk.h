@@ -9,15 +9,15 @@ class PeImage;
 
 // One function of the export address table.
 struct ExportedFunction {
-    QString name;          // the exported name, or "-" when no name refers to it
+    QString name; // the exported name, or "-" when no name refers to it
     bool hasName = false;
-    quint32 address = 0;   // the address table entry (an RVA)
-    quint32 ordinal = 0;   // position in the address table plus Base
+    quint32 address = 0; // the address table entry (an RVA)
+    quint32 ordinal = 0; // position in the address table plus Base
 };
 
 struct ExportWalk {
     QVector<ExportedFunction> functions;
-    bool truncated = false;  // stopped at kMaxExportedFunctions
+    bool truncated = false; // stopped at kMaxExportedFunctions
 };
 
 // The exported functions, in address-table order. The list ends at the first

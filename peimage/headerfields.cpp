@@ -159,8 +159,7 @@ const FieldSpec tlsSpecs32[] = {
      QT_TRANSLATE_NOOP("HeaderFields", "TLS回调函数指针数组的VA，以0结尾")},
     {"SizeOfZeroFill", QV_AT(IMAGE_TLS_DIRECTORY32, SizeOfZeroFill),
      QT_TRANSLATE_NOOP("HeaderFields", "模板数据之后补零的字节数")},
-    {"Characteristics", QV_AT(IMAGE_TLS_DIRECTORY32, Characteristics),
-     QT_TRANSLATE_NOOP("HeaderFields", "对齐: %1")},
+    {"Characteristics", QV_AT(IMAGE_TLS_DIRECTORY32, Characteristics), QT_TRANSLATE_NOOP("HeaderFields", "对齐: %1")},
 };
 const FieldSpec tlsSpecs64[] = {
     {"StartAddressOfRawData", QV_AT(IMAGE_TLS_DIRECTORY64, StartAddressOfRawData), tlsSpecs32[0].note},

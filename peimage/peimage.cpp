@@ -8,15 +8,15 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cstddef>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 PeImage* currentImage = nullptr;
 
@@ -136,8 +136,8 @@ bool PeImage::parseHeaders()
         return false;
     const bool layout32 = header->Machine == IMAGE_FILE_MACHINE_I386;
     const quint64 tableOffset = quint64(lfanew) + (layout32 ? NT_SECTION_TABLE_OFFSET_32 : NT_SECTION_TABLE_OFFSET_64);
-    if (!bytesAt(tableOffset, quint64(header->NumberOfSections) * sizeof(IMAGE_SECTION_HEADER))
-        || !bytesAt(0, tableOffset))
+    if (!bytesAt(tableOffset, quint64(header->NumberOfSections) * sizeof(IMAGE_SECTION_HEADER)) ||
+        !bytesAt(0, tableOffset))
         return false;
 
     is32Bit = layout32;
@@ -160,8 +160,7 @@ bool PeImage::parseHeaders()
 // An entry with VirtualAddress 0 is absent. An RVA in no section resolves to
 // the start of the file, as the address rules say. A directory whose first
 // record would leave the buffer is treated as absent: nothing may read it.
-template <typename T>
-const T* PeImage::resolveDirectory(int index)
+template <typename T> const T* PeImage::resolveDirectory(int index)
 {
     const quint32 rva = dataDirectories[index].VirtualAddress;
     if (rva == 0)
@@ -476,8 +475,8 @@ const char* PeImage::unsafeLayout() const
     if (magic != (is32Bit ? IMAGE_NT_OPTIONAL_HDR32_MAGIC : IMAGE_NT_OPTIONAL_HDR64_MAGIC))
         return QT_TRANSLATE_NOOP("EditResult", "Machine与可选头的Magic不一致");
     // The loader finds the section table after SizeOfOptionalHeader bytes.
-    const quint64 loaderTable = quint64(ntHeadersOffset()) + 4 + sizeof(IMAGE_FILE_HEADER) +
-                                fileHeader->SizeOfOptionalHeader;
+    const quint64 loaderTable =
+        quint64(ntHeadersOffset()) + 4 + sizeof(IMAGE_FILE_HEADER) + fileHeader->SizeOfOptionalHeader;
     if (loaderTable != sectionTableOffset())
         return QT_TRANSLATE_NOOP("EditResult", "节表不在SizeOfOptionalHeader所指的位置");
     return nullptr;
@@ -497,9 +496,11 @@ void PeImage::openScope()
         {file + offsetof(IMAGE_FILE_HEADER, NumberOfSections), 2},
         {file + offsetof(IMAGE_FILE_HEADER, PointerToSymbolTable), 4},
         {optional + (is32Bit ? offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage)
-                             : offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage)), 4},
-        {optional + (is32Bit ? offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase)
-                             : offsetof(IMAGE_OPTIONAL_HEADER64, ImageBase)), is32Bit ? 4u : 8u},
+                             : offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage)),
+         4},
+        {optional +
+             (is32Bit ? offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase) : offsetof(IMAGE_OPTIONAL_HEADER64, ImageBase)),
+         is32Bit ? 4u : 8u},
     };
 }
 
@@ -595,8 +596,9 @@ EditResult PeImage::reparsed()
 EditResult PeImage::addSection(const QByteArray& name8, quint32 size)
 {
     const QByteArray shown = name8.left(IMAGE_SIZEOF_SHORT_NAME);
-    const QString text = QCoreApplication::translate("EditRecord", "新增节 %1")
-                             .arg(QString::fromLocal8Bit(shown.constData(), int(qstrnlen(shown.constData(), uint(shown.size())))));
+    const QString text =
+        QCoreApplication::translate("EditRecord", "新增节 %1")
+            .arg(QString::fromLocal8Bit(shown.constData(), int(qstrnlen(shown.constData(), uint(shown.size())))));
     return runEdit(text, [this, name8, size] { return addSectionEdit(name8, size); });
 }
 

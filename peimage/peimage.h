@@ -76,13 +76,14 @@ public:
     // Bounded reads: a pointer to `length` bytes at file offset `offset`, or
     // null when any of them lies outside the buffer.
     const quint8* bytesAt(quint64 offset, quint64 length) const;
-    template <typename T>
-    const T* at(quint64 offset) const { return reinterpret_cast<const T*>(bytesAt(offset, sizeof(T))); }
+    template <typename T> const T* at(quint64 offset) const
+    {
+        return reinterpret_cast<const T*>(bytesAt(offset, sizeof(T)));
+    }
     // A scalar at any (possibly unaligned) offset, copied out; nothing when it
     // does not lie wholly inside the buffer. Use at<T>() only for the packed
     // PE structures.
-    template <typename T>
-    std::optional<T> valueAt(quint64 offset) const
+    template <typename T> std::optional<T> valueAt(quint64 offset) const
     {
         const quint8* bytes = bytesAt(offset, sizeof(T));
         if (!bytes)
@@ -199,8 +200,7 @@ public:
     const IMAGE_RESOURCE_DIRECTORY* resourceDirectory = nullptr;
 
 private:
-    friend void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint64 delta,
-                                   bool sectionsToo);
+    friend void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint64 delta, bool sectionsToo);
 
     PeImage() = default;
     void releaseBuffer();
@@ -210,8 +210,7 @@ private:
     // cost follows what lies after `offset`); false when there is no memory
     // for it. The caller parses the headers again.
     bool growBuffer(quint64 offset, quint64 gap);
-    template <typename T>
-    const T* resolveDirectory(int index);
+    template <typename T> const T* resolveDirectory(int index);
     quint8* mutableBuffer() { return const_cast<quint8*>(fileBuffer); }
 
     // The only ways to write: bounded like bytesAt(), noted in the journal
@@ -219,8 +218,7 @@ private:
     // writes one field of the structure `s` points at, `fieldOffset` bytes
     // into it (offsetof).
     quint8* writableBytes(quint64 offset, quint64 length);
-    template <typename Structure, typename T>
-    void setField(const Structure* s, size_t fieldOffset, T value)
+    template <typename Structure, typename T> void setField(const Structure* s, size_t fieldOffset, T value)
     {
         const qint64 offset = offsetOf(s);
         if (quint8* target = offset < 0 ? nullptr : writableBytes(quint64(offset) + fieldOffset, sizeof(T)))

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "PE fields are accessed in place and need a little-endian host");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "PE fields are accessed in place and need a little-endian host");
 
 #pragma pack(push, 1)
 
@@ -243,8 +244,8 @@ struct IMAGE_TLS_DIRECTORY64 {
 #pragma pack(pop)
 
 // Values the program tests for.
-constexpr uint16_t IMAGE_DOS_SIGNATURE = 0x5A4D;     // "MZ"
-constexpr uint32_t IMAGE_NT_SIGNATURE = 0x00004550;  // "PE\0\0"
+constexpr uint16_t IMAGE_DOS_SIGNATURE = 0x5A4D;    // "MZ"
+constexpr uint32_t IMAGE_NT_SIGNATURE = 0x00004550; // "PE\0\0"
 constexpr uint16_t IMAGE_FILE_MACHINE_I386 = 0x014C;
 constexpr uint16_t IMAGE_NT_OPTIONAL_HDR32_MAGIC = 0x10B;
 constexpr uint16_t IMAGE_NT_OPTIONAL_HDR64_MAGIC = 0x20B;

@@ -125,7 +125,8 @@ Outcome writeInPlace(const QString& path, const quint8* bytes, qint64 size, QStr
     if (!saved) {
         QFile copy(copyPath);
         const QByteArray previous = copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
-        const bool restored = copy.size() == previous.size() && writeOver(descriptor, previous.constData(), previous.size());
+        const bool restored =
+            copy.size() == previous.size() && writeOver(descriptor, previous.constData(), previous.size());
         if (!restored) {
             if (problem)
                 *problem = QCoreApplication::translate("PeImage", "原文件的内容保存在 %1").arg(copyPath);

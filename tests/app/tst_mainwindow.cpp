@@ -115,15 +115,29 @@ QStringList columnZero(QAbstractItemModel* model)
 QStringList enabledActions(MyMenuBar* menu)
 {
     QStringList names;
-    const QList<QPair<QString, QAction*>> all = {
-        {"new", menu->newAction},       {"open", menu->openAction},         {"save", menu->saveAction},
-        {"saveAs", menu->saveAsAction}, {"exit", menu->exitAction},         {"calc", menu->calcAction},
-        {"refresh", menu->refreshAction}, {"undo", menu->undoAction},       {"redo", menu->redoAction},
-        {"cut", menu->cutAction},       {"copy", menu->copyAction},         {"paste", menu->pasteAction},
-        {"statusBar", menu->statusBarAction}, {"prefix", menu->prefixAction}, {"fullBytes", menu->fullBytesAction},
-        {"menuBar", menu->menuBarAction}, {"notes", menu->notesAction},    {"decimal", menu->decimalAction},
-        {"website", menu->websiteAction}, {"feedback", menu->feedbackAction}, {"settings", menu->settingsAction},
-        {"update", menu->updateAction}, {"about", menu->aboutAction}};
+    const QList<QPair<QString, QAction*>> all = {{"new", menu->newAction},
+                                                 {"open", menu->openAction},
+                                                 {"save", menu->saveAction},
+                                                 {"saveAs", menu->saveAsAction},
+                                                 {"exit", menu->exitAction},
+                                                 {"calc", menu->calcAction},
+                                                 {"refresh", menu->refreshAction},
+                                                 {"undo", menu->undoAction},
+                                                 {"redo", menu->redoAction},
+                                                 {"cut", menu->cutAction},
+                                                 {"copy", menu->copyAction},
+                                                 {"paste", menu->pasteAction},
+                                                 {"statusBar", menu->statusBarAction},
+                                                 {"prefix", menu->prefixAction},
+                                                 {"fullBytes", menu->fullBytesAction},
+                                                 {"menuBar", menu->menuBarAction},
+                                                 {"notes", menu->notesAction},
+                                                 {"decimal", menu->decimalAction},
+                                                 {"website", menu->websiteAction},
+                                                 {"feedback", menu->feedbackAction},
+                                                 {"settings", menu->settingsAction},
+                                                 {"update", menu->updateAction},
+                                                 {"about", menu->aboutAction}};
     for (const auto& entry : all) {
         if (entry.second->isEnabled())
             names << entry.first;
@@ -132,11 +146,11 @@ QStringList enabledActions(MyMenuBar* menu)
 }
 
 // 撤销 and 恢复撤销 follow the history: nothing to undo or redo here.
-const QStringList enabledWithoutImage = {"open",    "exit",     "cut",    "statusBar",
-                                         "website", "feedback", "settings", "update", "about"};
-const QStringList enabledWithImage = {"open",      "save",      "saveAs", "exit",    "calc",
-                                      "refresh",   "cut",       "statusBar", "fullBytes", "notes",
-                                      "decimal",   "website",   "feedback", "settings", "update", "about"};
+const QStringList enabledWithoutImage = {"open",     "exit",     "cut",    "statusBar", "website",
+                                         "feedback", "settings", "update", "about"};
+const QStringList enabledWithImage = {"open",     "save",      "saveAs",    "exit",  "calc",    "refresh",
+                                      "cut",      "statusBar", "fullBytes", "notes", "decimal", "website",
+                                      "feedback", "settings",  "update",    "about"};
 
 bool runCommand(const QString& program, const QStringList& args)
 {
@@ -172,8 +186,7 @@ private slots:
     void unreadableFileSaysWhy();
 
 private:
-    template <typename T>
-    T* child(const char* name) const
+    template <typename T> T* child(const char* name) const
     {
         T* found = window->findChild<T*>(QString::fromLatin1(name));
         if (!found)
@@ -231,18 +244,42 @@ void TestMainWindow::navigationButtonsSwitchPages_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("title");
-    QTest::newRow("info") << "btn_info" << "stackedWidget" << 0 << "groupBox_Context" << "PE文件信息";
-    QTest::newRow("dos") << "btn_dosHeader" << "stackedWidget" << 1 << "groupBox_Context" << "DOS头部";
-    QTest::newRow("file") << "btn_fileHeader" << "stackedWidget" << 2 << "groupBox_Context" << "标准头部";
-    QTest::newRow("optional") << "btn_optionHeader" << "stackedWidget" << 3 << "groupBox_Context" << "可选PE头";
-    QTest::newRow("sections") << "btn_sectionHeader" << "stackedWidget" << 4 << "groupBox_Context" << "节表";
-    QTest::newRow("export") << "btn_export" << "stackedWidget_2" << 0 << "groupBox_Context2" << "导出表信息";
-    QTest::newRow("import") << "btn_import" << "stackedWidget_2" << 1 << "groupBox_Context2" << "导入表信息";
-    QTest::newRow("reloc") << "btn_reloc" << "stackedWidget_2" << 2 << "groupBox_Context2" << "重定位表";
-    QTest::newRow("tls") << "btn_tls" << "stackedWidget_2" << 3 << "groupBox_Context2" << "TLS表信息";
-    QTest::newRow("iat") << "btn_iat" << "stackedWidget_2" << 4 << "groupBox_Context2" << "IAT表信息";
-    QTest::newRow("resource") << "btn_resource" << "stackedWidget_2" << 5 << "groupBox_Context2" << "资源表";
-    QTest::newRow("bound") << "btn_bindImport" << "stackedWidget_2" << 7 << "groupBox_Context2" << "绑定导入表信息";
+    QTest::newRow("info") << "btn_info"
+                          << "stackedWidget" << 0 << "groupBox_Context"
+                          << "PE文件信息";
+    QTest::newRow("dos") << "btn_dosHeader"
+                         << "stackedWidget" << 1 << "groupBox_Context"
+                         << "DOS头部";
+    QTest::newRow("file") << "btn_fileHeader"
+                          << "stackedWidget" << 2 << "groupBox_Context"
+                          << "标准头部";
+    QTest::newRow("optional") << "btn_optionHeader"
+                              << "stackedWidget" << 3 << "groupBox_Context"
+                              << "可选PE头";
+    QTest::newRow("sections") << "btn_sectionHeader"
+                              << "stackedWidget" << 4 << "groupBox_Context"
+                              << "节表";
+    QTest::newRow("export") << "btn_export"
+                            << "stackedWidget_2" << 0 << "groupBox_Context2"
+                            << "导出表信息";
+    QTest::newRow("import") << "btn_import"
+                            << "stackedWidget_2" << 1 << "groupBox_Context2"
+                            << "导入表信息";
+    QTest::newRow("reloc") << "btn_reloc"
+                           << "stackedWidget_2" << 2 << "groupBox_Context2"
+                           << "重定位表";
+    QTest::newRow("tls") << "btn_tls"
+                         << "stackedWidget_2" << 3 << "groupBox_Context2"
+                         << "TLS表信息";
+    QTest::newRow("iat") << "btn_iat"
+                         << "stackedWidget_2" << 4 << "groupBox_Context2"
+                         << "IAT表信息";
+    QTest::newRow("resource") << "btn_resource"
+                              << "stackedWidget_2" << 5 << "groupBox_Context2"
+                              << "资源表";
+    QTest::newRow("bound") << "btn_bindImport"
+                           << "stackedWidget_2" << 7 << "groupBox_Context2"
+                           << "绑定导入表信息";
 }
 
 void TestMainWindow::navigationButtonsSwitchPages()
@@ -436,8 +473,8 @@ void TestMainWindow::switchesAndShortcuts()
     MyMenuBar* menu = child<MyMenuBar>("menuBar");
     QCOMPARE(menu->refreshAction->shortcut(), QKeySequence("F5"));
     QCOMPARE(menu->saveAsAction->shortcut(), QKeySequence("Ctrl+Alt+S"));
-    for (QAction* action : {menu->menuBarAction, menu->feedbackAction, menu->settingsAction, menu->updateAction,
-                            menu->aboutAction})
+    for (QAction* action :
+         {menu->menuBarAction, menu->feedbackAction, menu->settingsAction, menu->updateAction, menu->aboutAction})
         QVERIFY(action->icon().isNull());
     QVERIFY(!menu->openAction->icon().isNull());
 
@@ -508,7 +545,8 @@ void TestMainWindow::viewsRefuseAGoneBuffer()
                 view->setCurrentIndex(cell);
                 view->slotCopy();
             }
-            const QModelIndex value = firstChild.isValid() ? model->index(0, 1, model->index(0, 0)) : model->index(0, 1);
+            const QModelIndex value =
+                firstChild.isValid() ? model->index(0, 1, model->index(0, 0)) : model->index(0, 1);
             if (value.isValid())
                 model->setData(value, "1");
         }
