@@ -270,14 +270,8 @@ void MainWindow::on_save()
     // Another program's version of the file is not overwritten unasked; not
     // overwriting it counts as a failed save.
     if (image->changedOnDisk(currentPath)) {
-        QMessageBox question(QMessageBox::Question, programName, QStringLiteral("文件已被其他程序修改，是否覆盖？"),
-                             QMessageBox::NoButton, this);
-        QPushButton* overwrite = question.addButton(QStringLiteral("覆盖"), QMessageBox::AcceptRole);
-        QPushButton* cancel = question.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        question.setDefaultButton(cancel);
-        question.setEscapeButton(cancel);
-        question.exec();
-        if (question.clickedButton() != overwrite)
+        const QStringList answers = {QStringLiteral("覆盖"), QStringLiteral("取消")};
+        if (ask(QStringLiteral("文件已被其他程序修改，是否覆盖？"), answers, 1) != 0)
             return;
     }
     QString problem;
@@ -358,19 +352,25 @@ bool MainWindow::mayDiscardChanges()
 {
     if (!image || !doc->isModified())
         return true;
-    QMessageBox question(QMessageBox::Question, programName, QStringLiteral("文件已修改，是否保存？"),
-                         QMessageBox::NoButton, this);
-    QPushButton* save = question.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
-    QPushButton* discard = question.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = question.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    question.setDefaultButton(save);
-    question.setEscapeButton(cancel);
-    question.exec();
-    if (question.clickedButton() == save) {
+    const int answer = ask(QStringLiteral("文件已修改，是否保存？"),
+                           {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")}, 0);
+    if (answer == 0) {
         on_save();
         return !doc->isModified();
     }
-    return question.clickedButton() == discard;
+    return answer == 1;
+}
+
+int MainWindow::ask(const QString& question, const QStringList& answers, int defaultAnswer)
+{
+    QMessageBox box(QMessageBox::Question, programName, question, QMessageBox::NoButton, this);
+    QList<QPushButton*> buttons;
+    for (const QString& answer : answers)
+        buttons << box.addButton(answer, QMessageBox::ActionRole);
+    box.setDefaultButton(buttons.value(defaultAnswer));
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    return buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -94,6 +95,9 @@ private:
     // With unsaved changes, asks "文件已修改，是否保存？": true when the flow
     // may go on (saved, or not to be saved), false when it stops.
     bool mayDiscardChanges();
+    // Asks `question` in a message box with one button per answer, the last
+    // one also taking Escape; the index of the answer chosen.
+    int ask(const QString& question, const QStringList& answers, int defaultAnswer);
 
     Ui::MainWindow* ui = nullptr;
     QLabel* statusLabel = nullptr;
