@@ -28,7 +28,10 @@
 #include "peinfoview.h"
 #include "relocview.h"
 #include "relocwalk.h"
+#include "resourcedataview.h"
 #include "resourcedirview.h"
+#include "resourcepreview.h"
+#include "resourcewalk.h"
 #include "sectionheadview.h"
 #include "tlsview.h"
 
@@ -87,10 +90,25 @@ public:
     QTableView iatEntries;
     TlsView tls;
     ResourceDirView resources;
+    ResourceDataView resourceFields;
+    ResourcePreview resourcePreview;
+
+    // Presses the first `count` nodes of the resource tree, which decodes
+    // each one's content for the preview.
+    void pressResources(int count = 64)
+    {
+        const std::shared_ptr<const ResourceWalk> walk = resources.shownWalk();
+        for (int node = 0; walk && node < qMin(int(walk->nodes.size()), count); ++node) {
+            const QModelIndex index = resources.indexOfNode(node);
+            if (index.isValid())
+                emit resources.pressed(index);
+        }
+    }
 
 private:
     PageSet pages{{&info, &dos, &fileHead, &optionHead, &sections, &exports, &functions, &relocs, &relocEntries,
-                   &imports, &thunks, &bound, &iat, &iatEntries, &tls, &resources}};
+                   &imports, &thunks, &bound, &iat, &iatEntries, &tls, &resources, &resourceFields,
+                   &resourcePreview}};
 };
 
 // Converts a few addresses of each kind in the calculator: directory and
@@ -134,6 +152,7 @@ inline QString driveAll(const QByteArray& bytes, PageDriver& pages)
         return QString();
     pages.show(image.get());
     pages.pressFirstRows();
+    pages.pressResources();
     runCalculator(image.get());
     pages.release();
     image->exportListing();

@@ -208,6 +208,32 @@ const FieldSpec boundImportSpecs[] = {
      QT_TRANSLATE_NOOP("HeaderFields", "依赖的DLL数目")},
 };
 
+const FieldSpec resourceDirectorySpecs[] = {
+    {"Characteristics", QV_AT(IMAGE_RESOURCE_DIRECTORY, Characteristics),
+     QT_TRANSLATE_NOOP("HeaderFields", "保留，应为0")},
+    {"TimeDateStamp", QV_AT(IMAGE_RESOURCE_DIRECTORY, TimeDateStamp),
+     QT_TRANSLATE_NOOP("HeaderFields", "时间戳: (%1)")},
+    {"MajorVersion", QV_AT(IMAGE_RESOURCE_DIRECTORY, MajorVersion), QT_TRANSLATE_NOOP("HeaderFields", "主版本号")},
+    {"MinorVersion", QV_AT(IMAGE_RESOURCE_DIRECTORY, MinorVersion), QT_TRANSLATE_NOOP("HeaderFields", "次版本号")},
+    {"NumberOfNamedEntries", QV_AT(IMAGE_RESOURCE_DIRECTORY, NumberOfNamedEntries),
+     QT_TRANSLATE_NOOP("HeaderFields", "以名称标识的项数(排在前面)")},
+    {"NumberOfIdEntries", QV_AT(IMAGE_RESOURCE_DIRECTORY, NumberOfIdEntries),
+     QT_TRANSLATE_NOOP("HeaderFields", "以ID标识的项数")},
+};
+
+const FieldSpec resourceEntrySpecs[] = {
+    {"Name", QV_AT(IMAGE_RESOURCE_DIRECTORY_ENTRY, Name), QT_TRANSLATE_NOOP("HeaderFields", "%1")},
+    {"OffsetToData", QV_AT(IMAGE_RESOURCE_DIRECTORY_ENTRY, OffsetToData), QT_TRANSLATE_NOOP("HeaderFields", "%1")},
+};
+
+const FieldSpec resourceDataSpecs[] = {
+    {"OffsetToData", QV_AT(IMAGE_RESOURCE_DATA_ENTRY, OffsetToData),
+     QT_TRANSLATE_NOOP("HeaderFields", "资源数据的RVA %1")},
+    {"Size", QV_AT(IMAGE_RESOURCE_DATA_ENTRY, Size), QT_TRANSLATE_NOOP("HeaderFields", "资源数据的字节数")},
+    {"CodePage", QV_AT(IMAGE_RESOURCE_DATA_ENTRY, CodePage), QT_TRANSLATE_NOOP("HeaderFields", "代码页")},
+    {"Reserved", QV_AT(IMAGE_RESOURCE_DATA_ENTRY, Reserved), QT_TRANSLATE_NOOP("HeaderFields", "保留")},
+};
+
 #undef QV_AT
 
 // Appends the field that `spec` places at `base` when it lies wholly inside
@@ -333,6 +359,36 @@ QVector<HeaderField> boundImportDescriptorFields(const PeImage& image, quint64 d
     if (index < 0)
         return {};
     return fieldsAt(image, descriptorOffset, QStringLiteral("BoundImport[%1].").arg(index), boundImportSpecs);
+}
+
+namespace {
+
+// "Resource." for the root, "Resource[2][0]." two levels down.
+QString resourcePrefix(const QVector<int>& path, const char* part = "")
+{
+    QString prefix = QStringLiteral("Resource");
+    for (const int position : path)
+        prefix += QStringLiteral("[%1]").arg(position);
+    return prefix + QLatin1Char('.') + QLatin1String(part);
+}
+
+} // namespace
+
+QVector<HeaderField> resourceDirectoryFields(const PeImage& image, quint64 offset, const QVector<int>& path)
+{
+    return fieldsAt(image, offset, resourcePrefix(path), resourceDirectorySpecs);
+}
+
+QVector<HeaderField> resourceEntryFields(const PeImage& image, quint64 entryOffset, const QVector<int>& path)
+{
+    if (path.isEmpty())
+        return {};
+    return fieldsAt(image, entryOffset, resourcePrefix(path, "Entry."), resourceEntrySpecs);
+}
+
+QVector<HeaderField> resourceDataEntryFields(const PeImage& image, quint64 offset, const QVector<int>& path)
+{
+    return fieldsAt(image, offset, resourcePrefix(path, "Data."), resourceDataSpecs);
 }
 
 quint64 readFieldValue(const PeImage& image, const HeaderField& field)

@@ -59,6 +59,18 @@ QVector<HeaderField> importDescriptorFields(const PeImage& image, quint64 descri
 // "%1"; OffsetModuleName's note is empty, the page shows the module name there.
 QVector<HeaderField> boundImportDescriptorFields(const PeImage& image, quint64 descriptorOffset, int index);
 
+// The resource tree's structures; `path` is the node's place below the
+// root (ResourceWalk::pathOf), part of the ids: "Resource.Characteristics"
+// for the root directory, "Resource[2].Entry.Name" for the entry that leads
+// to the root's third child, "Resource[2][0].NumberOfIdEntries" for a
+// directory, "Resource[2][0][0].Data.Size" for a data entry.
+// TimeDateStamp's note takes the time as "%1"; the entry's notes are "%1"
+// (the page says what the value means); the data entry's OffsetToData note
+// takes its file offset and section as "%1".
+QVector<HeaderField> resourceDirectoryFields(const PeImage& image, quint64 offset, const QVector<int>& path);
+QVector<HeaderField> resourceEntryFields(const PeImage& image, quint64 entryOffset, const QVector<int>& path);
+QVector<HeaderField> resourceDataEntryFields(const PeImage& image, quint64 offset, const QVector<int>& path);
+
 // The field's bytes as a little-endian number, zero-extended (a signed field's
 // caller reads the low `size` bytes as two's complement). A field wider than 8
 // bytes gives its first 4, as the pages show the data directory array. 0 when

@@ -212,6 +212,20 @@ struct IMAGE_RESOURCE_DIRECTORY {
     uint16_t NumberOfIdEntries;
 };
 
+// Follows its directory, named entries first. Both fields hold offsets from
+// the start of the resource directory when their high bit is set.
+struct IMAGE_RESOURCE_DIRECTORY_ENTRY {
+    uint32_t Name;         // high bit: offset of a length-prefixed UTF-16 name; else the ID in the low 16 bits
+    uint32_t OffsetToData; // high bit: offset of a subdirectory; else offset of a data entry
+};
+
+struct IMAGE_RESOURCE_DATA_ENTRY {
+    uint32_t OffsetToData; // an RVA, unlike the offsets that lead to it
+    uint32_t Size;
+    uint32_t CodePage;
+    uint32_t Reserved;
+};
+
 struct IMAGE_DEBUG_DIRECTORY {
     uint32_t Characteristics;
     uint32_t TimeDateStamp;
@@ -285,6 +299,9 @@ static_assert(sizeof(IMAGE_NT_HEADERS64) == NT_SECTION_TABLE_OFFSET_64);
 static_assert(sizeof(IMAGE_SECTION_HEADER) == 40);
 static_assert(sizeof(IMAGE_EXPORT_DIRECTORY) == 40);
 static_assert(sizeof(IMAGE_IMPORT_DESCRIPTOR) == 20);
+static_assert(sizeof(IMAGE_RESOURCE_DIRECTORY) == 16);
+static_assert(sizeof(IMAGE_RESOURCE_DIRECTORY_ENTRY) == 8);
+static_assert(sizeof(IMAGE_RESOURCE_DATA_ENTRY) == 16);
 static_assert(sizeof(IMAGE_BASE_RELOCATION) == 8);
 static_assert(sizeof(IMAGE_BOUND_IMPORT_DESCRIPTOR) == 8);
 static_assert(sizeof(IMAGE_DEBUG_DIRECTORY) == 28);

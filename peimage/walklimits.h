@@ -33,3 +33,13 @@ constexpr int kMaxSectionsShown = 1 << 12;
 // TLS callbacks: a real array holds a handful; a hostile one runs on to the
 // end of the file.
 constexpr int kMaxTlsCallbacks = 1 << 12;
+// Resource directories and data entries: a directory holds at most 2 × 65,535
+// entries and a real tree a few thousand in all; a tree of shared
+// subdirectories would otherwise multiply without end.
+constexpr int kMaxResourceNodes = 1 << 17;
+// Resource tree depth: the loader reads three levels below the root; deeper
+// directories are shown but not walked.
+constexpr int kMaxResourceDepth = 8;
+// Characters of a resource name read: real names are identifiers of a few
+// dozen characters; the length word allows 65,535.
+constexpr int kMaxResourceNameLength = 256;

@@ -12,6 +12,7 @@
 #include "peinfoview.h"
 #include "pestructs.h"
 #include "relocview.h"
+#include "resourcedataview.h"
 #include "resourcedirview.h"
 #include "sectionheadview.h"
 #include "tlsview.h"
@@ -36,9 +37,10 @@ PageSet::PageSet(const Widgets& w)
         {w.bound, nullptr, true, false, false, false, true},
         {w.iat, w.iatEntries, true, true, false, false, true},
         {w.tls, nullptr, true, true, true, false, true},
-        {w.resources, nullptr, true, false, false, false, false},
+        {w.resources, w.resourceFields, true, true, true, false, true},
     };
     // clang-format on
+    w.resources->setPreview(w.resourcePreview);
 }
 
 QList<TreeView*> PageSet::views() const
@@ -53,8 +55,11 @@ QList<TreeView*> PageSet::notedViews() const
 {
     QList<TreeView*> result;
     for (const Page& page : pages) {
-        if (page.notesSwitch)
-            result << page.view;
+        if (!page.notesSwitch)
+            continue;
+        result << page.view;
+        if (auto* fields = qobject_cast<TreeView*>(page.companion))
+            result << fields;
     }
     return result;
 }

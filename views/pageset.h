@@ -16,7 +16,9 @@ class PeInfoView;
 class QAbstractItemView;
 class QLabel;
 class RelocView;
+class ResourceDataView;
 class ResourceDirView;
+class ResourcePreview;
 class SectionHeadView;
 class TlsView;
 class TreeView;
@@ -45,13 +47,16 @@ public:
         QAbstractItemView* iatEntries;
         TlsView* tls;
         ResourceDirView* resources;
+        ResourceDataView* resourceFields;
+        ResourcePreview* resourcePreview;
     };
 
     explicit PageSet(const Widgets& widgets);
 
     // In the order an open feeds them.
     QList<TreeView*> views() const;
-    // The pages whose note column the notes switch hides.
+    // The pages, and the field trees beside them, whose note column the
+    // notes switch hides.
     QList<TreeView*> notedViews() const;
 
     // Gives every page `image` (the summary no status label), wires the

@@ -1,15 +1,217 @@
 #include "resourcedirview.h"
 
+#include "peimage.h"
+#include "resourcedataview.h"
+#include "resourcepreview.h"
+#include "resourcewalk.h"
+#include "truncatedrow.h"
+
+#include <QDebug>
+#include <QStandardItemModel>
+
+namespace {
+
+constexpr int kNodeRole = Qt::UserRole + 1;
+
+QString nodeLabel(const ResourceWalk& walk, const ResourceNode& node)
+{
+    if (node.parent < 0)
+        return QStringLiteral("资源目录");
+    if (node.depth == 1)
+        return resourceTypeName(node);
+    if (node.depth == 3 && !node.named)
+        return QStringLiteral("语言 ") + resourceLanguageName(node.id);
+    Q_UNUSED(walk);
+    return resourceEntryName(node);
+}
+
+QString nodeNote(const ResourceNode& node)
+{
+    QStringList parts;
+    if (node.kind == ResourceNode::Directory) {
+        if (node.problem != ResourceNode::OutsideFile)
+            parts << QStringLiteral("%1项").arg(node.declaredEntries);
+    } else if (node.problem == ResourceNode::None) {
+        parts << QStringLiteral("大小: %1  RVA: %2").arg(node.dataSize).arg(node.dataRva, 0, 16);
+    }
+    switch (node.problem) {
+    case ResourceNode::Loop:
+        parts << QStringLiteral("循环: 指向上级目录，不再展开");
+        break;
+    case ResourceNode::TooDeep:
+        parts << QStringLiteral("层次过深，不再展开");
+        break;
+    case ResourceNode::OutsideFile:
+        parts << QStringLiteral("不在文件中");
+        break;
+    case ResourceNode::None:
+        break;
+    }
+    if (node.kind == ResourceNode::Directory && node.problem == ResourceNode::None &&
+        node.children.size() < node.declaredEntries && !node.childrenCut)
+        parts << QStringLiteral("%1项不在文件中").arg(node.declaredEntries - node.children.size());
+    if (node.childrenCut)
+        parts << truncatedRowText();
+    if (node.nameCut)
+        parts << QStringLiteral("名称不完整");
+    return parts.join(QStringLiteral("   "));
+}
+
+} // namespace
+
 ResourceDirView::ResourceDirView(QWidget* parent) : TreeView(parent)
 {
 }
 
-// The resource page shows no content: no rows, no model, no connections.
-void ResourceDirView::rebuild()
+void ResourceDirView::setCompanionView(QAbstractItemView* view)
 {
+    fields = qobject_cast<ResourceDataView*>(view);
+}
+
+void ResourceDirView::setPreview(ResourcePreview* newPreview)
+{
+    preview = newPreview;
+}
+
+void ResourceDirView::clearData()
+{
+    TreeView::clearData();
+    walk.reset();
+    // The field tree follows this page's image: the one it had may be gone.
+    if (fields) {
+        fields->setImage(image, statusLabel);
+        fields->showNode(nullptr, -1);
+    }
+    if (preview)
+        preview->clear();
 }
 
 FieldRowList* ResourceDirView::buildRows()
 {
-    return nullptr;
+    auto* list = new FieldRowList;
+    if (!image || !image->fileBuffer) {
+        qDebug() << "未初始化";
+        return list;
+    }
+    auto fresh = std::make_shared<ResourceWalk>(walkResources(*image));
+    walk = fresh;
+    // One row per node, in the walk's order: row i is node i.
+    for (const ResourceNode& node : fresh->nodes) {
+        const bool isRoot = node.parent < 0;
+        const quint64 structure = isRoot ? node.offset : node.entryOffset;
+        const int size = isRoot ? int(sizeof(IMAGE_RESOURCE_DIRECTORY)) : int(sizeof(IMAGE_RESOURCE_DIRECTORY_ENTRY));
+        const QString offsetText =
+            node.offset ? fieldValueText(node.offset, 4) : QStringLiteral("-");
+        list->append(createRow(nodeLabel(*fresh, node), offsetText, size,
+                               structure ? image->bytesAt(structure, quint64(size)) : nullptr, nodeNote(node)));
+    }
+    return list;
+}
+
+QStandardItemModel* ResourceDirView::buildModel(FieldRowList* rowList)
+{
+    auto* result = new QStandardItemModel;
+    setHeaderLabels(result, {QStringLiteral("资源"), QStringLiteral("偏移"), QStringLiteral("说明")});
+    if (!rowList || !walk)
+        return result;
+    if (!walk->present) {
+        result->appendRow(new QStandardItem(QStringLiteral("无资源表")));
+        return result;
+    }
+    QVector<QStandardItem*> items(walk->nodes.size(), nullptr);
+    for (int i = 0; i < walk->nodes.size() && i < rowList->size(); ++i) {
+        const FieldRow* row = rowList->at(i);
+        auto* name = new QStandardItem(row->name);
+        name->setData(i, kNodeRole);
+        name->setData(row->note, Qt::StatusTipRole);
+        const QList<QStandardItem*> cells{name, new QStandardItem(row->valueText), new QStandardItem(row->note)};
+        const int parent = walk->nodes[i].parent;
+        if (parent >= 0 && items[parent])
+            items[parent]->appendRow(cells);
+        else
+            result->appendRow(cells);
+        items[i] = name;
+    }
+    if (walk->truncated)
+        result->appendRow(new QStandardItem(truncatedRowText()));
+    return result;
+}
+
+void ResourceDirView::afterRebuild()
+{
+    // The types at a glance.
+    if (model && walk && !walk->nodes.isEmpty())
+        expand(model->index(0, 0));
+    if (fields) {
+        fields->setImage(image, statusLabel);
+        fields->showNode(walk, -1);
+    }
+    if (preview)
+        preview->clear();
+    nodeShown = false;
+}
+
+FieldRow* ResourceDirView::rowAt(const QModelIndex& index) const
+{
+    if (!rows || !index.isValid())
+        return nullptr;
+    const QVariant node = index.sibling(index.row(), 0).data(kNodeRole);
+    if (!node.isValid() || node.toInt() < 0 || node.toInt() >= rows->size())
+        return nullptr;
+    return rows->at(node.toInt());
+}
+
+QModelIndex ResourceDirView::indexOfNode(int node) const
+{
+    if (!model || !walk || node < 0 || node >= walk->nodes.size())
+        return {};
+    QVector<int> chain;
+    for (int at = node; at >= 0; at = walk->nodes[at].parent)
+        chain.prepend(at);
+    QModelIndex index;
+    for (const int at : chain) {
+        // A node's row among its siblings is its place among the children
+        // the walk reached.
+        const int parent = walk->nodes[at].parent;
+        const int row = parent < 0 ? 0 : int(walk->nodes[parent].children.indexOf(at));
+        index = model->index(row, 0, index);
+        if (!index.isValid())
+            return {};
+    }
+    return index;
+}
+
+void ResourceDirView::showLabel(QModelIndex index)
+{
+    TreeView::showLabel(index);
+    const QVariant node = index.sibling(index.row(), 0).data(kNodeRole);
+    if (node.isValid() && rowsAreLive())
+        showNode(node.toInt());
+}
+
+void ResourceDirView::showNode(int node)
+{
+    if (!walk || node < 0 || node >= walk->nodes.size())
+        return;
+    shownPath = walk->pathOf(node);
+    nodeShown = true;
+    if (fields) {
+        fields->setImage(image, statusLabel);
+        fields->showNode(walk, node);
+    }
+    if (preview && image)
+        preview->showResource(*image, *walk, node);
+}
+
+int ResourceDirView::companionRow() const
+{
+    return nodeShown ? 0 : -1;
+}
+
+void ResourceDirView::refillCompanion(int row)
+{
+    Q_UNUSED(row);
+    if (!walk)
+        return;
+    showNode(walk->nodeAt(shownPath));
 }

@@ -134,29 +134,62 @@ void TreeView::rebuild()
     afterRebuild();
 }
 
+namespace {
+
+// A row's place as the positions from the top level down, which survives a
+// rebuild that makes the same rows again.
+QVector<int> rowPath(QModelIndex index)
+{
+    QVector<int> path;
+    for (; index.isValid(); index = index.parent())
+        path.prepend(index.row());
+    return path;
+}
+
+QModelIndex indexAtPath(const QAbstractItemModel* model, const QVector<int>& path, int column = 0)
+{
+    QModelIndex index;
+    for (int i = 0; i < path.size(); ++i) {
+        index = model->index(path[i], i + 1 == path.size() ? column : 0, index);
+        if (!index.isValid())
+            return {};
+    }
+    return index;
+}
+
+} // namespace
+
 void TreeView::refresh()
 {
     const int scroll = verticalScrollBar()->value();
     const QModelIndex current = currentIndex();
-    const int currentRow = current.row();
+    const QVector<int> currentPath = rowPath(current);
     const int currentColumn = current.column();
-    const int currentParent = current.parent().isValid() ? current.parent().row() : -1;
-    QList<int> expanded;
-    for (int row = 0; model && row < model->rowCount(); ++row) {
-        if (isExpanded(model->index(row, 0)))
-            expanded << row;
+    // Expanded rows, parents before their children; only the rows under an
+    // expanded one can be expanded and visible.
+    QVector<QVector<int>> expanded;
+    QVector<QModelIndex> pending;
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        pending << model->index(row, 0);
+    for (int next = 0; next < pending.size(); ++next) {
+        const QModelIndex index = pending[next];
+        if (!isExpanded(index))
+            continue;
+        expanded << rowPath(index);
+        for (int row = 0; row < model->rowCount(index); ++row)
+            pending << model->index(row, 0, index);
     }
     const int companion = companionRow();
 
     rebuild();
     if (!model)
         return;
-    for (const int row : expanded) {
-        if (row < model->rowCount())
-            expand(model->index(row, 0));
+    for (const QVector<int>& path : expanded) {
+        const QModelIndex index = indexAtPath(model, path);
+        if (index.isValid())
+            expand(index);
     }
-    const QModelIndex parent = currentParent >= 0 ? model->index(currentParent, 0) : QModelIndex();
-    const QModelIndex restored = model->index(currentRow, currentColumn, parent);
+    const QModelIndex restored = currentPath.isEmpty() ? QModelIndex() : indexAtPath(model, currentPath, currentColumn);
     if (restored.isValid())
         setCurrentIndex(restored);
     if (companion >= 0)

@@ -38,6 +38,13 @@ inline quint64 u64At(const QByteArray& bytes, qint64 offset)
     return qFromLittleEndian<quint64>(bytes.constData() + offset);
 }
 
+inline QByteArray le16(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
 inline QByteArray le32(quint32 value)
 {
     QByteArray bytes(4, '\0');

@@ -3,7 +3,6 @@
 #include "iatview.h"
 #include "pebuilder.h"
 #include "peimage.h"
-#include "resourcedirview.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -134,7 +133,6 @@ private slots:
     void iatCountsInLabel();
     void iatOutsideEverySection();
     void iatMenu();
-    void resourcePageStaysEmpty();
 };
 
 void TestBoundIatViews::boundDescriptors_data()
@@ -374,21 +372,6 @@ void TestBoundIatViews::iatMenu()
     QCOMPARE(table.opened, 1);
     QCOMPARE(table.actions, QStringList{"复制"});
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("77000110"));
-}
-
-void TestBoundIatViews::resourcePageStaysEmpty()
-{
-    auto image = load(readFile(fixturePath(QStringLiteral("hello64.exe"))));
-    QVERIFY(image);
-    QVERIFY(image->resourceDirectory);
-    QLabel label;
-    Probe<ResourceDirView> view;
-    view.setImage(image.get(), &label);
-    view.rebuild();
-    view.rebuild();
-    QVERIFY(!modelOf(view) || modelOf(view)->rowCount() == 0);
-    QCOMPARE(view.receiversOf(SIGNAL(pressed(QModelIndex))), 0);
-    QCOMPARE(view.receiversOf(SIGNAL(customContextMenuRequested(QPoint))), 0);
 }
 
 QTEST_MAIN(TestBoundIatViews)
