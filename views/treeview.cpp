@@ -165,17 +165,18 @@ void TreeView::refresh()
     const QModelIndex current = currentIndex();
     const QVector<int> currentPath = rowPath(current);
     const int currentColumn = current.column();
-    // Expanded rows, parents before their children; only the rows under an
-    // expanded one can be expanded and visible.
+    // Expanded rows, parents before their children. A row stays expanded
+    // under a collapsed parent and shows so when the parent opens again.
     QVector<QVector<int>> expanded;
     QVector<QModelIndex> pending;
     for (int row = 0; model && row < model->rowCount(); ++row)
         pending << model->index(row, 0);
     for (int next = 0; next < pending.size(); ++next) {
         const QModelIndex index = pending[next];
-        if (!isExpanded(index))
+        if (!model->hasChildren(index))
             continue;
-        expanded << rowPath(index);
+        if (isExpanded(index))
+            expanded << rowPath(index);
         for (int row = 0; row < model->rowCount(index); ++row)
             pending << model->index(row, 0, index);
     }
