@@ -11,6 +11,8 @@
 #include "listreader.h"
 #include "peimage.h"
 #include "relocwalk.h"
+#include "resourcecontent.h"
+#include "resourcewalk.h"
 #include "tlswalk.h"
 
 #include <QString>
@@ -29,6 +31,21 @@ inline void walkAll(const PeImage& image)
     walkExports(image);
     exportedSet(image);
     walkTls(image);
+    // The resource tree and what the previews decode of its first entries.
+    const ResourceWalk resources = walkResources(image);
+    for (int node = 0, decoded = 0; node < resources.nodes.size() && decoded < 32; ++node) {
+        if (resources.nodes[node].kind != ResourceNode::Data)
+            continue;
+        ++decoded;
+        const QByteArray bytes = resourceBytes(image, resources.nodes[node]).bytes;
+        decodeVersionInfo(bytes);
+        decodeStringTable(bytes, resources.nodes[node].id);
+        decodeIconGroup(bytes);
+        assembleIconGroup(image, resources, node);
+        bitmapFile(bytes);
+        looksLikeText(bytes);
+        resourceText(bytes);
+    }
     walkBoundImports(image);
     const ImportDescriptorWalk imports = walkImportDescriptors(image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
     for (int i = 0; i < qMin(imports.offsets.size(), 2); ++i) {

@@ -139,9 +139,19 @@ QStandardItemModel* ResourceDirView::buildModel(FieldRowList* rowList)
 
 void ResourceDirView::afterRebuild()
 {
-    // The types at a glance.
-    if (model && walk && !walk->nodes.isEmpty())
+    // The types at a glance, their names whole.
+    if (model && walk && !walk->nodes.isEmpty()) {
         expand(model->index(0, 0));
+        // Wide enough for the labels down to the languages; measured here
+        // because a page built while hidden has no layout to measure.
+        int width = 0;
+        const int measured = qMin(rows ? rows->size() : 0, 4096);
+        for (int i = 0; i < measured; ++i) {
+            const int depth = walk->nodes[i].depth;
+            width = qMax(width, fontMetrics().horizontalAdvance(rows->at(i)->name) + indentation() * (depth + 1));
+        }
+        setColumnWidth(0, qMin(width + 16, 480));
+    }
     if (fields) {
         fields->setImage(image, statusLabel);
         fields->showNode(walk, -1);

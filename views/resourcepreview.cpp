@@ -335,6 +335,7 @@ bool ResourcePreview::showImages(const QByteArray& file, const char* format, con
 
     auto* strip = new QWidget;
     auto* row = new QHBoxLayout(strip);
+    row->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     for (const QImage& image : decoded) {
         auto* cell = new QVBoxLayout;
         auto* picture = new QLabel(strip);
