@@ -23,11 +23,6 @@ const std::vector<ModelEdit>& structuralEdits()
     return modelEdits();
 }
 
-QByteArray le16(quint16 value)
-{
-    return QByteArray(reinterpret_cast<const char*>(&value), 2);
-}
-
 // One import of ordinal 1 from a.dll, described at RVA 0x1100 of .text, and
 // a second section whose raw data starts at file offset 0: the headers.
 QByteArray importsAndAHeaderSection()
