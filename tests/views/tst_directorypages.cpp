@@ -6,7 +6,10 @@
 #include "importview.h"
 #include "peimage.h"
 #include "relocview.h"
+#include "resourcedataview.h"
 #include "resourcedirview.h"
+#include "resourcepreview.h"
+#include "resourcewalk.h"
 
 #include <QDir>
 #include <QLabel>
@@ -44,6 +47,8 @@ struct Pages {
     Probe<QTableView> iatTable;
     Probe<IATView> iat;
     ResourceDirView resources;
+    ResourceDataView resourceFields;
+    ResourcePreview resourcePreview;
 
     QList<TreeView*> views() { return {&exports, &functions, &relocs, &imports, &bound, &iat, &resources}; }
 
@@ -54,6 +59,8 @@ struct Pages {
         relocs.setCompanionView(&relocEntries);
         imports.setCompanionView(&thunks);
         iat.setCompanionView(&iatTable);
+        resources.setCompanionView(&resourceFields);
+        resources.setPreview(&resourcePreview);
         for (TreeView* view : views())
             view->rebuild();
     }
@@ -86,7 +93,7 @@ private slots:
     void staleBufferIsNeverTouched();
 };
 
-// Every page builds, and every list entry can be pressed, for every file of
+// Every page builds, and every list entry (every resource) can be pressed, for every file of
 // the hostile corpus; the sanitizers turn any stray read into a failure.
 void TestDirectoryPages::hostileCorpus()
 {
@@ -110,6 +117,10 @@ void TestDirectoryPages::hostileCorpus()
         const QModelIndex firstDll = modelOf(pages.imports)->index(0, 0);
         for (int j = 0; j < 5 && firstDll.isValid(); ++j)
             emit pages.imports.pressed(modelOf(pages.imports)->index(j, 1, firstDll));
+        // Every resource node, down to the content each one decodes.
+        const std::shared_ptr<const ResourceWalk> walk = pages.resources.shownWalk();
+        for (int node = 0; walk && node < qMin(int(walk->nodes.size()), 256); ++node)
+            emit pages.resources.pressed(pages.resources.indexOfNode(node));
     }
     QVERIFY(opened > 100);
 }
