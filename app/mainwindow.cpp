@@ -1,17 +1,23 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "appsettings.h"
+#include "buildinfo.h"
 #include "dialogabout.h"
 #include "dialogaddimp.h"
 #include "dialogcount.h"
+#include "dialogfeedback.h"
+#include "dialogsettings.h"
 #include "document.h"
 #include "frametool.h"
 #include "pageset.h"
 #include "peimage.h"
+#include "usermanual.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -70,6 +76,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(menu->notesAction, SIGNAL(triggered(bool)), this, SLOT(on_showNotes()));
     connect(menu->decimalAction, SIGNAL(triggered(bool)), this, SLOT(on_showBinary()));
     connect(menu->aboutAction, SIGNAL(triggered(bool)), this, SLOT(showAbout()));
+    connect(menu->settingsAction, &QAction::triggered, this, &MainWindow::showSettings);
+    connect(menu->feedbackAction, &QAction::triggered, this, &MainWindow::showFeedback);
+    connect(menu->websiteAction, &QAction::triggered, this, &MainWindow::showManual);
+    connect(menu->updateAction, &QAction::triggered, this, &MainWindow::showUpdate);
+    applySettings();
     disableActions();
     updateUndoActions();
 }
@@ -454,6 +465,62 @@ void MainWindow::showAbout()
     if (!aboutDialog)
         aboutDialog = new DialogAbout(this);
     aboutDialog->show();
+}
+
+void MainWindow::showSettings()
+{
+    if (!settingsDialog) {
+        settingsDialog = new DialogSettings(this);
+        connect(settingsDialog, &QDialog::accepted, this, &MainWindow::applySettings);
+    }
+    settingsDialog->open();
+}
+
+void MainWindow::applySettings()
+{
+    const QFont font = AppSettings().pageFont();
+    for (TreeView* view : pages->views())
+        view->setFont(font);
+    // The lists beside the pages show the same hexadecimal columns; taking
+    // every list of the two page stacks keeps a new companion from being missed.
+    for (QStackedWidget* stack : {ui->stackedWidget, ui->stackedWidget_2}) {
+        for (QAbstractItemView* list : stack->findChildren<QAbstractItemView*>())
+            list->setFont(font);
+    }
+}
+
+void MainWindow::showFeedback()
+{
+    if (!feedbackDialog)
+        feedbackDialog = new DialogFeedback(this);
+    feedbackDialog->setFile(image, image && doc->isModified());
+    feedbackDialog->show();
+    feedbackDialog->raise();
+}
+
+void MainWindow::showManual()
+{
+    const QString index = UserManual::indexPath();
+    if (index.isEmpty()) {
+        QMessageBox::warning(this, programName,
+                             QStringLiteral("找不到用户手册，已查找：\n%1").arg(UserManual::candidates().join('\n')));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(index)))
+        statusLabel->setText(QStringLiteral("无法用浏览器打开用户手册：%1").arg(index));
+}
+
+void MainWindow::showUpdate()
+{
+    if (!updateBox) {
+        const QString text =
+            QStringLiteral("已安装版本：%1\n构建日期：%2\n\n更新随系统的软件包发布，请用系统的软件包管理器更新。")
+                .arg(BuildInfo::version(), BuildInfo::date());
+        updateBox = new QMessageBox(QMessageBox::Information, QStringLiteral("更新"), text, QMessageBox::Ok, this);
+        updateBox->setModal(false);
+    }
+    updateBox->show();
+    updateBox->raise();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -12,10 +12,13 @@
 class DialogAbout;
 class DialogAddImp;
 class DialogCount;
+class DialogFeedback;
+class DialogSettings;
 class Document;
 class FrameTool;
 class PeImage;
 class QLabel;
+class QMessageBox;
 class TreeView;
 
 namespace Ui {
@@ -68,6 +71,12 @@ private slots:
     void on_showCountDialog();
     void on_tabWidget_currentChanged(int index);
     void showAbout();
+    void showSettings();
+    // Settings stored: the pages take the font now, as they do at start-up.
+    void applySettings();
+    void showFeedback();
+    void showManual();
+    void showUpdate();
     void on_btn_tls_clicked();
     void on_btn_iat_clicked();
     void on_btn_resource_clicked();
@@ -111,6 +120,9 @@ private:
     DialogCount* countDialog = nullptr;
     FrameTool* toolPanel = nullptr;
     DialogAbout* aboutDialog = nullptr;
+    DialogSettings* settingsDialog = nullptr;
+    DialogFeedback* feedbackDialog = nullptr;
+    QMessageBox* updateBox = nullptr;
     DialogAddImp* addImportDialog = nullptr;
     std::unique_ptr<PageSet> pages;
     Document* doc = nullptr;

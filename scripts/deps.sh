@@ -1,8 +1,10 @@
 # Debian packages the project needs, sourced by run.sh and test.sh.
 
-# To build and run the program.
+# To build and run the program. Noto Mono is the pages' monospace font where
+# Source Code Pro (which Debian does not package) is missing, so hexadecimal
+# digits line up on a fresh machine.
 QV_BUILD_PACKAGES=(
-  cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools fonts-wqy-microhei
+  cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools fonts-wqy-microhei fonts-noto-mono
 )
 
 # Additionally, to build and run the tests: mingw-w64 builds the PE fixtures,

@@ -1,8 +1,12 @@
 // The real main window on the offscreen platform: drops, titles, pages,
-// action states, saving and its failures, file names, and views whose buffer
-// is gone.
+// action states, saving and its failures, file names, views whose buffer
+// is gone, and the Help menu's windows.
 
+#include "appsettings.h"
+#include "buildinfo.h"
 #include "dialogcount.h"
+#include "dialogfeedback.h"
+#include "dialogsettings.h"
 #include "document.h"
 #include "fileencoding.h"
 #include "fixtures.h"
@@ -15,19 +19,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -159,6 +169,15 @@ bool runCommand(const QString& program, const QStringList& args)
 
 } // namespace
 
+// Takes the URLs the desktop would open, so no browser starts.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -184,6 +203,9 @@ private slots:
     void historyBudgetIsReported();
     void fileChangedOnDiskIsNotOverwrittenUnasked();
     void unreadableFileSaysWhy();
+    void helpMenuOpensItsWindows();
+    void websiteOpensTheManual();
+    void fontChosenInSettingsReachesThePages();
 
 private:
     template <typename T> T* child(const char* name) const
@@ -203,6 +225,8 @@ void TestMainWindow::initTestCase()
 {
     useUtf8FileNames();
     QVERIFY(dir.isValid());
+    // The window reads the stored settings when it is built.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
 }
 
 void TestMainWindow::init()
@@ -728,6 +752,115 @@ void TestMainWindow::historyBudgetIsReported()
     QCOMPARE(redo->text(), QStringLiteral("恢复撤销 合并节"));
     QCOMPARE(redo->shortcut(), QKeySequence(QKeySequence::Redo));
     QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+}
+
+void TestMainWindow::helpMenuOpensItsWindows()
+{
+    MyMenuBar* menu = child<MyMenuBar>("menuBar");
+    for (int round = 0; round < 2; ++round) {
+        menu->settingsAction->trigger();
+        menu->feedbackAction->trigger();
+        menu->updateAction->trigger();
+    }
+    // Made once, shown again.
+    QCOMPARE(window->findChildren<DialogSettings*>().size(), 1);
+    QCOMPARE(window->findChildren<DialogFeedback*>().size(), 1);
+    auto* settings = window->findChild<DialogSettings*>();
+    QVERIFY(settings->isVisible());
+    QCOMPARE(settings->windowTitle(), QStringLiteral("设置"));
+    auto* feedback = window->findChild<DialogFeedback*>();
+    QVERIFY(feedback->isVisible());
+    QVERIFY(feedback->report().contains(QStringLiteral("未打开文件")));
+    QMessageBox* update = nullptr;
+    for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+        if (box->windowTitle() == QStringLiteral("更新")) {
+            QVERIFY(!update);
+            update = box;
+        }
+    }
+    QVERIFY(update && update->isVisible());
+    QVERIFY(update->text().contains(BuildInfo::version()));
+    QVERIFY(update->text().contains(BuildInfo::date()));
+    QVERIFY(update->text().contains(QStringLiteral("更新随系统的软件包发布")));
+
+    // The report follows the file open when it is asked for, without its path.
+    const QString path = dir.filePath("reported.exe");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixturePath("hello64.exe"), path));
+    window->openPath(path);
+    flipByte(window->shownImage(), 0x40);
+    menu->feedbackAction->trigger();
+    QVERIFY(feedback->report().split('\n').contains(QStringLiteral("  格式：PE32+")));
+    QVERIFY(feedback->report().split('\n').contains(QStringLiteral("  已修改：是")));
+    QVERIFY(!feedback->report().contains(QStringLiteral("reported")));
+    settings->reject();
+}
+
+void TestMainWindow::websiteOpensTheManual()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    // Without a manual a message box would wait for an answer.
+    auto complaint = std::make_shared<QString>();
+    QTimer::singleShot(0, [complaint] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *complaint = box->text();
+            box->close();
+        }
+    });
+    child<MyMenuBar>("menuBar")->websiteAction->trigger();
+    QCOMPARE(*complaint, QString());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls.size(), 1);
+    const QUrl url = catcher.urls.first();
+    QVERIFY(url.isLocalFile());
+    QCOMPARE(QFileInfo(url.toLocalFile()).fileName(), QStringLiteral("index.html"));
+    QVERIFY2(QFileInfo(url.toLocalFile()).isFile(), qPrintable(url.toString()));
+    const QByteArray page = readFile(url.toLocalFile());
+    QVERIFY(page.contains("用户手册"));
+}
+
+void TestMainWindow::fontChosenInSettingsReachesThePages()
+{
+    QSettings(QStringLiteral("Quorvane"), QStringLiteral("Quorvane")).clear();
+    auto pageFonts = [this] {
+        QList<QFont> fonts;
+        for (TreeView* view : window->findChildren<TreeView*>())
+            fonts << view->font();
+        for (const char* table : {"tableView_import_2", "tableView_iatThunk"})
+            fonts << child<QTableView>(table)->font();
+        return fonts;
+    };
+    // At start-up: the default, not the form's font that may not be installed.
+    window.reset(new DropWindow);
+    for (const QFont& font : pageFonts()) {
+        QCOMPARE(font.family(), AppSettings::defaultPageFont().family());
+        QCOMPARE(font.pointSize(), 12);
+    }
+
+    child<MyMenuBar>("menuBar")->settingsAction->trigger();
+    auto* dialog = window->findChild<DialogSettings*>();
+    auto* family = dialog->findChild<QFontComboBox*>("fontComboBox");
+    QString chosen;
+    for (int i = 0; i < family->count() && chosen.isEmpty(); ++i) {
+        if (family->itemText(i) != AppSettings::defaultPageFont().family())
+            chosen = family->itemText(i);
+    }
+    QVERIFY(!chosen.isEmpty());
+    family->setCurrentFont(QFont(chosen));
+    dialog->findChild<QSpinBox*>("spinBox_fontSize")->setValue(16);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    const QList<QFont> fonts = pageFonts();
+    for (const QFont& font : fonts) {
+        QCOMPARE(font.family(), chosen);
+        QCOMPARE(font.pointSize(), 16);
+    }
+
+    // The next window starts with it.
+    window.reset(new DropWindow);
+    QCOMPARE(pageFonts().first().family(), chosen);
+    QCOMPARE(pageFonts().last().pointSize(), 16);
+    QSettings(QStringLiteral("Quorvane"), QStringLiteral("Quorvane")).clear();
 }
 
 QTEST_MAIN(TestMainWindow)
