@@ -44,7 +44,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
         ui->treeView_peInfo, ui->treeView_dosHead, ui->treeView_fileHead, ui->treeView_optionHead,
         ui->treeView_sectionTable, ui->treeView_exportTable, ui->treeView_exportfunc, ui->treeView_reloc,
         ui->treeView_relocData, ui->treeView_import, ui->tableView_import_2, ui->treeView_bindImport,
-        ui->treeView_iatDir, ui->tableView_iatThunk, ui->treeView_tls, ui->treeView_relourceDir});
+        ui->treeView_iatDir, ui->tableView_iatThunk, ui->treeView_tls, ui->treeView_relourceDir,
+        ui->treeView_relourceData, ui->widget_resourcePreview});
     connect(ui->treeView_import, SIGNAL(addImportRequested()), this, SLOT(slotAddImport()));
     doc = new Document(this);
     connect(doc, &Document::bytesChanged, this, &MainWindow::followBytes);
