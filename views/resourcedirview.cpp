@@ -7,6 +7,7 @@
 #include "truncatedrow.h"
 
 #include <QDebug>
+#include <QHeaderView>
 #include <QStandardItemModel>
 
 namespace {
@@ -150,6 +151,8 @@ void ResourceDirView::afterRebuild()
             const int depth = walk->nodes[i].depth;
             width = qMax(width, fontMetrics().horizontalAdvance(rows->at(i)->name) + indentation() * (depth + 1));
         }
+        if (header()->count() > 0)
+            header()->setSectionResizeMode(0, QHeaderView::Interactive);
         setColumnWidth(0, qMin(width + 16, 480));
     }
     if (fields) {
