@@ -14,4 +14,5 @@ struct FieldRow {
                                   // are written through the image
     QString note;
     quint64 value = 0;        // a number the view keeps for its own later use
+    QString valueToolTip;     // what the value means (named flags), shown over the value cell
 };

@@ -1,5 +1,6 @@
 #include "treeview.h"
 
+#include "fieldmeaning.h"
 #include "headerfields.h"
 #include "peimage.h"
 
@@ -249,7 +250,10 @@ QStandardItemModel* TreeView::buildModel(FieldRowList* rowList)
         nameItem->setFlags(nameItem->flags() & ~Qt::ItemIsEditable);
         nameItem->setData(row->note, Qt::StatusTipRole);
         result->setItem(i, 0, nameItem);
-        result->setItem(i, 1, new QStandardItem(row->valueText));
+        auto* valueItem = new QStandardItem(row->valueText);
+        if (!row->valueToolTip.isEmpty())
+            valueItem->setToolTip(row->valueToolTip);
+        result->setItem(i, 1, valueItem);
         // Notes are not the file's: nothing typed there could be written.
         auto* noteItem = new QStandardItem(row->note);
         noteItem->setFlags(noteItem->flags() & ~Qt::ItemIsEditable);
@@ -271,8 +275,11 @@ FieldRow* TreeView::createFieldRow(const PeImage& image, const HeaderField& fiel
     const quint64 value = readFieldValue(image, field);
     const QString text = field.isSigned ? signedFieldValueText(qint64(qint32(quint32(value))), shownSize)
                                         : fieldValueText(value, shownSize);
-    return createRow(QString::fromUtf8(field.name), text, field.size, image.bytesAt(field.offset, quint64(field.size)),
-                     QCoreApplication::translate("HeaderFields", field.note));
+    FieldRow* row = createRow(QString::fromUtf8(field.name), text, field.size,
+                              image.bytesAt(field.offset, quint64(field.size)),
+                              QCoreApplication::translate("HeaderFields", field.note));
+    row->valueToolTip = fieldValueMeaning(image, field);
+    return row;
 }
 
 void TreeView::setShowPrefix(bool on) { showPrefix = on; }

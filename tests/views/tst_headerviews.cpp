@@ -375,6 +375,7 @@ private slots:
     void pressLabels();
     void machineDecidesLayout();
     void staleRowsAreNotTouched();
+    void valueToolTipsNameFlags();
 
 private:
     static void resetSwitches()
@@ -830,6 +831,40 @@ void TestHeaderViews::staleRowsAreNotTouched()
     sections->rebuild();
     QVERIFY(modelOf(*sections)->setData(modelOf(*sections)->index(0, 1), QStringLiteral(".abc")));
     QCOMPARE(loaded.current().mid(int(sectionHeaderOffsetOf(loaded.bytes, 0)), 8), QByteArray(".abc\0\0\0\0", 8));
+}
+
+// The value cells of flag and enumeration fields tell what the number
+// means; the name, value, note and status tip stay as they are.
+void TestHeaderViews::valueToolTipsNameFlags()
+{
+    Loaded loaded(QStringLiteral("hello64.exe"));
+    QVERIFY(loaded.ok());
+    const struct {
+        Page page;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {Page::File, "Machine", "AMD64"},
+        {Page::File, "Characteristics",
+         "EXECUTABLE_IMAGE | LINE_NUMS_STRIPPED | LOCAL_SYMS_STRIPPED | LARGE_ADDRESS_AWARE | DEBUG_STRIPPED"},
+        {Page::Option, "Subsystem", "WINDOWS_CUI"},
+        {Page::Option, "DllCharacteristics", "HIGH_ENTROPY_VA | DYNAMIC_BASE | NX_COMPAT"},
+        {Page::Section, "Characteristics*", "CNT_CODE | CNT_INITIALIZED_DATA | MEM_EXECUTE | MEM_READ"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<TreeView> view = loaded.view(c.page);
+        const QAbstractItemModel* model = modelOf(*view);
+        int row = 0;
+        while (row < model->rowCount() && model->index(row, 0).data().toString() != QLatin1String(c.name))
+            ++row;
+        QVERIFY2(row < model->rowCount(), c.name);
+        const QString tip = model->index(row, 1).data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.startsWith(QLatin1String(c.expected)), qPrintable(QString::fromLatin1(c.name) + ": " + tip));
+        QCOMPARE(model->index(row, 0).data(Qt::StatusTipRole).toString(), model->index(row, 2).data().toString());
+    }
+    // Other fields carry no tip.
+    std::unique_ptr<TreeView> file = loaded.view(Page::File);
+    QVERIFY(modelOf(*file)->index(1, 1).data(Qt::ToolTipRole).toString().isEmpty());
 }
 
 QTEST_MAIN(TestHeaderViews)

@@ -1,0 +1,105 @@
+// Named flags and values of the header fields against Debian's pefile on
+// every fixture, and the bits no name covers.
+
+#include "fieldmeaning.h"
+#include "fixtures.h"
+#include "headerfields.h"
+#include "peimage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+// pefile's names of what is set, without their IMAGE_* prefixes.
+QJsonObject pefileMeanings(const QString& path)
+{
+    static const char script[] = R"(
+import json, sys, pefile
+pe = pefile.PE(sys.argv[1], fast_load=True)
+def flags(table, prefix, value):
+    return [name[len(prefix):] for name, bit in sorted(pefile.retrieve_flags(table, prefix), key=lambda f: f[1])
+            if value & bit]
+out = {
+    'File.Machine': pefile.MACHINE_TYPE[pe.FILE_HEADER.Machine][len('IMAGE_FILE_MACHINE_'):],
+    'File.Characteristics': flags(pefile.IMAGE_CHARACTERISTICS, 'IMAGE_FILE_', pe.FILE_HEADER.Characteristics),
+    'Optional.Subsystem': pefile.SUBSYSTEM_TYPE[pe.OPTIONAL_HEADER.Subsystem][len('IMAGE_SUBSYSTEM_'):],
+    'Optional.DllCharacteristics': flags(pefile.DLL_CHARACTERISTICS, 'IMAGE_DLLCHARACTERISTICS_',
+                                         pe.OPTIONAL_HEADER.DllCharacteristics),
+}
+for i, s in enumerate(pe.sections):
+    # pefile lists the alignment values as flags too; they are a number in bits 20-23
+    out['Section[%d].Characteristics' % i] = [n for n in flags(pefile.SECTION_CHARACTERISTICS, 'IMAGE_SCN_',
+                                               s.Characteristics & ~0x00F00000)]
+print(json.dumps(out))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    python.waitForFinished(60000);
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+class TestFieldMeaning : public QObject {
+    Q_OBJECT
+private slots:
+    void fixturesAgreeWithPefile();
+    void unnamedBitsAndValues();
+};
+
+void TestFieldMeaning::fixturesAgreeWithPefile()
+{
+    for (const QString& name : fixtureNames()) {
+        const QString path = fixturePath(name);
+        const QJsonObject oracle = pefileMeanings(path);
+        QVERIFY2(!oracle.isEmpty(), qPrintable(name));
+        const std::unique_ptr<PeImage> image(PeImage::fromBytes(readFile(path)));
+        QVERIFY(image && image->fileBuffer);
+        QVector<HeaderField> fields = fileHeaderFields(*image) + optionalHeaderFields(*image);
+        for (int i = 0; i < image->sectionCount(); ++i)
+            fields += sectionHeaderFields(*image, i);
+        int compared = 0;
+        for (const HeaderField& field : fields) {
+            const QString meaning = fieldValueMeaning(*image, field);
+            if (!oracle.contains(field.id)) {
+                QVERIFY2(meaning.isEmpty() || field.id == QLatin1String("Optional.CheckSum"),
+                         qPrintable(field.id + ": " + meaning));
+                continue;
+            }
+            const QJsonValue expected = oracle.value(field.id);
+            QString text = expected.isString() ? expected.toString() : QString();
+            if (expected.isArray()) {
+                QStringList names;
+                for (const QJsonValue& flag : expected.toArray())
+                    names << flag.toString();
+                // The alignment of a section is part of its meaning, after the flags.
+                if (field.id.startsWith(QLatin1String("Section[")) && meaning.contains(QLatin1String("ALIGN_")))
+                    names << meaning.section(QStringLiteral(" | "), -1);
+                text = names.isEmpty() ? QStringLiteral("(无)") : names.join(QStringLiteral(" | "));
+            }
+            QCOMPARE(meaning, text);
+            ++compared;
+        }
+        QVERIFY(compared >= 4 + image->sectionCount());
+    }
+}
+
+void TestFieldMeaning::unnamedBitsAndValues()
+{
+    QCOMPARE(fileCharacteristicsNames(0x0042), QStringList({"EXECUTABLE_IMAGE", "0x40"}));
+    QCOMPARE(dllCharacteristicsNames(0x0161), QStringList({"HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT", "0x1"}));
+    QCOMPARE(sectionCharacteristicsNames(0x60500020),
+             QStringList({"CNT_CODE", "MEM_EXECUTE", "MEM_READ", "ALIGN_16BYTES"}));
+    QCOMPARE(sectionCharacteristicsNames(0x00F00000), QStringList{"ALIGN(0xf)"});
+    QCOMPARE(machineName(0xAA64), QStringLiteral("ARM64"));
+    QVERIFY(machineName(0x1234).isEmpty());
+    QCOMPARE(subsystemName(3), QStringLiteral("WINDOWS_CUI"));
+    QVERIFY(subsystemName(4).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFieldMeaning)
+#include "tst_fieldmeaning.moc"
