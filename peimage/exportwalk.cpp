@@ -45,11 +45,18 @@ ExportWalk walkExports(const PeImage& image)
     }
 
     ListReader reader(image);
+    const IMAGE_DATA_DIRECTORY& entry = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const quint64 directoryStart = entry.VirtualAddress;
+    const quint64 directoryEnd = directoryStart + entry.Size;
     walk.functions.resize(addresses.size());
     for (int i = 0; i < addresses.size(); ++i) {
         ExportedFunction& function = walk.functions[i];
         function.address = addresses[i];
         function.ordinal = quint32(i) + directory->Base;
+        if (function.address >= directoryStart && function.address < directoryEnd) {
+            if (const quint32 at = reader.rvaToFoa(function.address))
+                function.forwarder = reader.nameAt(at);
+        }
         function.name = QStringLiteral("-");
         if (namePosition[i] < 0)
             continue;

@@ -13,6 +13,9 @@ struct ExportedFunction {
     bool hasName = false;
     quint32 address = 0; // the address table entry (an RVA)
     quint32 ordinal = 0; // position in the address table plus Base
+    // An address inside the export directory is no code but a forwarder:
+    // "DLL.Function" or "DLL.#ordinal", which the loader resolves instead.
+    QByteArray forwarder;
 };
 
 struct ExportWalk {

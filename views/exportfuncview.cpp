@@ -53,7 +53,10 @@ QStandardItemModel* ExportFuncView::buildModel(FieldRowList* rowList)
         auto* ordinal = new QStandardItem(QString::number(function.ordinal, 16));
         ordinal->setData(QStringLiteral("十进制: %1").arg(function.ordinal), Qt::StatusTipRole);
         functionModel->setItem(i, 0, name);
-        functionModel->setItem(i, 1, new QStandardItem(QString::number(function.address, 16)));
+        auto* address = new QStandardItem(QString::number(function.address, 16));
+        if (!function.forwarder.isEmpty())
+            address->setToolTip(QStringLiteral("转发到 %1").arg(QString::fromUtf8(function.forwarder)));
+        functionModel->setItem(i, 1, address);
         functionModel->setItem(i, 2, ordinal);
     }
     if (truncated)

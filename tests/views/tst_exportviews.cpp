@@ -165,6 +165,8 @@ void TestExportViews::functionListMatchesPefile_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("exports32.dll") << fixturePath(QStringLiteral("exports32.dll"));
     QTest::newRow("exports64.dll") << fixturePath(QStringLiteral("exports64.dll"));
+    QTest::newRow("forward32.dll") << fixturePath(QStringLiteral("forward32.dll"));
+    QTest::newRow("forward64.dll") << fixturePath(QStringLiteral("forward64.dll"));
     // Real runtime DLLs with hundreds of named exports, when the toolchain has them.
     for (const char* path : {"/usr/lib/gcc/i686-w64-mingw32/12-win32/libgcc_s_dw2-1.dll",
                              "/usr/lib/gcc/x86_64-w64-mingw32/12-win32/libstdc++-6.dll"}) {
@@ -189,7 +191,8 @@ while run < d.NumberOfFunctions and pe.get_dword_at_rva(d.AddressOfFunctions + 4
     run += 1
 print(run)
 for s in pe.DIRECTORY_ENTRY_EXPORT.symbols:
-    print('%d %x %s' % (s.ordinal, s.address, s.name.decode() if s.name else '-'))
+    print('%d %x %s %s' % (s.ordinal, s.address, s.name.decode() if s.name else '-',
+                           s.forwarder.decode() if s.forwarder else '-'))
 )";
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
@@ -200,10 +203,13 @@ for s in pe.DIRECTORY_ENTRY_EXPORT.symbols:
     const int run = lines.first().toInt();
     QHash<quint32, QString> addressOf;
     QMultiHash<quint32, QString> namesOf;
+    QHash<quint32, QString> forwarderOf;
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList parts = lines[i].split(' ');
         const quint32 ordinal = parts[0].toUInt();
         addressOf.insert(ordinal, parts[1]);
+        if (parts[3] != QLatin1String("-"))
+            forwarderOf.insert(ordinal, parts[3]);
         if (parts[2] != QLatin1String("-"))
             namesOf.insert(ordinal, parts[2]);
     }
@@ -220,6 +226,10 @@ for s in pe.DIRECTORY_ENTRY_EXPORT.symbols:
         const quint32 ordinal = model->index(r, 2).data().toString().toUInt(nullptr, 16);
         QCOMPARE(ordinal, quint32(r) + image->exportDirectory->Base);
         QCOMPARE(model->index(r, 1).data().toString(), addressOf.value(ordinal));
+        // A forwarder is named over its address; other addresses have no tip.
+        const QString forwarder = forwarderOf.value(ordinal);
+        QCOMPARE(model->index(r, 1).data(Qt::ToolTipRole).toString(),
+                 forwarder.isEmpty() ? QString() : QStringLiteral("转发到 ") + forwarder);
         const QString name = model->index(r, 0).data().toString();
         if (namesOf.contains(ordinal)) {
             QVERIFY2(namesOf.values(ordinal).contains(name), qPrintable(name));
