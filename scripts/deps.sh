@@ -9,10 +9,11 @@ QV_BUILD_PACKAGES=(
 
 # Additionally, to build and run the tests: mingw-w64 builds the PE fixtures,
 # pefile is the independent oracle, wine the loader that judges edits, xvfb
-# and imagemagick for looking at the window.
+# and imagemagick for looking at the window; mono-mcs compiles a small .NET
+# assembly.
 QV_TEST_PACKAGES=(
   gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 python3-pefile wine wine64
-  xvfb xauth imagemagick libbenchmark-dev clang libclang-rt-14-dev
+  xvfb xauth imagemagick libbenchmark-dev clang libclang-rt-14-dev mono-mcs
 )
 
 # Installs whichever of the given packages is missing, with one apt-get update.
