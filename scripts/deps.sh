@@ -2,18 +2,22 @@
 
 # To build and run the program. Noto Mono is the pages' monospace font where
 # Source Code Pro (which Debian does not package) is missing, so hexadecimal
-# digits line up on a fresh machine.
+# digits line up on a fresh machine. OpenSSL decodes and checks Authenticode
+# signatures.
 QV_BUILD_PACKAGES=(
   cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools fonts-wqy-microhei fonts-noto-mono
+  libssl-dev
 )
 
 # Additionally, to build and run the tests: mingw-w64 builds the PE fixtures,
 # pefile is the independent oracle, wine the loader that judges edits, xvfb
-# and imagemagick for looking at the window; mono-mcs compiles a small .NET
-# assembly.
+# and imagemagick for looking at the window; osslsigncode and openssl sign
+# fixtures and read their signatures back as the oracle; mono-mcs compiles a
+# small .NET assembly.
 QV_TEST_PACKAGES=(
   gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 python3-pefile wine wine64
   xvfb xauth imagemagick libbenchmark-dev clang libclang-rt-14-dev mono-mcs
+  osslsigncode openssl
 )
 
 # Installs whichever of the given packages is missing, with one apt-get update.
