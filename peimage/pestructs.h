@@ -255,6 +255,19 @@ struct IMAGE_TLS_DIRECTORY64 {
     uint32_t Characteristics;
 };
 
+// Attributes bit 0 set: the six addresses are RVAs. Clear: they are VAs, the
+// form Visual C++ 6 wrote.
+struct IMAGE_DELAYLOAD_DESCRIPTOR {
+    uint32_t Attributes;
+    uint32_t DllNameRVA;
+    uint32_t ModuleHandleRVA;
+    uint32_t ImportAddressTableRVA;
+    uint32_t ImportNameTableRVA;
+    uint32_t BoundImportAddressTableRVA;
+    uint32_t UnloadInformationTableRVA;
+    uint32_t TimeDateStamp;
+};
+
 #pragma pack(pop)
 
 // Values the program tests for.
@@ -305,3 +318,4 @@ static_assert(sizeof(IMAGE_RESOURCE_DATA_ENTRY) == 16);
 static_assert(sizeof(IMAGE_BASE_RELOCATION) == 8);
 static_assert(sizeof(IMAGE_BOUND_IMPORT_DESCRIPTOR) == 8);
 static_assert(sizeof(IMAGE_DEBUG_DIRECTORY) == 28);
+static_assert(sizeof(IMAGE_DELAYLOAD_DESCRIPTOR) == 32);

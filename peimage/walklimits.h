@@ -43,3 +43,11 @@ constexpr int kMaxResourceDepth = 8;
 // Characters of a resource name read: real names are identifiers of a few
 // dozen characters; the length word allows 65,535.
 constexpr int kMaxResourceNameLength = 256;
+// Delay-load descriptors: one per delay-loaded DLL; real programs delay-load
+// a handful, and no more DLLs than an import table names.
+constexpr int kMaxDelayImportDescriptors = 1 << 14;
+// Delay-loaded functions of all DLLs together, the bound of each DLL's list
+// too: a DLL has no more than 65,536 functions to import. Counted over all
+// DLLs because a hostile table can point thousands of descriptors at one long
+// name table.
+constexpr int kMaxDelayImportFunctions = 1 << 17;
