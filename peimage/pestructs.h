@@ -226,6 +226,146 @@ struct IMAGE_RESOURCE_DATA_ENTRY {
     uint32_t Reserved;
 };
 
+// The load configuration grew with each linker release; its own Size field
+// says how much of it a file holds. These are the whole structures.
+struct IMAGE_LOAD_CONFIG_CODE_INTEGRITY {
+    uint16_t Flags;
+    uint16_t Catalog;
+    uint32_t CatalogOffset;
+    uint32_t Reserved;
+};
+
+struct IMAGE_LOAD_CONFIG_DIRECTORY32 {
+    uint32_t Size;
+    uint32_t TimeDateStamp;
+    uint16_t MajorVersion;
+    uint16_t MinorVersion;
+    uint32_t GlobalFlagsClear;
+    uint32_t GlobalFlagsSet;
+    uint32_t CriticalSectionDefaultTimeout;
+    uint32_t DeCommitFreeBlockThreshold;
+    uint32_t DeCommitTotalFreeThreshold;
+    uint32_t LockPrefixTable;
+    uint32_t MaximumAllocationSize;
+    uint32_t VirtualMemoryThreshold;
+    uint32_t ProcessHeapFlags;
+    uint32_t ProcessAffinityMask;
+    uint16_t CSDVersion;
+    uint16_t DependentLoadFlags;
+    uint32_t EditList;
+    uint32_t SecurityCookie;
+    uint32_t SEHandlerTable;
+    uint32_t SEHandlerCount;
+    uint32_t GuardCFCheckFunctionPointer;
+    uint32_t GuardCFDispatchFunctionPointer;
+    uint32_t GuardCFFunctionTable;
+    uint32_t GuardCFFunctionCount;
+    uint32_t GuardFlags;
+    IMAGE_LOAD_CONFIG_CODE_INTEGRITY CodeIntegrity;
+    uint32_t GuardAddressTakenIatEntryTable;
+    uint32_t GuardAddressTakenIatEntryCount;
+    uint32_t GuardLongJumpTargetTable;
+    uint32_t GuardLongJumpTargetCount;
+    uint32_t DynamicValueRelocTable;
+    uint32_t CHPEMetadataPointer;
+    uint32_t GuardRFFailureRoutine;
+    uint32_t GuardRFFailureRoutineFunctionPointer;
+    uint32_t DynamicValueRelocTableOffset;
+    uint16_t DynamicValueRelocTableSection;
+    uint16_t Reserved2;
+    uint32_t GuardRFVerifyStackPointerFunctionPointer;
+    uint32_t HotPatchTableOffset;
+    uint32_t Reserved3;
+    uint32_t EnclaveConfigurationPointer;
+    uint32_t VolatileMetadataPointer;
+    uint32_t GuardEHContinuationTable;
+    uint32_t GuardEHContinuationCount;
+    uint32_t GuardXFGCheckFunctionPointer;
+    uint32_t GuardXFGDispatchFunctionPointer;
+    uint32_t GuardXFGTableDispatchFunctionPointer;
+    uint32_t CastGuardOsDeterminedFailureMode;
+    uint32_t GuardMemcpyFunctionPointer;
+};
+
+// Not the 32-bit layout widened: ProcessAffinityMask comes before
+// ProcessHeapFlags here.
+struct IMAGE_LOAD_CONFIG_DIRECTORY64 {
+    uint32_t Size;
+    uint32_t TimeDateStamp;
+    uint16_t MajorVersion;
+    uint16_t MinorVersion;
+    uint32_t GlobalFlagsClear;
+    uint32_t GlobalFlagsSet;
+    uint32_t CriticalSectionDefaultTimeout;
+    uint64_t DeCommitFreeBlockThreshold;
+    uint64_t DeCommitTotalFreeThreshold;
+    uint64_t LockPrefixTable;
+    uint64_t MaximumAllocationSize;
+    uint64_t VirtualMemoryThreshold;
+    uint64_t ProcessAffinityMask;
+    uint32_t ProcessHeapFlags;
+    uint16_t CSDVersion;
+    uint16_t DependentLoadFlags;
+    uint64_t EditList;
+    uint64_t SecurityCookie;
+    uint64_t SEHandlerTable;
+    uint64_t SEHandlerCount;
+    uint64_t GuardCFCheckFunctionPointer;
+    uint64_t GuardCFDispatchFunctionPointer;
+    uint64_t GuardCFFunctionTable;
+    uint64_t GuardCFFunctionCount;
+    uint32_t GuardFlags;
+    IMAGE_LOAD_CONFIG_CODE_INTEGRITY CodeIntegrity;
+    uint64_t GuardAddressTakenIatEntryTable;
+    uint64_t GuardAddressTakenIatEntryCount;
+    uint64_t GuardLongJumpTargetTable;
+    uint64_t GuardLongJumpTargetCount;
+    uint64_t DynamicValueRelocTable;
+    uint64_t CHPEMetadataPointer;
+    uint64_t GuardRFFailureRoutine;
+    uint64_t GuardRFFailureRoutineFunctionPointer;
+    uint32_t DynamicValueRelocTableOffset;
+    uint16_t DynamicValueRelocTableSection;
+    uint16_t Reserved2;
+    uint64_t GuardRFVerifyStackPointerFunctionPointer;
+    uint32_t HotPatchTableOffset;
+    uint32_t Reserved3;
+    uint64_t EnclaveConfigurationPointer;
+    uint64_t VolatileMetadataPointer;
+    uint64_t GuardEHContinuationTable;
+    uint64_t GuardEHContinuationCount;
+    uint64_t GuardXFGCheckFunctionPointer;
+    uint64_t GuardXFGDispatchFunctionPointer;
+    uint64_t GuardXFGTableDispatchFunctionPointer;
+    uint64_t CastGuardOsDeterminedFailureMode;
+    uint64_t GuardMemcpyFunctionPointer;
+};
+
+static_assert(sizeof(IMAGE_LOAD_CONFIG_CODE_INTEGRITY) == 12);
+static_assert(sizeof(IMAGE_LOAD_CONFIG_DIRECTORY32) == 0xC0);
+static_assert(sizeof(IMAGE_LOAD_CONFIG_DIRECTORY64) == 0x140);
+
+// What a CodeView debug entry's data starts with; the PDB path follows,
+// NUL-terminated.
+struct CV_INFO_PDB70 {
+    uint32_t CvSignature; // "RSDS"
+    uint32_t Data1;       // the GUID, in its four parts
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+    uint32_t Age;
+};
+
+struct CV_INFO_PDB20 {
+    uint32_t CvSignature; // "NB10"
+    uint32_t Offset;
+    uint32_t Signature;
+    uint32_t Age;
+};
+
+static_assert(sizeof(CV_INFO_PDB70) == 24);
+static_assert(sizeof(CV_INFO_PDB20) == 16);
+
 struct IMAGE_DEBUG_DIRECTORY {
     uint32_t Characteristics;
     uint32_t TimeDateStamp;

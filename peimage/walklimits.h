@@ -16,6 +16,24 @@ constexpr int kMaxExportedFunctions = 1 << 17;
 // Exported names: each names one of those 65,536 entries, so a real name table
 // is no longer; name-table positions beyond this are not read.
 constexpr int kMaxExportedNames = 1 << 17;
+// Debug directory entries: a linker writes one per kind of debug data, and
+// fewer than twenty kinds exist; a hostile Size claims 150 million.
+constexpr int kMaxDebugEntries = 1 << 8;
+// Entries of one POGO debug record shown: one per section contribution
+// (".text$mn", ".rdata$zzzdbg", ...), tens in a real image; the page shows the
+// first ones, and the bound keeps every debug entry's rows together small.
+constexpr int kMaxPogoEntries = 1 << 7;
+// Bytes of a PDB path read: paths beyond MAX_PATH (260) are rare; this also
+// bounds a path that runs on over megabytes without a terminator.
+constexpr int kMaxPdbPathLength = 1 << 10;
+// Bytes of a REPRO hash shown: linkers write 32 (SHA-256).
+constexpr int kMaxReproHashBytes = 64;
+// Safe exception handlers (PE32): one per function with a handler, hundreds to
+// a few thousand in a real image; SEHandlerCount can claim four billion.
+constexpr int kMaxSehHandlers = 1 << 16;
+// Control flow guard functions: one per function whose address is taken;
+// large DLLs list tens of thousands.
+constexpr int kMaxGuardCfFunctions = 1 << 17;
 // Import descriptors: real images import from tens, at most a few thousand,
 // DLLs.
 constexpr int kMaxImportDescriptors = 1 << 14;

@@ -1,0 +1,180 @@
+#include "loadconfigview.h"
+
+#include "headerfields.h"
+#include "listreader.h"
+#include "loadconfigwalk.h"
+#include "peimage.h"
+#include "truncatedrow.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHeaderView>
+#include <QStandardItemModel>
+
+namespace {
+
+QString sizeNote(const LoadConfigWalk& walk, quint32 fullSize)
+{
+    QStringList parts;
+    if (walk.declaredSize > fullSize)
+        parts << QStringLiteral("大于已知的结构(%1)，只显示已知字段").arg(fullSize, 0, 16);
+    if (walk.directorySize != walk.declaredSize)
+        parts << QStringLiteral("数据目录中为%1").arg(walk.directorySize, 0, 16);
+    return parts.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(parts.join(QStringLiteral("，")));
+}
+
+QString guardFlagsNote(quint32 flags)
+{
+    QString text = guardFlagNames(flags).join(QStringLiteral(" | "));
+    if (text.isEmpty())
+        text = QStringLiteral("无");
+    if (const int stride = guardCfStride(flags))
+        text += QStringLiteral("   函数表项附加字节: %1").arg(stride);
+    return text;
+}
+
+// Where the code an entry names lies: "偏移: 4a0   节: .text", "-" for
+// each that it lacks.
+QString placeOf(const PeImage& image, ListReader& reader, quint32 rva)
+{
+    const quint32 offset = reader.rvaToFoa(rva);
+    const quint32 number = offset ? reader.sectionNumberOfFoa(offset) : 0;
+    const IMAGE_SECTION_HEADER* section = number > 0 ? image.sectionHeader(int(number) - 1) : nullptr;
+    const auto* name = section ? reinterpret_cast<const char*>(section->Name) : nullptr;
+    return QStringLiteral("偏移: %1   节: %2")
+        .arg(offset ? QString::number(offset, 16) : QStringLiteral("-"))
+        .arg(name ? QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME))) : QStringLiteral("-"));
+}
+
+} // namespace
+
+LoadConfigView::LoadConfigView(QWidget* parent) : TreeView(parent)
+{
+}
+
+void LoadConfigView::clearData()
+{
+    TreeView::clearData();
+    fieldCount = 0;
+    tables.clear();
+    absence.clear();
+}
+
+FieldRowList* LoadConfigView::buildRows()
+{
+    auto* list = new FieldRowList;
+    if (!image || !image->fileBuffer) {
+        qDebug() << "未初始化";
+        return list;
+    }
+    const LoadConfigWalk walk = walkLoadConfig(*image);
+    if (!walk.present) {
+        absence = QStringLiteral("无加载配置");
+        return list;
+    }
+    if (walk.directoryOffset < 0) {
+        absence = QStringLiteral("加载配置不在任何节中");
+        return list;
+    }
+    const quint64 structure = quint64(walk.directoryOffset);
+    for (const HeaderField& field : loadConfigFields(*image, structure, walk.coveredSize)) {
+        FieldRow* row = createFieldRow(*image, field);
+        if (field.id == QLatin1String("LoadConfig.Size"))
+            row->note = row->note.arg(sizeNote(walk, fullLoadConfigSize(*image)));
+        else if (field.id == QLatin1String("LoadConfig.TimeDateStamp"))
+            row->note = row->note.arg(PeImage::formatTimeStamp(quint32(readFieldValue(*image, field))));
+        else if (field.id == QLatin1String("LoadConfig.GuardFlags"))
+            row->note = row->note.arg(guardFlagsNote(walk.guardFlags));
+        list->append(row);
+    }
+    fieldCount = list->size();
+
+    const int pointerSize = image->is32Bit ? 4 : 8;
+    ListReader reader(*image);
+    const auto addTable = [&](const QString& name, const QString& entryName, const LoadConfigTable& table) {
+        if (!table.present)
+            return;
+        TableRows places;
+        places.title = list->size();
+        const QString where =
+            table.offset < 0 ? QStringLiteral("不在任何节中") : QStringLiteral("偏移: %1").arg(table.offset, 0, 16);
+        list->append(createRow(name, fieldValueText(table.address, pointerSize), 0, nullptr,
+                               QStringLiteral("%1项   %2").arg(table.declaredCount).arg(where)));
+        for (int i = 0; i < table.entries.size(); ++i) {
+            const LoadConfigTable::Entry& entry = table.entries[i];
+            QString note = placeOf(*image, reader, entry.rva);
+            if (table.entrySize > 4)
+                note = QStringLiteral("标志: %1   ").arg(entry.flags, 0, 16) + note;
+            list->append(
+                createRow(entryName.arg(i), fieldValueText(entry.rva, 4), 4, image->bytesAt(entry.offset, 4), note));
+        }
+        places.count = table.entries.size();
+        if (table.entriesOutsideFile > 0)
+            places.tail << QStringLiteral("%1项不在文件中").arg(table.entriesOutsideFile);
+        if (table.truncated)
+            places.tail << truncatedRowText();
+        tables.append(places);
+    };
+    addTable(QStringLiteral("SEH处理函数表"), QStringLiteral("SEHandler[%1]"), walk.seHandlers);
+    addTable(QStringLiteral("CFG函数表"), QStringLiteral("GuardCFFunction[%1]"), walk.guardCfFunctions);
+    return list;
+}
+
+QStandardItemModel* LoadConfigView::buildModel(FieldRowList* rowList)
+{
+    QStandardItemModel* result = TreeView::buildModel(nullptr);
+    const auto readOnly = [](const QString& text, const QString& tip = QString()) {
+        auto* item = new QStandardItem(text);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        if (!tip.isEmpty())
+            item->setData(tip, Qt::StatusTipRole);
+        return item;
+    };
+    const auto cellsOf = [&](const FieldRow* row, bool editable) {
+        QStandardItem* value = editable ? new QStandardItem(row->valueText) : readOnly(row->valueText);
+        value->setData(row->note, Qt::StatusTipRole);
+        return QList<QStandardItem*>{readOnly(row->name, row->note), value, readOnly(row->note)};
+    };
+    if (!absence.isEmpty()) {
+        result->appendRow(readOnly(absence));
+        return result;
+    }
+    if (!rowList)
+        return result;
+    for (int i = 0; i < fieldCount && i < rowList->size(); ++i)
+        result->appendRow(cellsOf(rowList->at(i), true));
+    for (const TableRows& places : tables) {
+        if (places.title + places.count >= rowList->size())
+            break;
+        const QList<QStandardItem*> title = cellsOf(rowList->at(places.title), false);
+        for (int j = 0; j < places.count; ++j)
+            title.first()->appendRow(cellsOf(rowList->at(places.title + 1 + j), true));
+        for (const QString& text : places.tail)
+            title.first()->appendRow(readOnly(text));
+        result->appendRow(title);
+    }
+    return result;
+}
+
+void LoadConfigView::afterRebuild()
+{
+    if (header()->count() > 0)
+        header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+}
+
+FieldRow* LoadConfigView::rowAt(const QModelIndex& index) const
+{
+    if (!rows || !index.isValid())
+        return nullptr;
+    const QModelIndex parent = index.parent();
+    if (!parent.isValid()) {
+        if (index.row() < fieldCount)
+            return rows->at(index.row());
+        const int table = index.row() - fieldCount;
+        return table < tables.size() ? rows->at(tables[table].title) : nullptr;
+    }
+    const int table = parent.row() - fieldCount;
+    if (parent.parent().isValid() || table < 0 || table >= tables.size() || index.row() >= tables[table].count)
+        return nullptr;
+    return rows->at(tables[table].title + 1 + index.row());
+}
