@@ -377,6 +377,28 @@ struct IMAGE_DEBUG_DIRECTORY {
     uint32_t PointerToRawData;
 };
 
+// The exception directory's entries: x64 functions with their UNWIND_INFO,
+// and ARM64 functions whose UnwindData is either packed unwind data (low two
+// bits non-zero) or the RVA of their .xdata record.
+struct IMAGE_RUNTIME_FUNCTION_ENTRY {
+    uint32_t BeginAddress;
+    uint32_t EndAddress;
+    uint32_t UnwindInfoAddress;
+};
+
+struct IMAGE_ARM64_RUNTIME_FUNCTION_ENTRY {
+    uint32_t BeginAddress;
+    uint32_t UnwindData;
+};
+
+// The fixed start of an x64 UNWIND_INFO; its unwind codes follow.
+struct UNWIND_INFO_HEADER {
+    uint8_t VersionAndFlags; // version in bits 0-2, flags in bits 3-7
+    uint8_t SizeOfProlog;
+    uint8_t CountOfCodes;
+    uint8_t FrameRegisterAndOffset; // register in bits 0-3, scaled offset in bits 4-7
+};
+
 struct IMAGE_TLS_DIRECTORY32 {
     uint32_t StartAddressOfRawData;
     uint32_t EndAddressOfRawData;
@@ -414,6 +436,8 @@ struct IMAGE_DELAYLOAD_DESCRIPTOR {
 constexpr uint16_t IMAGE_DOS_SIGNATURE = 0x5A4D;    // "MZ"
 constexpr uint32_t IMAGE_NT_SIGNATURE = 0x00004550; // "PE\0\0"
 constexpr uint16_t IMAGE_FILE_MACHINE_I386 = 0x014C;
+constexpr uint16_t IMAGE_FILE_MACHINE_AMD64 = 0x8664;
+constexpr uint16_t IMAGE_FILE_MACHINE_ARM64 = 0xAA64;
 constexpr uint16_t IMAGE_NT_OPTIONAL_HDR32_MAGIC = 0x10B;
 constexpr uint16_t IMAGE_NT_OPTIONAL_HDR64_MAGIC = 0x20B;
 
@@ -451,6 +475,9 @@ static_assert(sizeof(IMAGE_NT_HEADERS32) == NT_SECTION_TABLE_OFFSET_32);
 static_assert(sizeof(IMAGE_NT_HEADERS64) == NT_SECTION_TABLE_OFFSET_64);
 static_assert(sizeof(IMAGE_SECTION_HEADER) == 40);
 static_assert(sizeof(IMAGE_EXPORT_DIRECTORY) == 40);
+static_assert(sizeof(IMAGE_RUNTIME_FUNCTION_ENTRY) == 12);
+static_assert(sizeof(IMAGE_ARM64_RUNTIME_FUNCTION_ENTRY) == 8);
+static_assert(sizeof(UNWIND_INFO_HEADER) == 4);
 static_assert(sizeof(IMAGE_IMPORT_DESCRIPTOR) == 20);
 static_assert(sizeof(IMAGE_RESOURCE_DIRECTORY) == 16);
 static_assert(sizeof(IMAGE_RESOURCE_DIRECTORY_ENTRY) == 8);

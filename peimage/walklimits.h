@@ -51,6 +51,14 @@ constexpr int kMaxSectionsShown = 1 << 12;
 // TLS callbacks: a real array holds a handful; a hostile one runs on to the
 // end of the file.
 constexpr int kMaxTlsCallbacks = 1 << 12;
+// Exception directory entries: one per function with unwind data. Large real
+// DLLs list tens of thousands (the very largest, a browser's, more than this
+// and are shown cut); a hostile Size claims up to 357 million. 2^18 rows is
+// the relocation page's bound.
+constexpr int kMaxExceptionEntries = 1 << 18;
+// Rich header entries: one per tool and build that made the image's objects,
+// tens in a real header; a hostile DOS stub can run to the end of the file.
+constexpr int kMaxRichEntries = 1 << 10;
 // Resource directories and data entries: a directory holds at most 2 × 65,535
 // entries and a real tree a few thousand in all; a tree of shared
 // subdirectories would otherwise multiply without end.
