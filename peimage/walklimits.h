@@ -77,3 +77,7 @@ constexpr int kMaxDelayImportDescriptors = 1 << 14;
 // DLLs because a hostile table can point thousands of descriptors at one long
 // name table.
 constexpr int kMaxDelayImportFunctions = 1 << 17;
+// WIN_CERTIFICATE entries of the certificate table: signing tools write one
+// (further signatures nest inside it); a hostile Size of four gigabytes holds
+// half a billion 8-byte entries, each of which the page decodes.
+constexpr int kMaxCertificateEntries = 1 << 8;
