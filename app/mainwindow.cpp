@@ -3,12 +3,14 @@
 
 #include "appsettings.h"
 #include "buildinfo.h"
+#include "checksum.h"
 #include "dialogabout.h"
 #include "dialogaddimp.h"
 #include "dialogcount.h"
 #include "dialogfeedback.h"
 #include "dialogsettings.h"
 #include "document.h"
+#include "extrapages.h"
 #include "frametool.h"
 #include "pageset.h"
 #include "peimage.h"
@@ -30,6 +32,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
+#include <QtEndian>
 
 #include <utility>
 
@@ -40,12 +43,19 @@ const QString programName = QStringLiteral("Quorvane");
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    extra = std::make_unique<ExtraPages>(ui->groupBoxBtn, ui->stackedWidget, ui->groupBox_Btn2, ui->stackedWidget_2);
+    for (const ExtraPages::Entry& entry : extra->entries) {
+        connect(entry.button, &QPushButton::clicked, this,
+                [this, entry] { showPage(entry.stack, entry.index, entry.title); });
+    }
     pages = std::make_unique<PageSet>(PageSet::Widgets{
         ui->treeView_peInfo, ui->treeView_dosHead, ui->treeView_fileHead, ui->treeView_optionHead,
         ui->treeView_sectionTable, ui->treeView_exportTable, ui->treeView_exportfunc, ui->treeView_reloc,
         ui->treeView_relocData, ui->treeView_import, ui->tableView_import_2, ui->treeView_bindImport,
         ui->treeView_iatDir, ui->tableView_iatThunk, ui->treeView_tls, ui->treeView_relourceDir,
-        ui->treeView_relourceData, ui->widget_resourcePreview});
+        ui->treeView_relourceData, ui->widget_resourcePreview, extra->delayImports,
+        extra->delayFunctions, extra->debug, extra->loadConfig,
+        extra->exceptions, extra->certificates, extra->clr, extra->rich});
     connect(ui->treeView_import, SIGNAL(addImportRequested()), this, SLOT(slotAddImport()));
     doc = new Document(this);
     connect(doc, &Document::bytesChanged, this, &MainWindow::followBytes);
@@ -286,6 +296,7 @@ void MainWindow::on_save()
         if (ask(QStringLiteral("文件已被其他程序修改，是否覆盖？"), answers, 1) != 0)
             return;
     }
+    writeChecksumBeforeSave();
     QString problem;
     const bool saved = image->save(currentPath, &problem);
     if (saved) {
@@ -303,7 +314,22 @@ void MainWindow::on_saveAs()
                                                       tr("Curve TagName Files (*.exe);;*.*"));
     if (path.isEmpty() || !image)
         return;
+    writeChecksumBeforeSave();
     showSaveResult(image->save(path), true);
+}
+
+void MainWindow::writeChecksumBeforeSave()
+{
+    if (!image || !image->fileBuffer || !AppSettings().updateChecksumOnSave())
+        return;
+    const ChecksumComparison sums = checksumMatches(*image);
+    if (sums.matches())
+        return;
+    // Through the one write: the history gets a step "修改 CheckSum" that
+    // takes the computed value back out.
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(sums.computed, bytes.data());
+    image->writeBytes(checksumFieldOffset(*image), bytes, QStringLiteral("CheckSum"));
 }
 
 void MainWindow::on_showStatus()

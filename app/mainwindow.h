@@ -10,6 +10,7 @@
 #include <memory>
 
 class DialogAbout;
+class ExtraPages;
 class DialogAddImp;
 class DialogCount;
 class DialogFeedback;
@@ -100,6 +101,9 @@ private:
     void enableActions();
     void showPage(int stack, int index, const QString& title);
     void showSaveResult(bool saved, bool quietOnSuccess);
+    // With "保存时更新校验和" on, writes the computed checksum when the file's
+    // differs, as an edit of its own.
+    void writeChecksumBeforeSave();
     void setTitle(const QString& fileName);
     // With unsaved changes, asks "文件已修改，是否保存？": true when the flow
     // may go on (saved, or not to be saved), false when it stops.
@@ -124,6 +128,8 @@ private:
     DialogFeedback* feedbackDialog = nullptr;
     QMessageBox* updateBox = nullptr;
     DialogAddImp* addImportDialog = nullptr;
+    // Before the pages: they list its views.
+    std::unique_ptr<ExtraPages> extra;
     std::unique_ptr<PageSet> pages;
     Document* doc = nullptr;
     // Changes the pages have not followed yet.

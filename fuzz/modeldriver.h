@@ -6,13 +6,21 @@
 // regression test) and the model-only fuzz target. Needs qv_peimage only.
 
 #include "boundimportwalk.h"
+#include "certificatewalk.h"
+#include "checksum.h"
+#include "clrwalk.h"
+#include "debugwalk.h"
+#include "delayimportwalk.h"
+#include "exceptionwalk.h"
 #include "exportwalk.h"
 #include "importwalk.h"
 #include "listreader.h"
+#include "loadconfigwalk.h"
 #include "peimage.h"
 #include "relocwalk.h"
 #include "resourcecontent.h"
 #include "resourcewalk.h"
+#include "richheader.h"
 #include "tlswalk.h"
 
 #include <QString>
@@ -31,6 +39,14 @@ inline void walkAll(const PeImage& image)
     walkExports(image);
     exportedSet(image);
     walkTls(image);
+    walkDelayImports(image);
+    walkDebug(image);
+    walkLoadConfig(image);
+    walkExceptions(image);
+    walkCertificates(image);
+    walkClr(image);
+    readRichHeader(image);
+    computeChecksum(image);
     // The resource tree and what the previews decode of its first entries.
     const ResourceWalk resources = walkResources(image);
     for (int node = 0, decoded = 0; node < resources.nodes.size() && decoded < 32; ++node) {

@@ -10,6 +10,12 @@
 // qv_app and nothing else.
 
 #include "bindimport.h"
+#include "certificateview.h"
+#include "clrview.h"
+#include "debugview.h"
+#include "delayimportview.h"
+#include "exceptionview.h"
+#include "loadconfigview.h"
 #include "boundimportwalk.h"
 #include "dialogcount.h"
 #include "dosview.h"
@@ -31,6 +37,7 @@
 #include "resourcedataview.h"
 #include "resourcedirview.h"
 #include "resourcepreview.h"
+#include "richheaderview.h"
 #include "resourcewalk.h"
 #include "sectionheadview.h"
 #include "tlsview.h"
@@ -92,6 +99,14 @@ public:
     ResourceDirView resources;
     ResourceDataView resourceFields;
     ResourcePreview resourcePreview;
+    DelayImportView delayImports;
+    QTableView delayFunctions;
+    DebugView debug;
+    LoadConfigView loadConfig;
+    ExceptionView exceptions;
+    CertificateView certificates;
+    ClrView clr;
+    RichHeaderView rich;
 
     // Presses the first `count` nodes of the resource tree, which decodes
     // each one's content for the preview.
@@ -108,7 +123,9 @@ public:
 private:
     PageSet pages{{&info, &dos, &fileHead, &optionHead, &sections, &exports, &functions, &relocs, &relocEntries,
                    &imports, &thunks, &bound, &iat, &iatEntries, &tls, &resources, &resourceFields,
-                   &resourcePreview}};
+                   &resourcePreview, &delayImports,
+                   &delayFunctions, &debug, &loadConfig, &exceptions,
+                   &certificates, &clr, &rich}};
 };
 
 // Converts a few addresses of each kind in the calculator: directory and

@@ -1,5 +1,6 @@
 #include "fieldmeaning.h"
 
+#include "checksum.h"
 #include "headerfields.h"
 #include "peimage.h"
 
@@ -131,6 +132,12 @@ QString fieldValueMeaning(const PeImage& image, const HeaderField& field)
     if (field.id == QLatin1String("Optional.Subsystem")) {
         const QString name = subsystemName(quint16(value));
         return name.isEmpty() ? QStringLiteral("未知子系统") : name;
+    }
+    if (field.id == QLatin1String("Optional.CheckSum")) {
+        const ChecksumComparison sums = checksumMatches(image);
+        return QStringLiteral("计算值: %1 (%2)")
+            .arg(sums.computed, 8, 16, QLatin1Char('0'))
+            .arg(sums.matches() ? QStringLiteral("一致") : QStringLiteral("不一致"));
     }
     static const QRegularExpression section(QStringLiteral("^Section\\[\\d+\\]\\.Characteristics$"));
     if (field.id.startsWith(QLatin1String("Section[")) && section.match(field.id).hasMatch())

@@ -8,6 +8,7 @@ const QString fontFamilyKey = QStringLiteral("pages/fontFamily");
 const QString fontSizeKey = QStringLiteral("pages/fontSize");
 const QString recentFileCountKey = QStringLiteral("files/recentCount");
 const QString languageKey = QStringLiteral("interface/language");
+const QString checksumOnSaveKey = QStringLiteral("files/updateChecksumOnSave");
 
 bool isInstalled(const QString& family)
 {
@@ -63,6 +64,16 @@ int AppSettings::recentFileCount() const
 void AppSettings::setRecentFileCount(int count)
 {
     settings.setValue(recentFileCountKey, qBound(0, count, maxRecentFileCount));
+}
+
+bool AppSettings::updateChecksumOnSave() const
+{
+    return settings.value(checksumOnSaveKey, false).toBool();
+}
+
+void AppSettings::setUpdateChecksumOnSave(bool on)
+{
+    settings.setValue(checksumOnSaveKey, on);
 }
 
 QString AppSettings::defaultLanguage()

@@ -28,6 +28,12 @@ public:
     int recentFileCount() const;
     void setRecentFileCount(int count);
 
+    // Whether a save first writes the checksum computed from the file into
+    // the optional header (an edit of its own, undoable). Off: a save writes
+    // the bytes as they are.
+    bool updateChecksumOnSave() const;
+    void setUpdateChecksumOnSave(bool on);
+
     // The interface language as a locale name ("zh_CN").
     QString language() const;
     void setLanguage(const QString& locale);

@@ -40,6 +40,7 @@ void DialogSettings::load()
     ui->spinBox_recentFiles->setValue(settings.recentFileCount());
     const int language = ui->comboBox_language->findData(settings.language());
     ui->comboBox_language->setCurrentIndex(language < 0 ? 0 : language);
+    ui->checkBox_checksumOnSave->setChecked(settings.updateChecksumOnSave());
 }
 
 void DialogSettings::accept()
@@ -48,5 +49,6 @@ void DialogSettings::accept()
     settings.setPageFont(ui->fontComboBox->currentFont().family(), ui->spinBox_fontSize->value());
     settings.setRecentFileCount(ui->spinBox_recentFiles->value());
     settings.setLanguage(ui->comboBox_language->currentData().toString());
+    settings.setUpdateChecksumOnSave(ui->checkBox_checksumOnSave->isChecked());
     QDialog::accept();
 }

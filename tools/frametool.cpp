@@ -1,18 +1,22 @@
 #include "frametool.h"
 #include "ui_frametool.h"
 
+#include "checksum.h"
 #include "headerfields.h"
 #include "peimage.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QRegExp>
 #include <QRegExpValidator>
 #include <QTextEdit>
+#include <QtEndian>
 
 namespace {
 
-enum Page { AddSectionPage = 0, ImportPage = 1, ExportPage = 2, RelocationPage = 3, RebasePage = 4 };
+enum Page { AddSectionPage = 0, ImportPage = 1, ExportPage = 2, RelocationPage = 3, RebasePage = 4, ChecksumPage = 5 };
 
 // Bytes shown under a chosen section.
 constexpr quint64 kPreviewLength = 40;
@@ -31,7 +35,73 @@ FrameTool::FrameTool(QWidget* parent, PeImage* image) : QFrame(parent), ui(new U
     auto* hexText = new QRegExpValidator(QRegExp(QStringLiteral("[a-fA-F0-9s]+"), Qt::CaseSensitive), this);
     for (QLineEdit* line : {ui->line_offset_reloc, ui->line_export, ui->line_newSec, ui->line_import})
         line->setValidator(hexText);
+    addChecksumPage();
     ui->stackedWidget->setCurrentIndex(AddSectionPage);
+}
+
+void FrameTool::addChecksumPage()
+{
+    // The button goes under the last of the menu's, with their size and step.
+    QPushButton* last = ui->btn_resource;
+    auto* button = new QPushButton(QStringLiteral("更新校验和"), ui->groupBox);
+    button->setObjectName(QStringLiteral("btn_checksum"));
+    button->setGeometry(last->geometry().translated(0, 35));
+    connect(button, &QPushButton::clicked, this, &FrameTool::showChecksumPage);
+
+    // Placed like the rebase page's label, field and button.
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("page_checksum"));
+    storedChecksum = new QLabel(page);
+    storedChecksum->setObjectName(QStringLiteral("label_checksumStored"));
+    storedChecksum->setGeometry(10, 100, 380, 21);
+    computedChecksum = new QLabel(page);
+    computedChecksum->setObjectName(QStringLiteral("label_checksumComputed"));
+    computedChecksum->setGeometry(10, 130, 380, 21);
+    auto* update = new QPushButton(QStringLiteral("更新"), page);
+    update->setObjectName(QStringLiteral("btn_updateChecksum"));
+    update->setGeometry(330, 200, 75, 23);
+    connect(update, &QPushButton::clicked, this, &FrameTool::updateChecksum);
+    ui->stackedWidget->insertWidget(ChecksumPage, page);
+}
+
+void FrameTool::showChecksumPage()
+{
+    showPage(ChecksumPage, QStringLiteral("更新校验和"));
+    showChecksums();
+}
+
+void FrameTool::showChecksums()
+{
+    if (!storedChecksum)
+        return;
+    if (!image || !image->fileBuffer) {
+        storedChecksum->clear();
+        computedChecksum->clear();
+        return;
+    }
+    const ChecksumComparison sums = checksumMatches(*image);
+    storedChecksum->setText(QStringLiteral("文件中的校验和: %1").arg(sums.stored, 8, 16, QLatin1Char('0')));
+    computedChecksum->setText(QStringLiteral("计算出的校验和: %1 (%2)")
+                                  .arg(sums.computed, 8, 16, QLatin1Char('0'))
+                                  .arg(sums.matches() ? QStringLiteral("一致") : QStringLiteral("不一致")));
+}
+
+void FrameTool::updateChecksum()
+{
+    if (!image || !image->fileBuffer)
+        return;
+    const ChecksumComparison sums = checksumMatches(*image);
+    if (sums.matches()) {
+        log(QStringLiteral("校验和已是正确的值 %1").arg(sums.computed, 8, 16, QLatin1Char('0')));
+        return;
+    }
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(sums.computed, bytes.data());
+    if (image->writeBytes(checksumFieldOffset(*image), bytes, QStringLiteral("CheckSum")))
+        log(QStringLiteral("更新校验和成功: %1").arg(sums.computed, 8, 16, QLatin1Char('0')));
+    else
+        log(QStringLiteral("更新校验和失败"));
+    showChecksums();
 }
 
 FrameTool::~FrameTool()
@@ -45,6 +115,7 @@ void FrameTool::setImage(PeImage* newImage)
     followSections(ui->comboBox_importDir, ui->textEdit_disMemimp, hexValue(ui->line_import));
     followSections(ui->comboBox_exportDir, ui->textEdit_disMemExp, 0);
     followSections(ui->comboBox_reloc_sec, ui->textEdit_disMem, 0);
+    showChecksums();
 }
 
 void FrameTool::followSections(QComboBox* box, QTextEdit* preview, quint32 offset)

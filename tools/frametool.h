@@ -6,6 +6,7 @@
 class EditResult;
 class PeImage;
 class QComboBox;
+class QLabel;
 class QTextEdit;
 
 namespace Ui {
@@ -45,9 +46,16 @@ private slots:
     void on_line_import_editingFinished();
     void on_btn_movImpDir_clicked();
     void on_comboBox_importDir_activated(int index);
+    // The checksum page: what the file holds and what it should hold, and
+    // the button that writes the computed value (one undoable field write).
+    void showChecksumPage();
+    void updateChecksum();
 
 private:
     void showPage(int page, const QString& title);
+    // A sixth button and page, under and beside the form's five.
+    void addChecksumPage();
+    void showChecksums();
     void fillSections(QComboBox* box);
     // Fills `box` again and shows the preview of its choice, when it was filled.
     void followSections(QComboBox* box, QTextEdit* preview, quint32 offset);
@@ -58,4 +66,6 @@ private:
 
     Ui::FrameTool* ui = nullptr;
     PeImage* image = nullptr;
+    QLabel* storedChecksum = nullptr;
+    QLabel* computedChecksum = nullptr;
 };

@@ -1,6 +1,12 @@
 #include "pageset.h"
 
 #include "bindimport.h"
+#include "certificateview.h"
+#include "clrview.h"
+#include "debugview.h"
+#include "delayimportview.h"
+#include "exceptionview.h"
+#include "loadconfigview.h"
 #include "dosview.h"
 #include "exportfuncview.h"
 #include "exportview.h"
@@ -14,6 +20,7 @@
 #include "relocview.h"
 #include "resourcedataview.h"
 #include "resourcedirview.h"
+#include "richheaderview.h"
 #include "sectionheadview.h"
 #include "tlsview.h"
 
@@ -38,6 +45,13 @@ PageSet::PageSet(const Widgets& w)
         {w.iat, w.iatEntries, true, true, false, false, true},
         {w.tls, nullptr, true, true, true, false, true},
         {w.resources, w.resourceFields, true, true, true, false, true},
+        {w.delayImports, w.delayFunctions, true, true, false, false, true},
+        {w.debug, nullptr, true, true, true, false, true},
+        {w.loadConfig, nullptr, true, true, true, false, true},
+        {w.exceptions, nullptr, true, true, true, false, true},
+        {w.certificates, nullptr, true, true, true, false, true},
+        {w.clr, nullptr, true, true, true, false, true},
+        {w.rich, nullptr, true, true, true, true, false},
     };
     // clang-format on
     w.resources->setPreview(w.resourcePreview);

@@ -4,6 +4,12 @@
 #include <QVector>
 
 class BindImport;
+class CertificateView;
+class ClrView;
+class DebugView;
+class DelayImportView;
+class ExceptionView;
+class LoadConfigView;
 class DosView;
 class ExportFuncView;
 class ExportView;
@@ -18,6 +24,7 @@ class QLabel;
 class RelocView;
 class ResourceDataView;
 class ResourceDirView;
+class RichHeaderView;
 class ResourcePreview;
 class SectionHeadView;
 class TlsView;
@@ -49,6 +56,14 @@ public:
         ResourceDirView* resources;
         ResourceDataView* resourceFields;
         ResourcePreview* resourcePreview;
+        DelayImportView* delayImports;
+        QAbstractItemView* delayFunctions;
+        DebugView* debug;
+        LoadConfigView* loadConfig;
+        ExceptionView* exceptions;
+        CertificateView* certificates;
+        ClrView* clr;
+        RichHeaderView* rich;
     };
 
     explicit PageSet(const Widgets& widgets);

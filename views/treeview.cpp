@@ -265,7 +265,7 @@ QStandardItemModel* TreeView::buildModel(FieldRowList* rowList)
 FieldRow* TreeView::createRow(const QString& name, const QString& valueText, qint32 size, const quint8* data,
                               const QString& note, quint64 value)
 {
-    return new FieldRow{name, valueText, size, data, note, value};
+    return new FieldRow{name, valueText, size, data, note, value, QString()};
 }
 
 FieldRow* TreeView::createFieldRow(const PeImage& image, const HeaderField& field)

@@ -11,6 +11,7 @@
 #include "fileencoding.h"
 #include "fixtures.h"
 #include "frametool.h"
+#include "checksum.h"
 #include "mainwindow.h"
 #include "mymenubar.h"
 #include "pebuilder.h"
@@ -194,6 +195,7 @@ private slots:
     void droppingSeveralFilesOpensTheFirst();
     void saveWritesAByteIdenticalFile();
     void saveAsLeavesSaveOnTheOpenedFile();
+    void saveUpdatesTheChecksumWhenAsked();
     void failedSaveSaysSoAndKeepsTheFile();
     void chineseFileNameOpensAndSaves();
     void switchesAndShortcuts();
@@ -304,6 +306,22 @@ void TestMainWindow::navigationButtonsSwitchPages_data()
     QTest::newRow("bound") << "btn_bindImport"
                            << "stackedWidget_2" << 7 << "groupBox_Context2"
                            << "绑定导入表信息";
+    // The pages added under the form's, in button order.
+    const char* const added[][3] = {
+        {"btn_delayImport", "延迟导入表信息", "2"}, {"btn_debug", "调试目录信息", "2"},
+        {"btn_loadConfig", "加载配置信息", "2"},    {"btn_exception", "异常表信息", "2"},
+        {"btn_certificate", "证书表信息", "2"},     {"btn_clr", ".NET头信息", "2"},
+        {"btn_rich", "Rich头", "1"},
+    };
+    int directoryPage = 8;
+    for (const auto& page : added) {
+        const bool directory = page[2][0] == '2';
+        QTest::newRow(page[0]) << QString::fromLatin1(page[0])
+                               << QString::fromLatin1(directory ? "stackedWidget_2" : "stackedWidget")
+                               << (directory ? directoryPage++ : 5)
+                               << QString::fromLatin1(directory ? "groupBox_Context2" : "groupBox_Context")
+                               << QString::fromUtf8(page[1]);
+    }
 }
 
 void TestMainWindow::navigationButtonsSwitchPages()
@@ -412,6 +430,32 @@ void TestMainWindow::saveWritesAByteIdenticalFile()
     QByteArray expected = before;
     expected[0x40] = char(expected[0x40] ^ 0xFF);
     QCOMPARE(readFile(path), expected);
+}
+
+// With "保存时更新校验和" on, a save first writes the computed checksum, as an
+// edit the history can take back; off (the default, above), the bytes are
+// saved as they are.
+void TestMainWindow::saveUpdatesTheChecksumWhenAsked()
+{
+    const QString path = dir.filePath("checksum.exe");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixturePath("hello64.exe"), path));
+    window->openPath(path);
+    PeImage* image = window->shownImage();
+    QVERIFY(image);
+    const quint64 offset = checksumFieldOffset(*image);
+    QVERIFY(image->writeBytes(offset, QByteArray(4, '\x11')));
+    AppSettings().setUpdateChecksumOnSave(true);
+    child<MyMenuBar>("menuBar")->saveAction->trigger();
+    AppSettings().setUpdateChecksumOnSave(false);
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
+
+    const std::unique_ptr<PeImage> saved(PeImage::fromBytes(readFile(path)));
+    QVERIFY(checksumMatches(*saved).matches());
+    QVERIFY(checksumMatches(*saved).stored != 0x11111111u);
+    // One step back is the value before the save.
+    child<MyMenuBar>("menuBar")->undoAction->trigger();
+    QCOMPARE(checksumMatches(*window->shownImage()).stored, 0x11111111u);
 }
 
 void TestMainWindow::saveAsLeavesSaveOnTheOpenedFile()

@@ -1,5 +1,5 @@
-// Named flags and values of the header fields against Debian's pefile on
-// every fixture, and the bits no name covers.
+// Named flags and values of the header fields, and the checksum, against
+// Debian's pefile on every fixture; the bits no name covers.
 
 #include "fieldmeaning.h"
 #include "fixtures.h"
@@ -29,6 +29,8 @@ out = {
     'Optional.Subsystem': pefile.SUBSYSTEM_TYPE[pe.OPTIONAL_HEADER.Subsystem][len('IMAGE_SUBSYSTEM_'):],
     'Optional.DllCharacteristics': flags(pefile.DLL_CHARACTERISTICS, 'IMAGE_DLLCHARACTERISTICS_',
                                          pe.OPTIONAL_HEADER.DllCharacteristics),
+    'Optional.CheckSum': u'计算值: %08x (%s)' % (pe.generate_checksum(),
+                                                 u'一致' if pe.verify_checksum() else u'不一致'),
 }
 for i, s in enumerate(pe.sections):
     # pefile lists the alignment values as flags too; they are a number in bits 20-23
@@ -37,7 +39,7 @@ for i, s in enumerate(pe.sections):
 print(json.dumps(out))
 )";
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
     python.waitForFinished(60000);
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
@@ -66,8 +68,7 @@ void TestFieldMeaning::fixturesAgreeWithPefile()
         for (const HeaderField& field : fields) {
             const QString meaning = fieldValueMeaning(*image, field);
             if (!oracle.contains(field.id)) {
-                QVERIFY2(meaning.isEmpty() || field.id == QLatin1String("Optional.CheckSum"),
-                         qPrintable(field.id + ": " + meaning));
+                QVERIFY2(meaning.isEmpty(), qPrintable(field.id + ": " + meaning));
                 continue;
             }
             const QJsonValue expected = oracle.value(field.id);
@@ -84,7 +85,7 @@ void TestFieldMeaning::fixturesAgreeWithPefile()
             QCOMPARE(meaning, text);
             ++compared;
         }
-        QVERIFY(compared >= 4 + image->sectionCount());
+        QVERIFY(compared >= 5 + image->sectionCount());
     }
 }
 

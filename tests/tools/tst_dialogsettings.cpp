@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QCheckBox>
 #include <QtTest>
 
 namespace {
@@ -89,6 +90,7 @@ void TestDialogSettings::defaults()
     QCOMPARE(settings.pageFont(), font);
     QCOMPARE(settings.recentFileCount(), 8);
     QCOMPARE(settings.language(), QStringLiteral("zh_CN"));
+    QVERIFY(!settings.updateChecksumOnSave());
 
     DialogSettings dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("设置"));
@@ -100,6 +102,9 @@ void TestDialogSettings::defaults()
     QCOMPARE(fields.language->count(), 1);
     QCOMPARE(fields.language->itemText(0), QStringLiteral("简体中文"));
     QCOMPARE(fields.language->itemData(0).toString(), QStringLiteral("zh_CN"));
+    auto* checksum = dialog.findChild<QCheckBox*>("checkBox_checksumOnSave");
+    QCOMPARE(checksum->text(), QStringLiteral("保存时更新校验和"));
+    QVERIFY(!checksum->isChecked());
     auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
     QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
     QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
@@ -115,6 +120,7 @@ void TestDialogSettings::okStoresWhatANewDialogShows()
     fields.font->setCurrentFont(QFont(family));
     fields.fontSize->setValue(15);
     fields.recentFiles->setValue(20);
+    dialog.findChild<QCheckBox*>("checkBox_checksumOnSave")->setChecked(true);
     click(dialog, QDialogButtonBox::Ok);
     QVERIFY(!dialog.isVisible());
 
@@ -123,12 +129,14 @@ void TestDialogSettings::okStoresWhatANewDialogShows()
     QCOMPARE(stored.pageFont().pointSize(), 15);
     QCOMPARE(stored.recentFileCount(), 20);
     QCOMPARE(stored.language(), QStringLiteral("zh_CN"));
+    QVERIFY(stored.updateChecksumOnSave());
 
     DialogSettings again;
     const Fields shown = fieldsOf(again);
     QCOMPARE(shown.font->currentFont().family(), family);
     QCOMPARE(shown.fontSize->value(), 15);
     QCOMPARE(shown.recentFiles->value(), 20);
+    QVERIFY(again.findChild<QCheckBox*>("checkBox_checksumOnSave")->isChecked());
 }
 
 void TestDialogSettings::cancelStoresNothing()

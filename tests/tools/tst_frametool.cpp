@@ -1,7 +1,9 @@
 // The tools panel on real fixtures and exact synthetic images: its form, its
 // page buttons, the log lines of every operation, and the byte preview.
 
+#include "checksum.h"
 #include "frametool.h"
+#include "imagechanges.h"
 #include "peimage.h"
 
 #include "fixtures.h"
@@ -10,6 +12,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -109,6 +112,7 @@ private slots:
     void previewShowsTheBytesInsideTheFile_data();
     void previewShowsTheBytesInsideTheFile();
     void previewFollowsTheSectionTableAsItStands();
+    void checksumPageWritesTheComputedValue();
 };
 
 void TestFrameTool::startsOnTheFirstPageWithItsDefaults()
@@ -117,7 +121,8 @@ void TestFrameTool::startsOnTheFirstPageWithItsDefaults()
     QCOMPARE(p.panel->objectName(), QStringLiteral("FrameTool"));
     QCOMPARE(p.panel->windowTitle(), QStringLiteral("Frame"));
     QCOMPARE(p.child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
-    QCOMPARE(p.child<QStackedWidget>("stackedWidget")->count(), 5);
+    // The form's five pages and the checksum page.
+    QCOMPARE(p.child<QStackedWidget>("stackedWidget")->count(), 6);
     QCOMPARE(p.child<QGroupBox>("groupBox")->title(), QStringLiteral("工具菜单"));
     QCOMPARE(p.child<QGroupBox>("groupBox_2")->title(), QStringLiteral("工具"));
     QCOMPARE(p.child<QLineEdit>("line_newSec")->text(), QStringLiteral("1000"));
@@ -161,6 +166,7 @@ void TestFrameTool::pageButtonsShowTheirPage_data()
     QTest::newRow("移动重定位表") << "btn_movReloc" << 3 << "移动重定位表"
                                   << "comboBox_reloc_sec";
     QTest::newRow("修复重定位表") << "btn_xiufuReloc" << 4 << "修复重定位表" << QString();
+    QTest::newRow("更新校验和") << "btn_checksum" << 5 << "更新校验和" << QString();
 }
 
 void TestFrameTool::pageButtonsShowTheirPage()
@@ -195,6 +201,35 @@ void TestFrameTool::pageButtonsShowTheirPage()
     QCOMPARE(items(), names);
     p.click(button);
     QCOMPARE(items(), names << QStringLiteral(".late"));
+}
+
+// The page shows the stored and the computed checksum; 更新 writes the
+// computed one through the image (one field write a history can undo), and
+// says so when there is nothing to write.
+void TestFrameTool::checksumPageWritesTheComputedValue()
+{
+    Panel p(readFile(fixturePath("hello64.exe")));
+    QSignalSpy writes(p.image->changes(), &ImageChanges::bytesWritten);
+    const quint64 offset = checksumFieldOffset(*p.image);
+    QVERIFY(p.image->writeBytes(offset, QByteArray(4, '\x11')));
+    const quint32 computed = computeChecksum(*p.image);
+    QVERIFY(computed != 0x11111111u);
+    p.click("btn_checksum");
+    const auto hex = [](quint32 value) { return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')); };
+    QCOMPARE(p.child<QLabel>("label_checksumStored")->text(), QStringLiteral("文件中的校验和: 11111111"));
+    QCOMPARE(p.child<QLabel>("label_checksumComputed")->text(),
+             QStringLiteral("计算出的校验和: %1 (不一致)").arg(hex(computed)));
+
+    p.click("btn_updateChecksum");
+    QCOMPARE(checksumMatches(*p.image).stored, computed);
+    QCOMPARE(writes.count(), 2);
+    QCOMPARE(writes.last().at(0).toULongLong(), offset);
+    QCOMPARE(p.log().last(), QStringLiteral("更新校验和成功: %1").arg(hex(computed)));
+    QVERIFY(p.child<QLabel>("label_checksumComputed")->text().endsWith(QStringLiteral("(一致)")));
+
+    p.click("btn_updateChecksum");
+    QCOMPARE(writes.count(), 2);
+    QCOMPARE(p.log().last(), QStringLiteral("校验和已是正确的值 %1").arg(hex(computed)));
 }
 
 void TestFrameTool::bindIatButtonDoesNothing()
