@@ -9,6 +9,8 @@
 #include "../../fuzz/pagedriver.h"
 #include "fixtures.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <cstdio>
@@ -70,6 +72,7 @@ private slots:
     void truncations();
     void mutations_data();
     void mutations();
+    void hostileCorpus();
 
 private:
     // Opens `bytes` as a user would; true when it parsed. The calculator
@@ -96,6 +99,7 @@ bool TestSweep::open(const QByteArray& bytes, bool withCalculator)
         return false;
     pages.show(image.get());
     pages.pressFirstRows();
+    pages.pressResources();
     if (withCalculator)
         runCalculator(image.get());
     pages.release();
@@ -105,7 +109,10 @@ bool TestSweep::open(const QByteArray& bytes, bool withCalculator)
 void TestSweep::truncations_data()
 {
     QTest::addColumn<QString>("fixture");
-    for (const char* name : {"exports32.dll", "exports64.dll"})
+    // The DLLs with every structure of the first pages; then one file for
+    // each directory kind the later pages show.
+    for (const char* name : {"exports32.dll", "exports64.dll", "delayuse32.exe", "debuginfo64.exe", "loadconfig32.exe",
+                             "signed64.exe", "dotnet.exe"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -134,6 +141,20 @@ void TestSweep::truncations()
         nameCurrentInput(fixture, "cut at", length, 0);
         QVERIFY(open(bytes.left(length), true));
     }
+}
+
+// Every file of the hostile corpus that opens, with every page built and
+// its first rows and resources pressed.
+void TestSweep::hostileCorpus()
+{
+    const QFileInfoList files = QDir(corpusDir()).entryInfoList(QDir::Files, QDir::Name);
+    QVERIFY(files.size() > 200);
+    int opened = 0;
+    for (const QFileInfo& file : files) {
+        nameCurrentInput(file.fileName(), "corpus", 0, 0);
+        opened += open(readFile(file.filePath()), false) ? 1 : 0;
+    }
+    QVERIFY(opened > 100);
 }
 
 void TestSweep::mutations_data()
