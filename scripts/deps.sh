@@ -13,11 +13,12 @@ QV_BUILD_PACKAGES=(
 # pefile is the independent oracle, wine the loader that judges edits, xvfb
 # and imagemagick for looking at the window; osslsigncode and openssl sign
 # fixtures and read their signatures back as the oracle; mono-mcs compiles a
-# small .NET assembly.
+# small .NET assembly; lld links an ARM64 image and llvm's readobj reads its
+# unwind data back.
 QV_TEST_PACKAGES=(
   gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 python3-pefile wine wine64
   xvfb xauth imagemagick libbenchmark-dev clang libclang-rt-14-dev mono-mcs
-  osslsigncode openssl
+  osslsigncode openssl lld llvm
 )
 
 # Installs whichever of the given packages is missing, with one apt-get update.

@@ -116,6 +116,7 @@ private slots:
     void unwindInfoIsReadOnlyInsideTheFile();
     void hugeSizeStopsAtTheLimit();
     void arm64EntriesAreDecoded();
+    void realArm64ImageAgreesWithLlvm();
     void otherMachinesAreNotDecoded();
     void fieldIdsAndOffsets();
     void hostileCorpusStaysInside();
@@ -279,6 +280,41 @@ void TestExceptionWalk::arm64EntriesAreDecoded()
     QCOMPARE(walk.entries[2].arm64Flag(), 3);
     QCOMPARE(walk.entries[2].arm64FunctionLength(), 0x7FFu * 4);
     QVERIFY(!walk.entries[0].unwind.read);
+}
+
+// An ARM64 program linked by lld-link, against llvm-readobj's reading of its
+// unwind data: each function's address and length (packed entries).
+void TestExceptionWalk::realArm64ImageAgreesWithLlvm()
+{
+    const QString path = fixturePath(QStringLiteral("arm64.exe"));
+    QProcess readobj;
+    readobj.start(QStringLiteral("llvm-readobj"), {QStringLiteral("--unwind"), path});
+    QVERIFY(readobj.waitForFinished(60000));
+    QCOMPARE(readobj.exitCode(), 0);
+    QStringList expected;
+    QString function;
+    for (const QString& line : QString::fromUtf8(readobj.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
+        if (text.startsWith(QLatin1String("Function: ")))
+            function = text.mid(10);
+        else if (text.startsWith(QLatin1String("FunctionLength: ")))
+            expected << function + QLatin1Char(' ') + text.mid(16);
+    }
+    QVERIFY2(expected.size() >= 2, qPrintable(expected.join(QLatin1Char('|'))));
+
+    ImagePtr image = imageOf(readFile(path));
+    const ExceptionWalk walk = walkExceptions(*image);
+    QCOMPARE(walk.format, ExceptionWalk::Format::Arm64);
+    QStringList ours;
+    for (const ExceptionWalk::Entry& entry : walk.entries) {
+        QVERIFY(entry.arm64Packed());
+        ours << QStringLiteral("0x%1 %2")
+                    .arg(image->imageBase() + entry.beginAddress, 0, 16)
+                    .arg(entry.arm64FunctionLength())
+                    .toUpper()
+                    .replace(QLatin1String("0X"), QLatin1String("0x"));
+    }
+    QCOMPARE(ours, expected);
 }
 
 void TestExceptionWalk::otherMachinesAreNotDecoded()
