@@ -48,14 +48,32 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
         connect(entry.button, &QPushButton::clicked, this,
                 [this, entry] { showPage(entry.stack, entry.index, entry.title); });
     }
-    pages = std::make_unique<PageSet>(PageSet::Widgets{
-        ui->treeView_peInfo, ui->treeView_dosHead, ui->treeView_fileHead, ui->treeView_optionHead,
-        ui->treeView_sectionTable, ui->treeView_exportTable, ui->treeView_exportfunc, ui->treeView_reloc,
-        ui->treeView_relocData, ui->treeView_import, ui->tableView_import_2, ui->treeView_bindImport,
-        ui->treeView_iatDir, ui->tableView_iatThunk, ui->treeView_tls, ui->treeView_relourceDir,
-        ui->treeView_relourceData, ui->widget_resourcePreview, extra->delayImports,
-        extra->delayFunctions, extra->debug, extra->loadConfig,
-        extra->exceptions, extra->certificates, extra->clr, extra->rich});
+    pages = std::make_unique<PageSet>(PageSet::Widgets{ui->treeView_peInfo,
+                                                       ui->treeView_dosHead,
+                                                       ui->treeView_fileHead,
+                                                       ui->treeView_optionHead,
+                                                       ui->treeView_sectionTable,
+                                                       ui->treeView_exportTable,
+                                                       ui->treeView_exportfunc,
+                                                       ui->treeView_reloc,
+                                                       ui->treeView_relocData,
+                                                       ui->treeView_import,
+                                                       ui->tableView_import_2,
+                                                       ui->treeView_bindImport,
+                                                       ui->treeView_iatDir,
+                                                       ui->tableView_iatThunk,
+                                                       ui->treeView_tls,
+                                                       ui->treeView_relourceDir,
+                                                       ui->treeView_relourceData,
+                                                       ui->widget_resourcePreview,
+                                                       extra->delayImports,
+                                                       extra->delayFunctions,
+                                                       extra->debug,
+                                                       extra->loadConfig,
+                                                       extra->exceptions,
+                                                       extra->certificates,
+                                                       extra->clr,
+                                                       extra->rich});
     connect(ui->treeView_import, SIGNAL(addImportRequested()), this, SLOT(slotAddImport()));
     doc = new Document(this);
     connect(doc, &Document::bytesChanged, this, &MainWindow::followBytes);

@@ -10,15 +10,14 @@
 // qv_app and nothing else.
 
 #include "bindimport.h"
+#include "boundimportwalk.h"
 #include "certificateview.h"
 #include "clrview.h"
 #include "debugview.h"
 #include "delayimportview.h"
-#include "exceptionview.h"
-#include "loadconfigview.h"
-#include "boundimportwalk.h"
 #include "dialogcount.h"
 #include "dosview.h"
+#include "exceptionview.h"
 #include "exportfuncview.h"
 #include "exportview.h"
 #include "exportwalk.h"
@@ -27,6 +26,7 @@
 #include "importview.h"
 #include "importwalk.h"
 #include "listreader.h"
+#include "loadconfigview.h"
 #include "modeldriver.h"
 #include "optionheadview.h"
 #include "pageset.h"
@@ -37,8 +37,8 @@
 #include "resourcedataview.h"
 #include "resourcedirview.h"
 #include "resourcepreview.h"
-#include "richheaderview.h"
 #include "resourcewalk.h"
+#include "richheaderview.h"
 #include "sectionheadview.h"
 #include "tlsview.h"
 
@@ -121,11 +121,32 @@ public:
     }
 
 private:
-    PageSet pages{{&info, &dos, &fileHead, &optionHead, &sections, &exports, &functions, &relocs, &relocEntries,
-                   &imports, &thunks, &bound, &iat, &iatEntries, &tls, &resources, &resourceFields,
-                   &resourcePreview, &delayImports,
-                   &delayFunctions, &debug, &loadConfig, &exceptions,
-                   &certificates, &clr, &rich}};
+    PageSet pages{{&info,
+                   &dos,
+                   &fileHead,
+                   &optionHead,
+                   &sections,
+                   &exports,
+                   &functions,
+                   &relocs,
+                   &relocEntries,
+                   &imports,
+                   &thunks,
+                   &bound,
+                   &iat,
+                   &iatEntries,
+                   &tls,
+                   &resources,
+                   &resourceFields,
+                   &resourcePreview,
+                   &delayImports,
+                   &delayFunctions,
+                   &debug,
+                   &loadConfig,
+                   &exceptions,
+                   &certificates,
+                   &clr,
+                   &rich}};
 };
 
 // Converts a few addresses of each kind in the calculator: directory and

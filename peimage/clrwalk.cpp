@@ -23,8 +23,10 @@ const FieldSpec clrSpecs[] = {
     {"StrongNameSignatureSize", QV_AT(IMAGE_COR20_HEADER, StrongNameSignatureSize),
      QT_TRANSLATE_NOOP("HeaderFields", "强名称签名的字节数")},
     {"CodeManagerTableRva", QV_AT(IMAGE_COR20_HEADER, CodeManagerTableRva), QT_TRANSLATE_NOOP("HeaderFields", "保留")},
-    {"CodeManagerTableSize", QV_AT(IMAGE_COR20_HEADER, CodeManagerTableSize), QT_TRANSLATE_NOOP("HeaderFields", "保留")},
-    {"VTableFixupsRva", QV_AT(IMAGE_COR20_HEADER, VTableFixupsRva), QT_TRANSLATE_NOOP("HeaderFields", "VTable修正表的RVA")},
+    {"CodeManagerTableSize", QV_AT(IMAGE_COR20_HEADER, CodeManagerTableSize),
+     QT_TRANSLATE_NOOP("HeaderFields", "保留")},
+    {"VTableFixupsRva", QV_AT(IMAGE_COR20_HEADER, VTableFixupsRva),
+     QT_TRANSLATE_NOOP("HeaderFields", "VTable修正表的RVA")},
     {"VTableFixupsSize", QV_AT(IMAGE_COR20_HEADER, VTableFixupsSize),
      QT_TRANSLATE_NOOP("HeaderFields", "VTable修正表的字节数")},
     {"ExportAddressTableJumpsRva", QV_AT(IMAGE_COR20_HEADER, ExportAddressTableJumpsRva),
@@ -114,7 +116,7 @@ QStringList clrFlagNames(quint32 flags)
         quint32 bit;
         const char* name;
     } names[] = {
-        {0x00001, "ILONLY"},           {0x00002, "32BITREQUIRED"},  {0x00004, "IL_LIBRARY"},
+        {0x00001, "ILONLY"},           {0x00002, "32BITREQUIRED"},     {0x00004, "IL_LIBRARY"},
         {0x00008, "STRONGNAMESIGNED"}, {0x00010, "NATIVE_ENTRYPOINT"}, {0x10000, "TRACKDEBUGDATA"},
         {0x20000, "32BITPREFERRED"},
     };

@@ -40,13 +40,13 @@ static_assert(sizeof(IMAGE_COR20_HEADER) == 72);
 // string the runtime is chosen by and the streams (#~, #Strings, #US,
 // #GUID, #Blob) with their places.
 struct ClrWalk {
-    bool present = false;      // entry 14 is not 0
-    qint64 headerOffset = -1;  // file offset of the CLR header; -1 when it is not wholly in the file
-    qint64 metadataOffset = -1; // file offset of the metadata root; -1 when it is not in the file
+    bool present = false;        // entry 14 is not 0
+    qint64 headerOffset = -1;    // file offset of the CLR header; -1 when it is not wholly in the file
+    qint64 metadataOffset = -1;  // file offset of the metadata root; -1 when it is not in the file
     bool metadataSigned = false; // the root starts with "BSJB"
     quint16 metadataMajor = 0;
     quint16 metadataMinor = 0;
-    QString version;           // as the root spells it, cut at its NUL
+    QString version; // as the root spells it, cut at its NUL
     struct Stream {
         quint64 headerOffset = 0; // file offset of the stream header
         quint32 offset = 0;       // from the metadata root

@@ -268,9 +268,9 @@ VersionInfo decodeVersionInfo(const QByteArray& data)
 const char* const* fixedFileInfoNames()
 {
     static const char* const names[13] = {
-        "dwSignature",      "dwStrucVersion", "dwFileVersionMS", "dwFileVersionLS", "dwProductVersionMS",
+        "dwSignature",        "dwStrucVersion",  "dwFileVersionMS", "dwFileVersionLS", "dwProductVersionMS",
         "dwProductVersionLS", "dwFileFlagsMask", "dwFileFlags",     "dwFileOS",        "dwFileType",
-        "dwFileSubtype",    "dwFileDateMS",   "dwFileDateLS",
+        "dwFileSubtype",      "dwFileDateMS",    "dwFileDateLS",
     };
     return names;
 }

@@ -18,16 +18,16 @@ struct ResourceWalk;
 constexpr quint32 kMaxResourcePreviewBytes = 16u << 20;
 
 struct ResourceBytes {
-    QByteArray bytes;        // the content as far as it lies in the file, up to kMaxResourcePreviewBytes
-    quint64 fileOffset = 0;  // 0 when its RVA lies in no section: nothing was read
+    QByteArray bytes;       // the content as far as it lies in the file, up to kMaxResourcePreviewBytes
+    quint64 fileOffset = 0; // 0 when its RVA lies in no section: nothing was read
     quint32 declaredSize = 0;
-    bool cut = false;        // fewer bytes than the data entry declares
+    bool cut = false; // fewer bytes than the data entry declares
 };
 ResourceBytes resourceBytes(const PeImage& image, const ResourceNode& data);
 
 // VS_VERSIONINFO: the fixed file information and every string table.
 struct VersionInfo {
-    bool valid = false;  // the root block reads as VS_VERSION_INFO
+    bool valid = false;    // the root block reads as VS_VERSION_INFO
     bool hasFixed = false; // a VS_FIXEDFILEINFO with its signature
     // The thirteen DWORDs of VS_FIXEDFILEINFO, in order.
     quint32 fixed[13] = {};
@@ -73,8 +73,7 @@ IconGroup decodeIconGroup(const QByteArray& data);
 // RT_CURSOR) resources of `walk`, in the group's own language where there is
 // one; cursors lose their hot spot and become icons. Members missing from
 // the file are left out and counted in `missing`.
-QByteArray assembleIconGroup(const PeImage& image, const ResourceWalk& walk, int groupDataNode,
-                             int* missing = nullptr);
+QByteArray assembleIconGroup(const PeImage& image, const ResourceWalk& walk, int groupDataNode, int* missing = nullptr);
 // A one-image .ico file of an RT_ICON (or, with `cursor`, RT_CURSOR) resource.
 QByteArray iconFile(const QByteArray& image, bool cursor);
 // A .bmp file of an RT_BITMAP resource (a DIB without its file header); empty

@@ -14,24 +14,24 @@ struct ResourceNode {
     enum Kind { Directory, Data };
     enum Problem {
         None,
-        Loop,         // a directory that is one of its own ancestors: shown, not walked again
-        TooDeep,      // below kMaxResourceDepth: shown, not walked
-        OutsideFile,  // the directory or data entry does not lie wholly inside the file
+        Loop,        // a directory that is one of its own ancestors: shown, not walked again
+        TooDeep,     // below kMaxResourceDepth: shown, not walked
+        OutsideFile, // the directory or data entry does not lie wholly inside the file
     };
 
     Kind kind = Directory;
     Problem problem = None;
-    int parent = -1; // index in ResourceWalk::nodes; -1 for the root
-    int depth = 0;   // 0 for the root
+    int parent = -1;  // index in ResourceWalk::nodes; -1 for the root
+    int depth = 0;    // 0 for the root
     int position = 0; // place among its parent's entries, named entries first
 
     // The entry of the parent directory that leads here (none for the root).
     quint64 entryOffset = 0; // file offset of the IMAGE_RESOURCE_DIRECTORY_ENTRY
     bool named = false;
-    quint16 id = 0;          // when not named
-    QString name;            // when named, cut at kMaxResourceNameLength characters
-    bool nameCut = false;    // the name is longer than what was read, or leaves the file
-    qint64 nameOffset = -1;  // file offset of the name's length word; -1 when not in the file
+    quint16 id = 0;         // when not named
+    QString name;           // when named, cut at kMaxResourceNameLength characters
+    bool nameCut = false;   // the name is longer than what was read, or leaves the file
+    qint64 nameOffset = -1; // file offset of the name's length word; -1 when not in the file
 
     // The IMAGE_RESOURCE_DIRECTORY or IMAGE_RESOURCE_DATA_ENTRY; 0 when it
     // lies in no section (problem OutsideFile).
@@ -48,9 +48,9 @@ struct ResourceNode {
 };
 
 struct ResourceWalk {
-    bool present = false;  // entry 2 of the data directory is not 0
+    bool present = false;        // entry 2 of the data directory is not 0
     QVector<ResourceNode> nodes; // the root first, then depth first in entry order; empty without a root
-    bool truncated = false; // stopped at kMaxResourceNodes
+    bool truncated = false;      // stopped at kMaxResourceNodes
 
     const ResourceNode* root() const { return nodes.isEmpty() ? nullptr : &nodes.first(); }
     // The ancestor of `index` at depth 1 (the type), or -1.

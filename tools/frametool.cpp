@@ -7,8 +7,8 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegExp>
 #include <QRegExpValidator>
 #include <QTextEdit>

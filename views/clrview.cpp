@@ -37,8 +37,8 @@ FieldRowList* ClrView::buildRows()
         list->append(row);
     }
     if (walk.metadataOffset < 0) {
-        list->append(createRow(QStringLiteral("元数据"), QStringLiteral("-"), 0, nullptr,
-                               QStringLiteral("元数据不在文件中")));
+        list->append(
+            createRow(QStringLiteral("元数据"), QStringLiteral("-"), 0, nullptr, QStringLiteral("元数据不在文件中")));
         return list;
     }
     const quint64 root = quint64(walk.metadataOffset);
@@ -51,8 +51,8 @@ FieldRowList* ClrView::buildRows()
     list->append(createRow(QStringLiteral("元数据版本"),
                            QStringLiteral("%1.%2").arg(walk.metadataMajor).arg(walk.metadataMinor), 0, nullptr,
                            QStringLiteral("元数据格式的版本")));
-    list->append(createRow(QStringLiteral("运行时版本"), walk.version, 0, nullptr,
-                           QStringLiteral("程序要求的运行时版本")));
+    list->append(
+        createRow(QStringLiteral("运行时版本"), walk.version, 0, nullptr, QStringLiteral("程序要求的运行时版本")));
     for (const ClrWalk::Stream& stream : walk.streams) {
         list->append(createRow(QStringLiteral("流 %1").arg(stream.name), fieldValueText(stream.offset, 4), 4,
                                image->bytesAt(stream.headerOffset, 4),

@@ -9,10 +9,10 @@
 struct FieldRow {
     QString name;
     QString valueText;
-    qint32 size = 0;          // bytes in the image; 0 for rows not backed by image bytes
+    qint32 size = 0;              // bytes in the image; 0 for rows not backed by image bytes
     const quint8* data = nullptr; // first byte of the field inside the image buffer; read only: edits
                                   // are written through the image
     QString note;
-    quint64 value = 0;        // a number the view keeps for its own later use
-    QString valueToolTip;     // what the value means (named flags), shown over the value cell
+    quint64 value = 0;    // a number the view keeps for its own later use
+    QString valueToolTip; // what the value means (named flags), shown over the value cell
 };

@@ -67,10 +67,9 @@ FieldRowList* ResourceDataView::buildRows()
             FieldRow* row = createFieldRow(*image, field);
             if (field.id.endsWith(QLatin1String(".OffsetToData"))) {
                 const quint32 offset = image->rvaToFoa(quint32(readFieldValue(*image, field)));
-                row->note = row->note.arg(offset ? QStringLiteral("(偏移: %1 节: %2)")
-                                                       .arg(offset, 0, 16)
-                                                       .arg(sectionNameOf(*image, offset))
-                                                 : QStringLiteral("(不在任何节中)"));
+                row->note = row->note.arg(
+                    offset ? QStringLiteral("(偏移: %1 节: %2)").arg(offset, 0, 16).arg(sectionNameOf(*image, offset))
+                           : QStringLiteral("(不在任何节中)"));
             }
             list->append(row);
         }

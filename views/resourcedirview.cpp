@@ -101,8 +101,7 @@ FieldRowList* ResourceDirView::buildRows()
         const bool isRoot = node.parent < 0;
         const quint64 structure = isRoot ? node.offset : node.entryOffset;
         const int size = isRoot ? int(sizeof(IMAGE_RESOURCE_DIRECTORY)) : int(sizeof(IMAGE_RESOURCE_DIRECTORY_ENTRY));
-        const QString offsetText =
-            node.offset ? fieldValueText(node.offset, 4) : QStringLiteral("-");
+        const QString offsetText = node.offset ? fieldValueText(node.offset, 4) : QStringLiteral("-");
         list->append(createRow(nodeLabel(*fresh, node), offsetText, size,
                                structure ? image->bytesAt(structure, quint64(size)) : nullptr, nodeNote(node)));
     }

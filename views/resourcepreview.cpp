@@ -163,9 +163,8 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
     clear();
     if (node < 0 || node >= walk.nodes.size())
         return;
-    const int dataNode = walk.nodes[node].depth >= 2 || walk.nodes[node].kind == ResourceNode::Data
-                             ? firstDataBelow(walk, node)
-                             : -1;
+    const int dataNode =
+        walk.nodes[node].depth >= 2 || walk.nodes[node].kind == ResourceNode::Data ? firstDataBelow(walk, node) : -1;
     if (dataNode < 0)
         return;
     const ResourceNode& data = walk.nodes[dataNode];
@@ -221,7 +220,8 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
             const quint16 language = quint16(strings.key.left(4).toUInt(&ok, 16));
             auto* group = new QTreeWidgetItem(
                 table, {QStringLiteral("StringFileInfo %1").arg(strings.key),
-                        ok ? resourceLanguageName(language) + QStringLiteral(", 代码页 %1").arg(strings.key.mid(4).toUInt(nullptr, 16))
+                        ok ? resourceLanguageName(language) +
+                                 QStringLiteral(", 代码页 %1").arg(strings.key.mid(4).toUInt(nullptr, 16))
                            : QString()});
             for (const auto& entry : strings.strings)
                 addRow(group, entry.first, entry.second);
@@ -253,11 +253,10 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
     case RT_ICON:
     case RT_CURSOR:
         if (showImages(iconFile(bytes, typeId == RT_CURSOR), "ICO",
-                       typeId == RT_CURSOR && bytes.size() >= 4
-                           ? QStringLiteral("热点: (%1, %2)")
-                                 .arg(quint8(bytes[0]) | quint8(bytes[1]) << 8)
-                                 .arg(quint8(bytes[2]) | quint8(bytes[3]) << 8)
-                           : QString()))
+                       typeId == RT_CURSOR && bytes.size() >= 4 ? QStringLiteral("热点: (%1, %2)")
+                                                                      .arg(quint8(bytes[0]) | quint8(bytes[1]) << 8)
+                                                                      .arg(quint8(bytes[2]) | quint8(bytes[3]) << 8)
+                                                                : QString()))
             shownKind = Images;
         break;
     case RT_GROUP_ICON:
@@ -267,7 +266,11 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
         const IconGroup group = decodeIconGroup(bytes);
         QStringList members;
         for (const IconGroup::Member& member : group.members)
-            members << QStringLiteral("#%1 %2×%3 %4位").arg(member.id).arg(member.width).arg(member.height).arg(member.bitCount);
+            members << QStringLiteral("#%1 %2×%3 %4位")
+                           .arg(member.id)
+                           .arg(member.width)
+                           .arg(member.height)
+                           .arg(member.bitCount);
         if (!members.isEmpty())
             captionText += QStringLiteral("\n成员: ") + members.join(QStringLiteral(", "));
         if (missing > 0)

@@ -5,16 +5,16 @@
 #include "peimage.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QStandardItemModel>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -275,16 +275,25 @@ FieldRow* TreeView::createFieldRow(const PeImage& image, const HeaderField& fiel
     const quint64 value = readFieldValue(image, field);
     const QString text = field.isSigned ? signedFieldValueText(qint64(qint32(quint32(value))), shownSize)
                                         : fieldValueText(value, shownSize);
-    FieldRow* row = createRow(QString::fromUtf8(field.name), text, field.size,
-                              image.bytesAt(field.offset, quint64(field.size)),
-                              QCoreApplication::translate("HeaderFields", field.note));
+    FieldRow* row =
+        createRow(QString::fromUtf8(field.name), text, field.size, image.bytesAt(field.offset, quint64(field.size)),
+                  QCoreApplication::translate("HeaderFields", field.note));
     row->valueToolTip = fieldValueMeaning(image, field);
     return row;
 }
 
-void TreeView::setShowPrefix(bool on) { showPrefix = on; }
-void TreeView::setShowFullBytes(bool on) { showFullBytes = on; }
-void TreeView::setShowDecimal(bool on) { showDecimal = on; }
+void TreeView::setShowPrefix(bool on)
+{
+    showPrefix = on;
+}
+void TreeView::setShowFullBytes(bool on)
+{
+    showFullBytes = on;
+}
+void TreeView::setShowDecimal(bool on)
+{
+    showDecimal = on;
+}
 
 QString TreeView::fieldValueText(quint64 value, int size)
 {
@@ -345,10 +354,8 @@ void TreeView::showLabel(QModelIndex index)
         return;
     }
     const qint64 offset = row->data ? image->offsetOf(row->data) : 0;
-    statusLabel->setText(QStringLiteral("%1字节   偏移: %2   %3行")
-                             .arg(row->size)
-                             .arg(qMax<qint64>(offset, 0), 0, 16)
-                             .arg(index.row()));
+    statusLabel->setText(
+        QStringLiteral("%1字节   偏移: %2   %3行").arg(row->size).arg(qMax<qint64>(offset, 0), 0, 16).arg(index.row()));
 }
 
 void TreeView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<int> roles)

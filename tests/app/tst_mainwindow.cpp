@@ -4,6 +4,7 @@
 
 #include "appsettings.h"
 #include "buildinfo.h"
+#include "checksum.h"
 #include "dialogcount.h"
 #include "dialogfeedback.h"
 #include "dialogsettings.h"
@@ -11,7 +12,6 @@
 #include "fileencoding.h"
 #include "fixtures.h"
 #include "frametool.h"
-#include "checksum.h"
 #include "mainwindow.h"
 #include "mymenubar.h"
 #include "pebuilder.h"
@@ -308,9 +308,12 @@ void TestMainWindow::navigationButtonsSwitchPages_data()
                            << "绑定导入表信息";
     // The pages added under the form's, in button order.
     const char* const added[][3] = {
-        {"btn_delayImport", "延迟导入表信息", "2"}, {"btn_debug", "调试目录信息", "2"},
-        {"btn_loadConfig", "加载配置信息", "2"},    {"btn_exception", "异常表信息", "2"},
-        {"btn_certificate", "证书表信息", "2"},     {"btn_clr", ".NET头信息", "2"},
+        {"btn_delayImport", "延迟导入表信息", "2"},
+        {"btn_debug", "调试目录信息", "2"},
+        {"btn_loadConfig", "加载配置信息", "2"},
+        {"btn_exception", "异常表信息", "2"},
+        {"btn_certificate", "证书表信息", "2"},
+        {"btn_clr", ".NET头信息", "2"},
         {"btn_rich", "Rich头", "1"},
     };
     int directoryPage = 8;

@@ -242,24 +242,22 @@ void TestResourceWalk::hostileTrees_data()
                entry(1, 0x80000018u)
         << 4 << "- - - loop";
     // Two entries share one subdirectory: shown twice, walked twice, not a loop.
-    QTest::newRow("shared subdirectory")
-        << directory(0, 2) + entry(3, 0x80000020u) + entry(4, 0x80000020u) + directory(0, 1) + entry(1, 0x38) +
-               dataEntry(0x2100, 4)
-        << 5 << "- - - - -";
+    QTest::newRow("shared subdirectory") << directory(0, 2) + entry(3, 0x80000020u) + entry(4, 0x80000020u) +
+                                                directory(0, 1) + entry(1, 0x38) + dataEntry(0x2100, 4)
+                                         << 5 << "- - - - -";
     // Every level points one level down into itself, ten deep.
     QByteArray chain;
     for (int level = 0; level < 10; ++level)
         chain += directory(0, 1) + entry(1, 0x80000000u | quint32((level + 1) * 0x18));
     chain += directory(0, 0);
-    QTest::newRow("deeper than the limit") << chain << kMaxResourceDepth + 1
-                                           << QStringLiteral("- - - - - - - - deep");
+    QTest::newRow("deeper than the limit") << chain << kMaxResourceDepth + 1 << QStringLiteral("- - - - - - - - deep");
     // A subdirectory and a data entry at addresses no section holds.
     QTest::newRow("outside the file") << directory(0, 2) + entry(3, 0x80100000u) + entry(4, 0x100000) << 3
                                       << "- outside outside";
     // Fewer entries in the file than declared: the root runs to the end.
     // The entries after the first read the data entry's bytes as entries.
-    QTest::newRow("entries past the end") << directory(0, 0xFFFF) + entry(3, 0x18) + dataEntry(0x2000, 1) << 4
-                                          << "- - - -";
+    QTest::newRow("entries past the end")
+        << directory(0, 0xFFFF) + entry(3, 0x18) + dataEntry(0x2000, 1) << 4 << "- - - -";
 }
 
 void TestResourceWalk::hostileTrees()

@@ -4,6 +4,7 @@
 #include "appsettings.h"
 #include "dialogsettings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
@@ -13,7 +14,6 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QCheckBox>
 #include <QtTest>
 
 namespace {

@@ -141,23 +141,23 @@ void TestResourceView::pressingShowsFieldsAndContent_data()
 
     const QString language = QStringLiteral("语言 0x0409 英语(美国)");
     const QStringList dataFields{"Name", "OffsetToData", "OffsetToData", "Size", "CodePage", "Reserved"};
-    const QStringList directoryFields{"Name", "OffsetToData", "Characteristics", "TimeDateStamp", "MajorVersion",
-                                      "MinorVersion", "NumberOfNamedEntries", "NumberOfIdEntries"};
+    const QStringList directoryFields{"Name",         "OffsetToData", "Characteristics",      "TimeDateStamp",
+                                      "MajorVersion", "MinorVersion", "NumberOfNamedEntries", "NumberOfIdEntries"};
     QTest::newRow("version") << QStringList{"资源目录", "版本信息 RT_VERSION", "#1", language}
                              << int(ResourcePreview::Table) << dataFields
                              << QString("FileDescription\t问候程序|FileVersion\t1.2.3.4|ProductVersion\t5.6.7.8");
     // A name with one language shows that language's content.
-    QTest::newRow("string table by its name") << QStringList{"资源目录", "字符串表 RT_STRING", "#1"}
-                                              << int(ResourcePreview::Table) << directoryFields
-                                              << QString("1\tquorvane fixture|2\t你好");
+    QTest::newRow("string table by its name")
+        << QStringList{"资源目录", "字符串表 RT_STRING", "#1"} << int(ResourcePreview::Table) << directoryFields
+        << QString("1\tquorvane fixture|2\t你好");
     QTest::newRow("second string block") << QStringList{"资源目录", "字符串表 RT_STRING", "#2", language}
                                          << int(ResourcePreview::Table) << dataFields << QString("17\tsecond block");
     QTest::newRow("manifest") << QStringList{"资源目录", "清单 RT_MANIFEST", "#1", language}
                               << int(ResourcePreview::Text) << dataFields << QString("Quorvane.Fixture.Hello");
     QTest::newRow("icon group") << QStringList{"资源目录", "图标组 RT_GROUP_ICON", "#1", language}
                                 << int(ResourcePreview::Images) << dataFields << QString("16x16|48x48");
-    QTest::newRow("one icon") << QStringList{"资源目录", "图标 RT_ICON", "#2", language}
-                              << int(ResourcePreview::Images) << dataFields << QString("48x48");
+    QTest::newRow("one icon") << QStringList{"资源目录", "图标 RT_ICON", "#2", language} << int(ResourcePreview::Images)
+                              << dataFields << QString("48x48");
     QTest::newRow("bitmap") << QStringList{"资源目录", "位图 RT_BITMAP", "\"HELLOBMP\"", language}
                             << int(ResourcePreview::Images) << dataFields << QString("8x8");
     QTest::newRow("raw data as hex") << QStringList{"资源目录", "原始数据 RT_RCDATA", "\"QVDATA\"", language}
@@ -237,7 +237,8 @@ void TestResourceView::hostileTreesAreMarked()
 {
     // The root's entry leads back to the root.
     {
-        auto image = std::unique_ptr<PeImage>(PeImage::fromBytes(withResources(directory(1) + le32(3) + le32(0x80000000u))));
+        auto image =
+            std::unique_ptr<PeImage>(PeImage::fromBytes(withResources(directory(1) + le32(3) + le32(0x80000000u))));
         Page page(image.get());
         const QModelIndex loop = page.find({"资源目录", "图标 RT_ICON"});
         QVERIFY(loop.isValid());
