@@ -210,16 +210,9 @@ FieldRowList* CertificateView::buildRows()
 QStandardItemModel* CertificateView::buildModel(FieldRowList* rowList)
 {
     auto* result = new QStandardItemModel;
-    const auto readOnly = [](const QString& text, const QString& tip = QString()) {
-        auto* item = new QStandardItem(text);
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        if (!tip.isEmpty())
-            item->setData(tip, Qt::StatusTipRole);
-        return item;
-    };
     std::function<QList<QStandardItem*>(const InfoRow&)> infoCells = [&](const InfoRow& info) {
-        QList<QStandardItem*> cells{readOnly(info.name, info.note), readOnly(info.value, info.note),
-                                    readOnly(info.note)};
+        QList<QStandardItem*> cells{readOnlyItem(info.name, info.note), readOnlyItem(info.value, info.note),
+                                    readOnlyItem(info.note)};
         for (const InfoRow& child : info.children)
             cells.first()->appendRow(infoCells(child));
         return cells;
@@ -228,22 +221,17 @@ QStandardItemModel* CertificateView::buildModel(FieldRowList* rowList)
         if (!rowList || places.title + places.fieldCount >= rowList->size())
             break;
         const FieldRow* title = rowList->at(places.title);
-        QList<QStandardItem*> cells{readOnly(title->name, title->note), readOnly(title->valueText),
-                                    readOnly(title->note)};
+        QList<QStandardItem*> cells{readOnlyItem(title->name, title->note), readOnlyItem(title->valueText),
+                                    readOnlyItem(title->note)};
         for (int j = 0; j < places.fieldCount; ++j) {
-            const FieldRow* row = rowList->at(places.title + 1 + j);
-            auto* value = new QStandardItem(row->valueText);
-            value->setData(row->note, Qt::StatusTipRole);
-            if (!row->valueToolTip.isEmpty())
-                value->setToolTip(row->valueToolTip);
-            cells.first()->appendRow({readOnly(row->name, row->note), value, readOnly(row->note)});
+            cells.first()->appendRow(fieldCells(*rowList->at(places.title + 1 + j), true));
         }
         for (const InfoRow& info : places.info)
             cells.first()->appendRow(infoCells(info));
         result->appendRow(cells);
     }
     for (const QString& text : closingRows)
-        result->appendRow(readOnly(text));
+        result->appendRow(readOnlyItem(text));
     return result;
 }
 

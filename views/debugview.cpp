@@ -256,31 +256,21 @@ FieldRowList* DebugView::buildRows()
 QStandardItemModel* DebugView::buildModel(FieldRowList* rowList)
 {
     auto* result = new QStandardItemModel;
-    const auto readOnly = [](const QString& text, const QString& tip = QString()) {
-        auto* item = new QStandardItem(text);
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        if (!tip.isEmpty())
-            item->setData(tip, Qt::StatusTipRole);
-        return item;
-    };
     for (const EntryRows& places : entries) {
         if (!rowList || places.title + places.childCount >= rowList->size())
             break;
         const FieldRow* title = rowList->at(places.title);
-        QList<QStandardItem*> cells{readOnly(title->name, title->note), readOnly(title->valueText),
-                                    readOnly(title->note)};
+        QList<QStandardItem*> cells{readOnlyItem(title->name, title->note), readOnlyItem(title->valueText),
+                                    readOnlyItem(title->note)};
         for (int j = 0; j < places.childCount; ++j) {
-            const FieldRow* row = rowList->at(places.title + 1 + j);
-            QStandardItem* value = j < places.fieldCount ? new QStandardItem(row->valueText) : readOnly(row->valueText);
-            value->setData(row->note, Qt::StatusTipRole);
-            cells.first()->appendRow({readOnly(row->name, row->note), value, readOnly(row->note)});
+            cells.first()->appendRow(fieldCells(*rowList->at(places.title + 1 + j), j < places.fieldCount));
         }
         if (places.childrenCut)
-            cells.first()->appendRow(readOnly(truncatedRowText()));
+            cells.first()->appendRow(readOnlyItem(truncatedRowText()));
         result->appendRow(cells);
     }
     for (const QString& text : closingRows)
-        result->appendRow(readOnly(text));
+        result->appendRow(readOnlyItem(text));
     return result;
 }
 

@@ -21,13 +21,6 @@ QString hexText(quint64 value, int digits)
     return QStringLiteral("%1").arg(value, TreeView::showFullBytes ? digits : 0, 16, QLatin1Char('0'));
 }
 
-QStandardItem* readOnlyItem(const QString& text)
-{
-    auto* item = new QStandardItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
-
 // The note of a DLL's row: how many functions it has, or what stops them
 // from being read.
 QString dllNote(const DelayImportDescriptor& dll)
@@ -122,12 +115,7 @@ QStandardItemModel* DelayImportView::buildModel(FieldRowList* rowList)
         const QList<QStandardItem*> title{readOnlyItem(name), readOnlyItem(QString()), readOnlyItem(dllNote(dll))};
         result->appendRow(title);
         for (int j = 0; j < fieldCount[d]; ++j) {
-            const FieldRow* row = rowList->at(firstFieldRow[d] + j);
-            auto* nameItem = readOnlyItem(row->name);
-            nameItem->setData(row->note, Qt::StatusTipRole);
-            auto* value = new QStandardItem(row->valueText);
-            value->setData(row->note, Qt::StatusTipRole);
-            title.first()->appendRow({nameItem, value, readOnlyItem(row->note)});
+            title.first()->appendRow(fieldCells(*rowList->at(firstFieldRow[d] + j), true));
         }
     }
     if (walk.cut)

@@ -123,34 +123,22 @@ FieldRowList* LoadConfigView::buildRows()
 QStandardItemModel* LoadConfigView::buildModel(FieldRowList* rowList)
 {
     QStandardItemModel* result = TreeView::buildModel(nullptr);
-    const auto readOnly = [](const QString& text, const QString& tip = QString()) {
-        auto* item = new QStandardItem(text);
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        if (!tip.isEmpty())
-            item->setData(tip, Qt::StatusTipRole);
-        return item;
-    };
-    const auto cellsOf = [&](const FieldRow* row, bool editable) {
-        QStandardItem* value = editable ? new QStandardItem(row->valueText) : readOnly(row->valueText);
-        value->setData(row->note, Qt::StatusTipRole);
-        return QList<QStandardItem*>{readOnly(row->name, row->note), value, readOnly(row->note)};
-    };
     if (!absence.isEmpty()) {
-        result->appendRow(readOnly(absence));
+        result->appendRow(readOnlyItem(absence));
         return result;
     }
     if (!rowList)
         return result;
     for (int i = 0; i < fieldCount && i < rowList->size(); ++i)
-        result->appendRow(cellsOf(rowList->at(i), true));
+        result->appendRow(fieldCells(*rowList->at(i), true));
     for (const TableRows& places : tables) {
         if (places.title + places.count >= rowList->size())
             break;
-        const QList<QStandardItem*> title = cellsOf(rowList->at(places.title), false);
+        const QList<QStandardItem*> title = fieldCells(*rowList->at(places.title), false);
         for (int j = 0; j < places.count; ++j)
-            title.first()->appendRow(cellsOf(rowList->at(places.title + 1 + j), true));
+            title.first()->appendRow(fieldCells(*rowList->at(places.title + 1 + j), true));
         for (const QString& text : places.tail)
-            title.first()->appendRow(readOnly(text));
+            title.first()->appendRow(readOnlyItem(text));
         result->appendRow(title);
     }
     return result;

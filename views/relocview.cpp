@@ -24,13 +24,6 @@ QString hex(quint64 value)
     return QString::number(value, 16);
 }
 
-QStandardItem* readOnlyItem(const QString& text)
-{
-    auto* item = new QStandardItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
-
 } // namespace
 
 RelocView::RelocView(QWidget* parent) : TreeView(parent)

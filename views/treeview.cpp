@@ -282,6 +282,24 @@ FieldRow* TreeView::createFieldRow(const PeImage& image, const HeaderField& fiel
     return row;
 }
 
+QStandardItem* TreeView::readOnlyItem(const QString& text, const QString& statusTip)
+{
+    auto* item = new QStandardItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    if (!statusTip.isEmpty())
+        item->setData(statusTip, Qt::StatusTipRole);
+    return item;
+}
+
+QList<QStandardItem*> TreeView::fieldCells(const FieldRow& row, bool editable)
+{
+    QStandardItem* value = editable ? new QStandardItem(row.valueText) : readOnlyItem(row.valueText);
+    value->setData(row.note, Qt::StatusTipRole);
+    if (!row.valueToolTip.isEmpty())
+        value->setToolTip(row.valueToolTip);
+    return {readOnlyItem(row.name, row.note), value, readOnlyItem(row.note)};
+}
+
 void TreeView::setShowPrefix(bool on)
 {
     showPrefix = on;

@@ -15,6 +15,7 @@ struct HeaderField;
 class QAbstractItemView;
 class QClipboard;
 class QLabel;
+class QStandardItem;
 class QStandardItemModel;
 class QTableView;
 
@@ -78,6 +79,12 @@ public:
     // The settings a companion table of a page takes: no focus, mouse
     // tracking, alternating rows, stretched unhighlighted header, custom menu.
     static void setUpCompanionTable(QTableView* table);
+    // A cell no edit reaches, with `statusTip` for the status bar.
+    static QStandardItem* readOnlyItem(const QString& text, const QString& statusTip = QString());
+    // The three cells of a field row placed under another row: name and
+    // note read only, the note also as the status tip of name and value, the
+    // value editable when `editable`, with the row's tool tip.
+    static QList<QStandardItem*> fieldCells(const FieldRow& row, bool editable);
     // Column count and horizontal header labels (edit role) of a list model.
     static void setHeaderLabels(QStandardItemModel* model, const QStringList& labels);
 
