@@ -244,6 +244,9 @@ QStandardItemModel* TreeView::buildModel(FieldRowList* rowList)
     auto* result = new QStandardItemModel;
     if (!rowList)
         return result;
+    // Sized once: a model grown a row at a time announces every row.
+    result->setColumnCount(3);
+    result->setRowCount(rowList->size());
     for (int i = 0; i < rowList->size(); ++i) {
         const FieldRow* row = rowList->at(i);
         auto* nameItem = new QStandardItem(row->name);
