@@ -70,8 +70,8 @@ QString DialogAddImp::firstNotExported(const QStringList& texts, const QVector<I
     const ExportedSet exported = exportedSet(*dllImage);
     for (int i = 0; i < entries.size(); ++i) {
         const ImportEntry& entry = entries[i];
-        const bool found = entry.isOrdinal ? exported.ordinals.contains(entry.ordinal)
-                                           : exported.names.contains(entry.name);
+        const bool found =
+            entry.isOrdinal ? exported.ordinals.contains(entry.ordinal) : exported.names.contains(entry.name);
         if (!found)
             return texts[i];
     }

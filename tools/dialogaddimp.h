@@ -44,8 +44,7 @@ public:
     // ordinal (16 bits at most in PE32+) unless the dropped DLL exports a
     // function of that very name ("Add", "Beef"); anything else is a name, in
     // the local 8-bit encoding.
-    static QVector<ImportEntry> importEntries(const QStringList& texts, const QStringList& exportedNames,
-                                              bool pe32);
+    static QVector<ImportEntry> importEntries(const QStringList& texts, const QStringList& exportedNames, bool pe32);
 
 private:
     void listExports();

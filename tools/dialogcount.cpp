@@ -9,9 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QRegExp>
 #include <QRegExpValidator>
+#include <QSignalBlocker>
 
 #include <limits>
 

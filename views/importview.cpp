@@ -7,15 +7,14 @@
 #include "truncatedrow.h"
 
 #include <QClipboard>
-#include <QCursor>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTableView>
-
 
 namespace {
 

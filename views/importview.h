@@ -51,6 +51,6 @@ private:
     QTableView* thunkTable = nullptr;
     QStandardItemModel* thunkModel = nullptr;
     bool descriptorsTruncated = false;
-    int thunkCount = 0;        // thunks in thunkModel, without the row of a cut list
-    int shownDescriptor = -1;  // whose thunks thunkModel lists
+    int thunkCount = 0;       // thunks in thunkModel, without the row of a cut list
+    int shownDescriptor = -1; // whose thunks thunkModel lists
 };

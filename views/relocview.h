@@ -9,9 +9,9 @@ struct IMAGE_BASE_RELOCATION;
 // One relocation block found by the block walk.
 struct RelocBlock {
     const IMAGE_BASE_RELOCATION* block = nullptr; // its header in the image buffer
-    qint32 index = 0;                       // position in the walk, from 0
-    QString sectionName;                    // section that holds its page
-    quint32 pageRva = 0;                    // VirtualAddress at walk time
+    qint32 index = 0;                             // position in the walk, from 0
+    QString sectionName;                          // section that holds its page
+    quint32 pageRva = 0;                          // VirtualAddress at walk time
 };
 
 // The base relocation blocks, one row each, and in a companion view the

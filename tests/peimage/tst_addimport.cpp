@@ -239,8 +239,8 @@ void TestAddImport::refuses_data()
     QTest::newRow("empty list") << good << QByteArray("x.dll") << QVector<ImportEntry>() << "没有要导入的函数";
     QTest::newRow("no imports") << PeBuilder().build() << QByteArray("x.dll") << f << "没有导入表";
     QTest::newRow("empty DLL name") << good << QByteArray() << f << "DLL名称无效";
-    QTest::newRow("empty function name") << good << QByteArray("x.dll") << QVector<ImportEntry>({byName("F"), byName("")})
-                                         << "函数名无效";
+    QTest::newRow("empty function name") << good << QByteArray("x.dll")
+                                         << QVector<ImportEntry>({byName("F"), byName("")}) << "函数名无效";
     QTest::newRow("ordinal 0") << good << QByteArray("x.dll") << QVector<ImportEntry>({ImportEntry::byOrdinal(0)})
                                << "序号无效";
     QTest::newRow("pe32 ordinal of 17 bits")

@@ -46,8 +46,9 @@ bool applyEdit(PeImage& image, Edit edit, const QString& importDll, const QStrin
         // "#7" imports ordinal 7, any other text the name.
         QVector<ImportEntry> entries;
         for (const QString& function : importFunctions) {
-            entries << (function.startsWith(QLatin1Char('#')) ? ImportEntry::byOrdinal(function.mid(1).toUInt(nullptr, 16))
-                                                              : ImportEntry::byName(function.toLatin1()));
+            entries << (function.startsWith(QLatin1Char('#'))
+                            ? ImportEntry::byOrdinal(function.mid(1).toUInt(nullptr, 16))
+                            : ImportEntry::byName(function.toLatin1()));
         }
         return image.addImport(importDll.toLocal8Bit(), entries).ok();
     }
@@ -77,7 +78,9 @@ QByteArray craftedLayout(const QString& flaw)
     const int table = int(image->sectionTableOffset());
     const int tableLength = image->sectionCount() * int(sizeof(IMAGE_SECTION_HEADER));
     const int directories = int(image->offsetOf(image->dataDirectories));
-    const auto put16 = [&](int at, quint16 value) { bytes.replace(at, 2, QByteArray(reinterpret_cast<const char*>(&value), 2)); };
+    const auto put16 = [&](int at, quint16 value) {
+        bytes.replace(at, 2, QByteArray(reinterpret_cast<const char*>(&value), 2));
+    };
     const auto put32 = [&](int at, quint32 value) { bytes.replace(at, 4, le32(value)); };
     if (flaw == QLatin1String("table after a longer optional header")) {
         // The loader follows SizeOfOptionalHeader to the table 16 bytes on.
@@ -244,13 +247,13 @@ void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun_data()
 {
     QTest::addColumn<QString>("flaw");
     QTest::addColumn<Edit>("edit");
-    const Edit edits[] = {Edit::AddSection, Edit::MoveRelocations, Edit::Merge, Edit::MoveImports, Edit::Rebase,
-                          Edit::AddImport};
-    const char* names[] = {"add a section", "move the relocations", "merge", "move the imports", "rebase",
-                           "add an import"};
-    for (const char* flaw : {"table after a longer optional header", "Machine and Magic disagree",
-                             "sections out of order", "raw data over the headers", "import table in the headers",
-                             "relocation block of odd size"}) {
+    const Edit edits[] = {Edit::AddSection,  Edit::MoveRelocations, Edit::Merge,
+                          Edit::MoveImports, Edit::Rebase,          Edit::AddImport};
+    const char* names[] = {"add a section", "move the relocations", "merge", "move the imports",
+                           "rebase",        "add an import"};
+    for (const char* flaw :
+         {"table after a longer optional header", "Machine and Magic disagree", "sections out of order",
+          "raw data over the headers", "import table in the headers", "relocation block of odd size"}) {
         for (int i = 0; i < 6; ++i)
             QTest::addRow("%s, %s", flaw, names[i]) << QString::fromLatin1(flaw) << edits[i];
     }
@@ -292,11 +295,13 @@ void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun()
     const QString original = dir.filePath("crafted.exe");
     QVERIFY(writeFile(original, crafted));
     const WineResult expected = runUnderWine(original);
-    QVERIFY2(expected.started && expected.exitCode == 0, qPrintable("the crafted program itself fails: " + expected.output));
+    QVERIFY2(expected.started && expected.exitCode == 0,
+             qPrintable("the crafted program itself fails: " + expected.output));
     const QString path = dir.filePath("edited.exe");
     QVERIFY(writeFile(path, bytesOf(*image)));
     const WineResult after = runUnderWine(path);
-    QCOMPARE(after.output, edit == Edit::AddImport ? QStringLiteral("sayhi loaded\n") + expected.output : expected.output);
+    QCOMPARE(after.output,
+             edit == Edit::AddImport ? QStringLiteral("sayhi loaded\n") + expected.output : expected.output);
     QCOMPARE(after.exitCode, 0);
 }
 

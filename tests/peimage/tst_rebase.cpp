@@ -159,11 +159,11 @@ void TestRebase::refusesWhatCannotBeAppliedWhole_data()
     QTest::newRow("no relocations") << PeBuilder().build() << quint64(0x10000000) << "没有重定位表";
     // The loader would apply every other entry: all or nothing.
     const QByteArray second = le32(0x5000) + le32(8 + 2 * 2) + entries({0x3000, 0x3008});
-    QTest::newRow("a page in no section")
-        << pe32().putBytesAtRva(0x1312, second + QByteArray(8, '\0'))
-               .setDataDirectory(IMAGE_DIRECTORY_ENTRY_BASERELOC, 0x1300, 0x12 + 12)
-               .build()
-        << quint64(0x10000000) << target;
+    QTest::newRow("a page in no section") << pe32()
+                                                 .putBytesAtRva(0x1312, second + QByteArray(8, '\0'))
+                                                 .setDataDirectory(IMAGE_DIRECTORY_ENTRY_BASERELOC, 0x1300, 0x12 + 12)
+                                                 .build()
+                                          << quint64(0x10000000) << target;
     QTest::newRow("DIR64 in PE32") << pe32().putRva16(0x130C, 0xA040).build() << quint64(0x10000000)
                                    << "含无法修正的重定位类型";
     QTest::newRow("SizeOfBlock 0") << pe32().putRva32(0x1304, 0).build() << quint64(0x10000000) << malformed;

@@ -42,7 +42,8 @@ public:
     {
         if (getuid() != 0 || !dir.isValid())
             return;
-        mounted = run("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1k,mode=0755").arg(kib), "tmpfs", dir.path()});
+        mounted =
+            run("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1k,mode=0755").arg(kib), "tmpfs", dir.path()});
     }
     ~SmallFileSystem()
     {
@@ -139,8 +140,9 @@ void TestSave::unwritableTargetFailsForAnUnprivilegedUser()
     if (getuid() != 0)
         QSKIP("needs root to run the save as another user");
     QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                                  QFile::ExeGroup));
     const QString source = dir.filePath("source.exe");
     const QString target = dir.filePath("target.exe");
     QVERIFY(QFile::copy(fixturePath("hello32.exe"), source));
@@ -162,8 +164,9 @@ void TestSave::writableFileInAClosedDirectoryIsWrittenInPlace()
     if (getuid() != 0)
         QSKIP("needs root to run the save as another user");
     QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
+                                                  QFile::ExeGroup));
     const QString source = dir.filePath("source.exe");
     const QString target = dir.filePath("target.exe");
     QVERIFY(QFile::copy(fixturePath("hello32.exe"), source));

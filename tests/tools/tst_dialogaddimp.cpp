@@ -10,8 +10,8 @@
 #include "pebuilder.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -344,8 +344,8 @@ void TestDialogAddImp::failedConfirmationChangesNothing_data()
     const QByteArray hello64 = readFile(fixturePath("hello64.exe"));
     QTest::newRow("empty list") << hello64 << "mine.dll" << QStringList() << "没有要导入的函数";
     QTest::newRow("no DLL name") << hello64 << "" << QStringList{"ExitProcess"} << "DLL名称无效";
-    QTest::newRow("image without imports") << PeBuilder().build() << "mine.dll" << QStringList{"ExitProcess"}
-                                           << "没有导入表";
+    QTest::newRow("image without imports")
+        << PeBuilder().build() << "mine.dll" << QStringList{"ExitProcess"} << "没有导入表";
 }
 
 void TestDialogAddImp::failedConfirmationChangesNothing()

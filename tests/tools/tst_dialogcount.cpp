@@ -532,7 +532,8 @@ void TestDialogCount::followsAnEditMadeElsewhere()
     // told, not made anew.
     QVERIFY(calc.image->writeBytes(0x8a0, "\x12\x34"));
     const quint64 optional = quint64(calc.image->offsetOf(&calc.image->ntHeaders32->OptionalHeader));
-    QVERIFY(calc.image->writeBytes(optional + offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase), QByteArray("\x00\x00\x50\x00", 4)));
+    QVERIFY(calc.image->writeBytes(optional + offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase),
+                                   QByteArray("\x00\x00\x50\x00", 4)));
     QCOMPARE(calc.data(), before);
     calc.dialog->setImage(calc.image.get());
     QVERIFY(calc.data().startsWith(QStringLiteral("12 34")));
@@ -550,14 +551,30 @@ void TestDialogCount::timeTab_data()
     QTest::addColumn<QString>("note");
     const QString early = QStringLiteral("早于1990年：可能不是时间");
     const QString late = QStringLiteral("晚于当前时间：可能不是时间(可复现的构建在此存放哈希)");
-    QTest::newRow("0") << "line_stampHex" << "0" << "0" << "0" << "1970-01-01 00:00:00" << early;
-    QTest::newRow("7fffffff") << "line_stampHex" << "7fffffff" << "7fffffff" << "2147483647"
+    QTest::newRow("0") << "line_stampHex"
+                       << "0"
+                       << "0"
+                       << "0"
+                       << "1970-01-01 00:00:00" << early;
+    QTest::newRow("7fffffff") << "line_stampHex"
+                              << "7fffffff"
+                              << "7fffffff"
+                              << "2147483647"
                               << "2038-01-19 03:14:07" << late;
-    QTest::newRow("ffffffff in decimal") << "line_stampDec" << "4294967295" << "ffffffff" << "4294967295"
+    QTest::newRow("ffffffff in decimal") << "line_stampDec"
+                                         << "4294967295"
+                                         << "ffffffff"
+                                         << "4294967295"
                                          << "2106-02-07 06:28:15" << late;
-    QTest::newRow("past 32 bits in decimal") << "line_stampDec" << "9999999999" << "ffffffff" << "9999999999"
+    QTest::newRow("past 32 bits in decimal") << "line_stampDec"
+                                             << "9999999999"
+                                             << "ffffffff"
+                                             << "9999999999"
                                              << "2106-02-07 06:28:15" << late;
-    QTest::newRow("2020 in hex") << "line_stampHex" << "5e0be100" << "5e0be100" << "1577836800"
+    QTest::newRow("2020 in hex") << "line_stampHex"
+                                 << "5e0be100"
+                                 << "5e0be100"
+                                 << "1577836800"
                                  << "2020-01-01 00:00:00" << QString();
 }
 
@@ -581,10 +598,9 @@ void TestDialogCount::timeTab()
     QCOMPARE(calc.text("line_stampDec"), decimal);
     QCOMPARE(calc.dialog->findChild<QDateTimeEdit*>("dateTime_utc")->text(), utc);
     QCOMPARE(calc.dialog->findChild<QLabel*>("label_stampNote")->text(), note);
-    QCOMPARE(calc.text("line_stampLocal"),
-             QDateTime::fromSecsSinceEpoch(qint64(hex.toUInt(nullptr, 16)), Qt::UTC)
-                 .toLocalTime()
-                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    QCOMPARE(calc.text("line_stampLocal"), QDateTime::fromSecsSinceEpoch(qint64(hex.toUInt(nullptr, 16)), Qt::UTC)
+                                               .toLocalTime()
+                                               .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 
     calc.click("btn_stampPush");
     QCOMPARE(calc.text("line_stampHex"), QString::number(own, 16));
