@@ -42,64 +42,49 @@ ExtraPages::ExtraPages(QGroupBox* structureButtons, QStackedWidget* structureSta
     }
     delayImports = new DelayImportView;
     delayFunctions = new QTableView;
-    add(2, QStringLiteral("btn_delayImport"), QStringLiteral("延迟导入表"), QStringLiteral("延迟导入表信息"),
-        viewAndListPage(delayImports, delayFunctions, QStringLiteral("page_delayImport")));
-    debug = new DebugView;
-    add(2, QStringLiteral("btn_debug"), QStringLiteral("调试目录"), QStringLiteral("调试目录信息"),
-        singleViewPage(debug, QStringLiteral("page_debug")));
-    loadConfig = new LoadConfigView;
-    add(2, QStringLiteral("btn_loadConfig"), QStringLiteral("加载配置"), QStringLiteral("加载配置信息"),
-        singleViewPage(loadConfig, QStringLiteral("page_loadConfig")));
-    exceptions = new ExceptionView;
-    add(2, QStringLiteral("btn_exception"), QStringLiteral("异常表"), QStringLiteral("异常表信息"),
-        singleViewPage(exceptions, QStringLiteral("page_exception")));
-    certificates = new CertificateView;
-    add(2, QStringLiteral("btn_certificate"), QStringLiteral("证书表"), QStringLiteral("证书表信息"),
-        singleViewPage(certificates, QStringLiteral("page_certificate")));
-    clr = new ClrView;
-    add(2, QStringLiteral("btn_clr"), QStringLiteral(".NET头"), QStringLiteral(".NET头信息"),
-        singleViewPage(clr, QStringLiteral("page_clr")));
+    add(2, QStringLiteral("delayImport"), QStringLiteral("延迟导入表"), QStringLiteral("延迟导入表信息"), delayImports,
+        delayFunctions);
+    add(2, QStringLiteral("debug"), QStringLiteral("调试目录"), QStringLiteral("调试目录信息"), debug = new DebugView);
+    add(2, QStringLiteral("loadConfig"), QStringLiteral("加载配置"), QStringLiteral("加载配置信息"),
+        loadConfig = new LoadConfigView);
+    add(2, QStringLiteral("exception"), QStringLiteral("异常表"), QStringLiteral("异常表信息"),
+        exceptions = new ExceptionView);
+    add(2, QStringLiteral("certificate"), QStringLiteral("证书表"), QStringLiteral("证书表信息"),
+        certificates = new CertificateView);
+    add(2, QStringLiteral("clr"), QStringLiteral(".NET头"), QStringLiteral(".NET头信息"), clr = new ClrView);
     // The Rich header lies in the DOS stub: with the headers, on the first tab.
-    rich = new RichHeaderView;
-    add(1, QStringLiteral("btn_rich"), QStringLiteral("Rich头"), QStringLiteral("Rich头"),
-        singleViewPage(rich, QStringLiteral("page_rich")));
+    add(1, QStringLiteral("rich"), QStringLiteral("Rich头"), QStringLiteral("Rich头"), rich = new RichHeaderView);
 }
 
-QWidget* ExtraPages::singleViewPage(QAbstractItemView* view, const QString& pageName)
+void ExtraPages::add(int stack, const QString& name, const QString& text, const QString& title, QAbstractItemView* view,
+                     QAbstractItemView* companion)
 {
+    // The page: the view, and under it the list it fills, as the import page.
     auto* page = new QWidget;
-    page->setObjectName(pageName);
+    page->setObjectName(QStringLiteral("page_") + name);
     auto* layout = new QGridLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    view->setObjectName(QStringLiteral("treeView_") + pageName.mid(5));
+    view->setObjectName(QStringLiteral("treeView_") + name);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Name, value and note need no header, as on the form's pages.
     if (auto* tree = qobject_cast<QTreeView*>(view))
         tree->setHeaderHidden(true);
     layout->addWidget(view, 0, 0);
-    return page;
-}
+    if (companion) {
+        // The tree takes at most the import page's 200 pixels; the list the rest.
+        view->setMaximumHeight(200);
+        companion->setObjectName(QStringLiteral("tableView_") + name);
+        layout->addWidget(companion, 1, 0);
+    }
 
-QWidget* ExtraPages::viewAndListPage(QAbstractItemView* view, QAbstractItemView* companion, const QString& pageName)
-{
-    QWidget* page = singleViewPage(view, pageName);
-    // The tree takes at most the import page's 200 pixels; the list the rest.
-    view->setMaximumHeight(200);
-    companion->setObjectName(QStringLiteral("tableView_") + pageName.mid(5));
-    static_cast<QGridLayout*>(page->layout())->addWidget(companion, 1, 0);
-    return page;
-}
-
-void ExtraPages::add(int stack, const QString& buttonName, const QString& text, const QString& title, QWidget* page)
-{
     QGroupBox* group = buttons[stack - 1];
     int bottom = 0;
     for (const QPushButton* existing : group->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
         bottom = qMax(bottom, existing->geometry().y());
     auto* button = new QPushButton(text, group);
-    button->setObjectName(buttonName);
+    button->setObjectName(QStringLiteral("btn_") + name);
     button->setGeometry(kButtonX, bottom + kButtonStep, kButtonWidth, kButtonHeight);
     // The buttons are placed by hand; the group grows to hold them and
     // its scroll area scrolls when the window is shorter.

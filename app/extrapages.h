@@ -13,7 +13,6 @@ class QAbstractItemView;
 class QGroupBox;
 class QPushButton;
 class QStackedWidget;
-class QWidget;
 class RichHeaderView;
 
 // The pages the form does not hold: each view on a new page of a tab's
@@ -44,12 +43,11 @@ public:
     QVector<Entry> entries;
 
 private:
-    // A page holding `content` (a view, or a view above its list) behind a
-    // button `buttonName` reading `text`.
-    void add(int stack, const QString& buttonName, const QString& text, const QString& title, QWidget* page);
-    QWidget* singleViewPage(QAbstractItemView* view, const QString& pageName);
-    // A page with `view` above the list `companion`, as the import page.
-    QWidget* viewAndListPage(QAbstractItemView* view, QAbstractItemView* companion, const QString& pageName);
+    // A page "page_<name>" holding `view` ("treeView_<name>") and, under it,
+    // the list it fills ("tableView_<name>"), behind a button "btn_<name>"
+    // reading `text`.
+    void add(int stack, const QString& name, const QString& text, const QString& title, QAbstractItemView* view,
+             QAbstractItemView* companion = nullptr);
 
     QGroupBox* buttons[2];
     QStackedWidget* stacks[2];

@@ -1,6 +1,7 @@
 #include "clrwalk.h"
 
 #include "fieldspec.h"
+#include "flagnames.h"
 #include "peimage.h"
 
 namespace {
@@ -112,23 +113,10 @@ QVector<HeaderField> clrHeaderFields(const PeImage& image, quint64 headerOffset)
 
 QStringList clrFlagNames(quint32 flags)
 {
-    static const struct {
-        quint32 bit;
-        const char* name;
-    } names[] = {
+    static const NamedFlag names[] = {
         {0x00001, "ILONLY"},           {0x00002, "32BITREQUIRED"},     {0x00004, "IL_LIBRARY"},
         {0x00008, "STRONGNAMESIGNED"}, {0x00010, "NATIVE_ENTRYPOINT"}, {0x10000, "TRACKDEBUGDATA"},
         {0x20000, "32BITPREFERRED"},
     };
-    QStringList result;
-    quint32 rest = flags;
-    for (const auto& flag : names) {
-        if (flags & flag.bit) {
-            result << QString::fromLatin1(flag.name);
-            rest &= ~flag.bit;
-        }
-    }
-    if (rest)
-        result << QStringLiteral("0x%1").arg(rest, 0, 16);
-    return result;
+    return flagNames(flags, names);
 }

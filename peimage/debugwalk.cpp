@@ -1,6 +1,7 @@
 #include "debugwalk.h"
 
 #include "fieldspec.h"
+#include "flagnames.h"
 #include "peimage.h"
 #include "walklimits.h"
 
@@ -194,10 +195,7 @@ QString debugTypeName(quint32 type)
 
 QStringList exDllCharacteristicsNames(quint32 flags)
 {
-    static const struct {
-        quint32 bit;
-        const char* name;
-    } bits[] = {
+    static const NamedFlag bits[] = {
         {0x01, "CET_COMPAT"},
         {0x02, "CET_COMPAT_STRICT_MODE"},
         {0x04, "CET_SET_CONTEXT_IP_VALIDATION_RELAXED_MODE"},
@@ -205,16 +203,7 @@ QStringList exDllCharacteristicsNames(quint32 flags)
         {0x40, "FORWARD_CFI_COMPAT"},
         {0x80, "HOTPATCH_COMPATIBLE"},
     };
-    QStringList names;
-    quint32 named = 0;
-    for (const auto& bit : bits) {
-        named |= bit.bit;
-        if (flags & bit.bit)
-            names << QString::fromLatin1(bit.name);
-    }
-    for (quint32 rest = flags & ~named; rest != 0; rest &= rest - 1)
-        names << QStringLiteral("0x%1").arg(rest & (~rest + 1), 0, 16);
-    return names;
+    return flagNames(flags, bits);
 }
 
 QString pogoSignatureName(quint32 signature)

@@ -1,6 +1,7 @@
 #include "fieldmeaning.h"
 
 #include "checksum.h"
+#include "flagnames.h"
 #include "headerfields.h"
 #include "peimage.h"
 
@@ -8,36 +9,7 @@
 
 namespace {
 
-struct Named {
-    quint32 value;
-    const char* name;
-};
-
-template <size_t N> QStringList flagNames(quint32 value, const Named (&names)[N])
-{
-    QStringList result;
-    quint32 rest = value;
-    for (const Named& flag : names) {
-        if (value & flag.value) {
-            result << QString::fromLatin1(flag.name);
-            rest &= ~flag.value;
-        }
-    }
-    if (rest)
-        result << QStringLiteral("0x%1").arg(rest, 0, 16);
-    return result;
-}
-
-template <size_t N> QString valueName(quint32 value, const Named (&names)[N])
-{
-    for (const Named& named : names) {
-        if (named.value == value)
-            return QString::fromLatin1(named.name);
-    }
-    return QString();
-}
-
-const Named fileFlags[] = {
+const NamedFlag fileFlags[] = {
     {0x0001, "RELOCS_STRIPPED"},
     {0x0002, "EXECUTABLE_IMAGE"},
     {0x0004, "LINE_NUMS_STRIPPED"},
@@ -55,7 +27,7 @@ const Named fileFlags[] = {
     {0x8000, "BYTES_REVERSED_HI"},
 };
 
-const Named dllFlags[] = {
+const NamedFlag dllFlags[] = {
     {0x0020, "HIGH_ENTROPY_VA"}, {0x0040, "DYNAMIC_BASE"},          {0x0080, "FORCE_INTEGRITY"},
     {0x0100, "NX_COMPAT"},       {0x0200, "NO_ISOLATION"},          {0x0400, "NO_SEH"},
     {0x0800, "NO_BIND"},         {0x1000, "APPCONTAINER"},          {0x2000, "WDM_DRIVER"},
@@ -63,7 +35,7 @@ const Named dllFlags[] = {
 };
 
 // Bits 20 to 23 hold the alignment and are named apart.
-const Named sectionFlags[] = {
+const NamedFlag sectionFlags[] = {
     {0x00000008, "TYPE_NO_PAD"},
     {0x00000020, "CNT_CODE"},
     {0x00000040, "CNT_INITIALIZED_DATA"},
@@ -83,7 +55,7 @@ const Named sectionFlags[] = {
     {0x80000000, "MEM_WRITE"},
 };
 
-const Named machines[] = {
+const NamedFlag machines[] = {
     {0x0000, "UNKNOWN"},   {0x014C, "I386"},      {0x0162, "R3000"},       {0x0166, "R4000"},       {0x0168, "R10000"},
     {0x0169, "WCEMIPSV2"}, {0x0184, "ALPHA"},     {0x01A2, "SH3"},         {0x01A3, "SH3DSP"},      {0x01A6, "SH4"},
     {0x01A8, "SH5"},       {0x01C0, "ARM"},       {0x01C2, "THUMB"},       {0x01C4, "ARMNT"},       {0x01D3, "AM33"},
@@ -93,7 +65,7 @@ const Named machines[] = {
     {0x9041, "M32R"},      {0xA641, "ARM64EC"},   {0xA64E, "ARM64X"},      {0xAA64, "ARM64"},
 };
 
-const Named subsystems[] = {
+const NamedFlag subsystems[] = {
     {0, "UNKNOWN"},
     {1, "NATIVE"},
     {2, "WINDOWS_GUI"},
@@ -129,7 +101,7 @@ QStringList dllCharacteristicsNames(quint16 value)
 
 QStringList sectionCharacteristicsNames(quint32 value)
 {
-    QStringList names = flagNames(value & ~0x00F00000u, sectionFlags);
+    QStringList names = flagNames(value, sectionFlags, 0x00F00000u);
     const quint32 alignment = (value >> 20) & 0xF;
     if (alignment >= 1 && alignment <= 14)
         names << QStringLiteral("ALIGN_%1BYTES").arg(1u << (alignment - 1));

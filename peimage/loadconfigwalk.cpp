@@ -1,6 +1,7 @@
 #include "loadconfigwalk.h"
 
 #include "fieldspec.h"
+#include "flagnames.h"
 #include "peimage.h"
 #include "walklimits.h"
 
@@ -249,10 +250,7 @@ QVector<HeaderField> loadConfigFields(const PeImage& image, quint64 offset, quin
 
 QStringList guardFlagNames(quint32 flags)
 {
-    static const struct {
-        quint32 bit;
-        const char* name;
-    } bits[] = {
+    static const NamedFlag bits[] = {
         {0x00000100, "CF_INSTRUMENTED"},
         {0x00000200, "CFW_INSTRUMENTED"},
         {0x00000400, "CF_FUNCTION_TABLE_PRESENT"},
@@ -269,17 +267,8 @@ QStringList guardFlagNames(quint32 flags)
         {0x00400000, "EH_CONTINUATION_TABLE_PRESENT"},
         {0x00800000, "XFG_ENABLED"},
     };
-    constexpr quint32 strideMask = 0xF0000000;
-    QStringList names;
-    quint32 named = strideMask;
-    for (const auto& bit : bits) {
-        named |= bit.bit;
-        if (flags & bit.bit)
-            names << QString::fromLatin1(bit.name);
-    }
-    for (quint32 rest = flags & ~named; rest != 0; rest &= rest - 1)
-        names << QStringLiteral("0x%1").arg(rest & (~rest + 1), 0, 16);
-    return names;
+    // Bits 28 to 31 hold the stride of the function table's entries.
+    return flagNames(flags, bits, 0xF0000000u);
 }
 
 int guardCfStride(quint32 flags)
