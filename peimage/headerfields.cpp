@@ -367,6 +367,12 @@ const HeaderField* findField(const QVector<HeaderField>& fields, const QString& 
     return nullptr;
 }
 
+QString decodeSectionName(const IMAGE_SECTION_HEADER& section)
+{
+    const auto* name = reinterpret_cast<const char*>(section.Name);
+    return QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
+}
+
 QByteArray encodeSectionName(const QString& text)
 {
     QByteArray name;

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 class PeImage;
+struct IMAGE_SECTION_HEADER;
 
 // One field of a PE structure as the pages show it. The tables live here once
 // so that the pages, the command line and any export agree on names, widths
@@ -81,6 +82,9 @@ quint64 readFieldValue(const PeImage& image, const HeaderField& field);
 // encoding, cut before the first character that would not fit whole (a name
 // is never cut in the middle of a character), zero-padded to 8 bytes.
 QByteArray encodeSectionName(const QString& text);
+
+// The 8-byte Name field as text: up to its first NUL, read as UTF-8.
+QString decodeSectionName(const IMAGE_SECTION_HEADER& section);
 
 // The field with this id, or null.
 const HeaderField* findField(const QVector<HeaderField>& fields, const QString& id);

@@ -1,5 +1,6 @@
 #include "listreader.h"
 
+#include "headerfields.h"
 #include "peimage.h"
 
 #include <algorithm>
@@ -84,6 +85,13 @@ quint32 ListReader::foaToRva(quint32 foa) const
 {
     const int section = inFile.owner(foa);
     return section < 0 ? 0 : foa - rawPointers[section] + virtualAddresses[section];
+}
+
+QString ListReader::sectionNameOfFoa(quint32 foa) const
+{
+    const quint32 number = sectionNumberOfFoa(foa);
+    const IMAGE_SECTION_HEADER* section = number > 0 ? image.sectionHeader(int(number) - 1) : nullptr;
+    return section ? decodeSectionName(*section) : QStringLiteral("-");
 }
 
 quint32 ListReader::sectionNumberOfFoa(quint32 foa) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QVector>
 
 class PeImage;
@@ -25,6 +26,8 @@ public:
     quint32 rvaToFoa(quint32 rva) const;
     quint32 foaToRva(quint32 foa) const;
     quint32 sectionNumberOfFoa(quint32 foa) const;
+    // The name of the section holding file offset `foa`, "-" for none.
+    QString sectionNameOfFoa(quint32 foa) const;
 
     // The NUL-terminated string at `offset`, as PeImage::stringAt reads it,
     // cut as said above; `maxLength` in place of kMaxNameLength.

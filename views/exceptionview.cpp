@@ -11,16 +11,6 @@
 
 namespace {
 
-QString sectionNameAt(const PeImage& image, const ListReader& reader, quint32 rva)
-{
-    const quint32 number = reader.sectionNumberOfFoa(reader.rvaToFoa(rva));
-    const IMAGE_SECTION_HEADER* section = number > 0 ? image.sectionHeader(int(number) - 1) : nullptr;
-    if (!section)
-        return QStringLiteral("-");
-    const auto* name = reinterpret_cast<const char*>(section->Name);
-    return QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
-}
-
 QString unwindFlagsText(quint8 flags)
 {
     if (flags == 0)
@@ -114,7 +104,7 @@ FieldRowList* ExceptionView::buildRows()
     functionDetails.reserve(walk.entries.size());
     for (int i = 0; i < walk.entries.size(); ++i) {
         const ExceptionWalk::Entry& entry = walk.entries[i];
-        const QString section = sectionNameAt(*image, reader, entry.beginAddress);
+        const QString section = reader.sectionNameOfFoa(reader.rvaToFoa(entry.beginAddress));
         QString note;
         if (walk.format == ExceptionWalk::Format::X64) {
             const bool read = entry.unwind.read;

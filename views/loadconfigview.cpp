@@ -35,15 +35,12 @@ QString guardFlagsNote(quint32 flags)
 
 // Where the code an entry names lies: "偏移: 4a0   节: .text", "-" for
 // each that it lacks.
-QString placeOf(const PeImage& image, ListReader& reader, quint32 rva)
+QString placeOf(const ListReader& reader, quint32 rva)
 {
     const quint32 offset = reader.rvaToFoa(rva);
-    const quint32 number = offset ? reader.sectionNumberOfFoa(offset) : 0;
-    const IMAGE_SECTION_HEADER* section = number > 0 ? image.sectionHeader(int(number) - 1) : nullptr;
-    const auto* name = section ? reinterpret_cast<const char*>(section->Name) : nullptr;
     return QStringLiteral("偏移: %1   节: %2")
         .arg(offset ? QString::number(offset, 16) : QStringLiteral("-"))
-        .arg(name ? QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME))) : QStringLiteral("-"));
+        .arg(offset ? reader.sectionNameOfFoa(offset) : QStringLiteral("-"));
 }
 
 } // namespace
@@ -102,7 +99,7 @@ FieldRowList* LoadConfigView::buildRows()
                                QStringLiteral("%1项   %2").arg(table.declaredCount).arg(where)));
         for (int i = 0; i < table.entries.size(); ++i) {
             const LoadConfigTable::Entry& entry = table.entries[i];
-            QString note = placeOf(*image, reader, entry.rva);
+            QString note = placeOf(reader, entry.rva);
             if (table.entrySize > 4)
                 note = QStringLiteral("标志: %1   ").arg(entry.flags, 0, 16) + note;
             list->append(

@@ -11,16 +11,6 @@
 
 namespace {
 
-QString sectionNameOf(const PeImage& image, quint32 offset)
-{
-    const quint32 number = offset ? image.sectionNumberOfFoa(offset) : 0;
-    const IMAGE_SECTION_HEADER* section = number > 0 ? image.sectionHeader(int(number) - 1) : nullptr;
-    if (!section)
-        return QStringLiteral("-");
-    const auto* name = reinterpret_cast<const char*>(section->Name);
-    return QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
-}
-
 } // namespace
 
 ResourceDataView::ResourceDataView(QWidget* parent) : TreeView(parent)
@@ -67,9 +57,10 @@ FieldRowList* ResourceDataView::buildRows()
             FieldRow* row = createFieldRow(*image, field);
             if (field.id.endsWith(QLatin1String(".OffsetToData"))) {
                 const quint32 offset = image->rvaToFoa(quint32(readFieldValue(*image, field)));
-                row->note = row->note.arg(
-                    offset ? QStringLiteral("(偏移: %1 节: %2)").arg(offset, 0, 16).arg(sectionNameOf(*image, offset))
-                           : QStringLiteral("(不在任何节中)"));
+                row->note = row->note.arg(offset ? QStringLiteral("(偏移: %1 节: %2)")
+                                                       .arg(offset, 0, 16)
+                                                       .arg(ListReader(*image).sectionNameOfFoa(offset))
+                                                 : QStringLiteral("(不在任何节中)"));
             }
             list->append(row);
         }

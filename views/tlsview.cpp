@@ -64,14 +64,10 @@ FieldRowList* TlsView::buildRows()
         QString note = QStringLiteral("不在映像中");
         if (callback.address >= base && rva <= 0xFFFFFFFFu) {
             const quint32 offset = reader.rvaToFoa(quint32(rva));
-            const quint32 number = reader.sectionNumberOfFoa(offset);
-            const IMAGE_SECTION_HEADER* section = number > 0 ? image->sectionHeader(int(number) - 1) : nullptr;
-            const auto* name = section ? reinterpret_cast<const char*>(section->Name) : nullptr;
             note = QStringLiteral("RVA: %1   偏移: %2   节: %3")
                        .arg(rva, 0, 16)
                        .arg(offset, 0, 16)
-                       .arg(name ? QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)))
-                                 : QStringLiteral("-"));
+                       .arg(reader.sectionNameOfFoa(offset));
         }
         list->append(createRow(QStringLiteral("CallBack[%1]").arg(i), fieldValueText(callback.address, entrySize),
                                entrySize, image->bytesAt(callback.offset, quint64(entrySize)), note));
