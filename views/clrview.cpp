@@ -67,7 +67,7 @@ FieldRowList* ClrView::buildRows()
 
 QStandardItemModel* ClrView::buildModel(FieldRowList* rowList)
 {
-    QStandardItemModel* result = TreeView::buildModel(rowList);
+    QStandardItemModel* result = fieldModel(rowList);
     // Rows not backed by a field of the file take no edit.
     for (int i = 0; rowList && i < rowList->size(); ++i) {
         if (rowList->at(i)->size > 0)

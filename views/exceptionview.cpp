@@ -135,7 +135,7 @@ FieldRowList* ExceptionView::buildRows()
 
 QStandardItemModel* ExceptionView::buildModel(FieldRowList* rowList)
 {
-    QStandardItemModel* result = TreeView::buildModel(rowList);
+    QStandardItemModel* result = fieldModel(rowList);
     // A function's row stands for its whole entry: only the directory's
     // fields are edited here.
     for (int row = fieldRowCount; row < result->rowCount(); ++row) {

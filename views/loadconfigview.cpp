@@ -119,7 +119,7 @@ FieldRowList* LoadConfigView::buildRows()
 
 QStandardItemModel* LoadConfigView::buildModel(FieldRowList* rowList)
 {
-    QStandardItemModel* result = TreeView::buildModel(nullptr);
+    QStandardItemModel* result = fieldModel(nullptr);
     if (!absence.isEmpty()) {
         result->appendRow(readOnlyItem(absence));
         return result;

@@ -24,7 +24,7 @@ FieldRowList* OptionHeadView::buildRows()
 
 QStandardItemModel* OptionHeadView::buildModel(FieldRowList* rowList)
 {
-    QStandardItemModel* result = TreeView::buildModel(rowList);
+    QStandardItemModel* result = fieldModel(rowList);
     appendDataDirectoryRows(result);
     return result;
 }

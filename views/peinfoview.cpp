@@ -13,7 +13,7 @@ PeInfoView::PeInfoView(QWidget* parent) : TreeView(parent)
 // dataChanged is connected, and the note column is dropped.
 QStandardItemModel* PeInfoView::buildModel(FieldRowList* rowList)
 {
-    QStandardItemModel* result = TreeView::buildModel(rowList);
+    QStandardItemModel* result = fieldModel(rowList);
     result->setColumnCount(2);
     return result;
 }

@@ -49,7 +49,7 @@ FieldRowList* RichHeaderView::buildRows()
 
 QStandardItemModel* RichHeaderView::buildModel(FieldRowList* rowList)
 {
-    QStandardItemModel* result = TreeView::buildModel(rowList);
+    QStandardItemModel* result = fieldModel(rowList);
     const auto readOnlyRow = [result](const QString& text) {
         auto* item = new QStandardItem(text);
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);

@@ -59,7 +59,7 @@ FieldRowList* SectionHeadView::buildRows()
 
 QStandardItemModel* SectionHeadView::buildModel(FieldRowList* rowList)
 {
-    QStandardItemModel* result = TreeView::buildModel(rowList);
+    QStandardItemModel* result = fieldModel(rowList);
     for (int i = 0; i < result->rowCount(); ++i) {
         if (!isBlankRow(i))
             continue;

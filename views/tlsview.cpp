@@ -78,7 +78,7 @@ FieldRowList* TlsView::buildRows()
 
 QStandardItemModel* TlsView::buildModel(FieldRowList* rowList)
 {
-    QStandardItemModel* result = TreeView::buildModel(rowList);
+    QStandardItemModel* result = fieldModel(rowList);
     const auto readOnlyRow = [result](const QString& text) {
         auto* item = new QStandardItem(text);
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);

@@ -239,7 +239,12 @@ void TreeView::connectContextMenu()
     connect(this, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(onShowMenu(QPoint)));
 }
 
-QStandardItemModel* TreeView::buildModel(FieldRowList* rowList)
+QAbstractItemModel* TreeView::buildModel(FieldRowList* rowList)
+{
+    return fieldModel(rowList);
+}
+
+QStandardItemModel* TreeView::fieldModel(const FieldRowList* rowList)
 {
     auto* result = new QStandardItemModel;
     if (!rowList)

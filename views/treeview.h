@@ -3,6 +3,7 @@
 #include "fieldrow.h"
 
 #include <QList>
+#include <QStandardItemModel>
 #include <QModelIndex>
 #include <QPoint>
 #include <QTreeView>
@@ -12,11 +13,11 @@
 
 class PeImage;
 struct HeaderField;
+class QAbstractItemModel;
 class QAbstractItemView;
 class QClipboard;
 class QLabel;
 class QStandardItem;
-class QStandardItemModel;
 class QTableView;
 
 using FieldRowList = QList<FieldRow*>;
@@ -52,7 +53,11 @@ public:
     virtual void connectPressed();
     virtual void connectContextMenu();
     virtual FieldRowList* buildRows() = 0;
-    virtual QStandardItemModel* buildModel(FieldRowList* rows);
+    // The model shown; long lists return a model that reads the walk on
+    // demand, the field pages an item model.
+    virtual QAbstractItemModel* buildModel(FieldRowList* rows);
+    // The name/value/note model of field rows, built in one go.
+    static QStandardItemModel* fieldModel(const FieldRowList* rows);
 
     static FieldRow* createRow(const QString& name, const QString& valueText, qint32 size, const quint8* data,
                                const QString& note, quint64 value = 0);
@@ -138,7 +143,7 @@ protected:
     PeImage* image = nullptr;
     QLabel* statusLabel = nullptr;
     FieldRowList* rows = nullptr;
-    QStandardItemModel* model = nullptr;
+    QAbstractItemModel* model = nullptr;
 
 private:
     BufferWatch builtFrom;
