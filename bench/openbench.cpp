@@ -27,7 +27,7 @@ void BM_LoadImage(benchmark::State& state, const char* name)
 }
 
 // What a user waits for after choosing a file: the real main window opens it,
-// builds all twelve pages and paints the summary page it switches to.
+// builds every page and paints the summary page it switches to.
 void BM_OpenAllPages(benchmark::State& state, const char* name)
 {
     const QString path = benchInput(name);

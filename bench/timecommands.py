@@ -1,27 +1,60 @@
 #!/usr/bin/env python3
-"""A stand-in for the part of hyperfine that scripts/bench.sh uses, for
-machines without it:
+"""Times whole processes, interleaved: each repetition runs every command once,
+in turn, so a slow moment of a shared machine falls on all of them alike.
 
     timecommands.py --warmup N --runs N --export-json FILE -n NAME 'COMMAND' ...
 
 Each command is split like a shell would split it and run directly (no shell),
-with its output discarded. The JSON has hyperfine's shape: results[] with
-command (the name), median, mean, min, max and times, in seconds.
+its output discarded. The JSON has hyperfine's shape: results[] with command
+(the name), median, mean, min, max and times in seconds, and beside them each
+run's peak resident set size in KiB (max_rss_kib). bench/measure.py uses
+run_once() and round_robin() directly.
 """
 
 import argparse
 import json
+import os
 import shlex
 import statistics
-import subprocess
 import sys
+import tempfile
 import time
 
 
-def run_once(argv):
-    start = time.perf_counter()
-    subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    return time.perf_counter() - start
+def run_once(argv, capture=False):
+    """Runs argv to its end: (wall seconds, peak RSS in KiB, exit status, its
+    standard output when `capture`). posix_spawn and wait4 keep our own cost
+    around the process small. The peak RSS is never below this Python
+    process's own (the child starts as a vfork of it); bench/measure.py reads
+    small processes' peaks with GNU time instead."""
+    with open(os.devnull, "r+b") as null, tempfile.TemporaryFile() as out:
+        actions = [
+            (os.POSIX_SPAWN_DUP2, null.fileno(), 0),
+            (os.POSIX_SPAWN_DUP2, (out if capture else null).fileno(), 1),
+            (os.POSIX_SPAWN_DUP2, null.fileno(), 2),
+        ]
+        start = time.perf_counter()
+        pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
+        _, status, usage = os.wait4(pid, 0)
+        wall = time.perf_counter() - start
+        output = b""
+        if capture:
+            out.seek(0)
+            output = out.read()
+    return wall, usage.ru_maxrss, os.waitstatus_to_exitcode(status), output
+
+
+def round_robin(commands, runs, warmup=1, capture=()):
+    """commands: {name: argv}. Runs each `warmup` times, then `runs`
+    repetitions of all of them in turn. Returns {name: [run_once result]}."""
+    for _ in range(warmup):
+        for argv in commands.values():
+            run_once(argv)
+    samples = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, argv in commands.items():
+            samples[name].append(run_once(argv, capture=name in capture))
+    return samples
 
 
 def main():
@@ -34,12 +67,11 @@ def main():
     # hyperfine takes each -n before the command it names.
     args = parser.parse_intermixed_args()
     names = args.command_name + args.commands[len(args.command_name):]
+    samples = round_robin({name: shlex.split(command) for name, command in zip(names, args.commands)}, args.runs,
+                          args.warmup)
     results = []
-    for name, command in zip(names, args.commands):
-        argv = shlex.split(command)
-        for _ in range(args.warmup):
-            run_once(argv)
-        times = [run_once(argv) for _ in range(args.runs)]
+    for name, runs in samples.items():
+        times = [wall for wall, _, _, _ in runs]
         results.append({
             "command": name,
             "median": statistics.median(times),
@@ -47,8 +79,9 @@ def main():
             "min": min(times),
             "max": max(times),
             "times": times,
+            "max_rss_kib": [rss for _, rss, _, _ in runs],
         })
-        print("%-12s %d runs" % (name, len(times)), file=sys.stderr)
+        print("%-12s median %.4f s" % (name, statistics.median(times)), file=sys.stderr)
     with open(args.export_json, "w") as out:
         json.dump({"results": results}, out, indent=1)
     return 0

@@ -1,64 +1,64 @@
 #!/usr/bin/env bash
-# Builds the Release benchmarks, writes the input files, times our benchmarks
-# and, on the same files in the same run, cat, pefile and objdump, and writes
-# docs/PERFORMANCE.md with the ratios of the medians.
+# Builds the Release benchmarks and, in a git worktree, the start-up driver at
+# the baseline commit; writes the input files; times ours and objdump -p on
+# every file and every scaling series, interleaved; times the edits; writes
+# docs/PERFORMANCE.md and docs/performance-scaling.png.
 #
 #   scripts/bench.sh
-#   QV_BENCH_RUNS=9 QV_BENCH_BUILD=/tmp/build-bench QV_JOBS=2 scripts/bench.sh
+#   QV_BENCH_RUNS=9 QV_BENCH_WARM=5 QV_BENCH_BUILD=/tmp/build-bench QV_JOBS=2 scripts/bench.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/deps.sh"
-qv_install_missing "${QV_BUILD_PACKAGES[@]}" libbenchmark-dev python3-pefile binutils-mingw-w64-x86-64
-# hyperfine is preferred; without it a small timing loop does the same job.
-qv_install_missing hyperfine || echo "hyperfine is not available: timing with bench/timecommands.py"
+qv_install_missing "${QV_BUILD_PACKAGES[@]}" "${QV_BENCH_PACKAGES[@]}"
 
 build="${QV_BENCH_BUILD:-$root/build-bench}"
 runs="${QV_BENCH_RUNS:-5}"
+warm="${QV_BENCH_WARM:-3}"
 jobs="${QV_JOBS:-$(nproc)}"
+baseline_commit="${QV_BENCH_BASELINE:-d7c8853}"
 python=/usr/bin/python3
-objdump=x86_64-w64-mingw32-objdump
+objdump=/usr/bin/x86_64-w64-mingw32-objdump
+wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 loadavg="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target qv_bench qv_openpages -j "$jobs"
+cmake --build "$build" --target qv_bench qv_openpages qv_startup -j "$jobs"
+
+# The baseline: the same start-up driver built against the earlier commit.
+# The worktree and its build are kept for the next run.
+baseline_src="$build/baseline-src"
+if [ ! -d "$baseline_src" ]; then
+  git -C "$root" worktree add --detach "$baseline_src" "$baseline_commit" >/dev/null
+fi
+cp "$root/bench/startup.cpp" "$baseline_src/bench/startup.cpp"
+grep -q qv_startup "$baseline_src/bench/CMakeLists.txt" ||
+  printf '\nadd_executable(qv_startup startup.cpp)\ntarget_link_libraries(qv_startup PRIVATE qv_app)\n' \
+    >>"$baseline_src/bench/CMakeLists.txt"
+cmake -S "$baseline_src" -B "$build/baseline" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON >/dev/null
+cmake --build "$build/baseline" --target qv_startup -j "$jobs"
 
 run="$build/bench-run"
 inputs="$run/inputs"
 mkdir -p "$inputs"
 "$python" "$root/bench/makeinputs.py" "$inputs"
 # Every tool then reads the files from the page cache, none from the disk.
-cat "$inputs"/*.dll >/dev/null
+cat "$inputs"/*.dll "$inputs"/*.exe "$wine_dlls/atl.dll" "$wine_dlls/mshtml.dll" >/dev/null
 
-if command -v hyperfine >/dev/null; then
-  timer=(hyperfine --shell=none --style=basic)
-  timer_name="hyperfine $(hyperfine --version | cut -d' ' -f2)"
-else
-  timer=("$python" "$root/bench/timecommands.py")
-  timer_name="bench/timecommands.py"
-fi
+started=$SECONDS
+"$python" "$root/bench/measure.py" --inputs "$inputs" --runs "$runs" --warm "$warm" \
+  --openpages "$build/bench/qv_openpages" --startup "$build/bench/qv_startup" \
+  --baseline-startup "$build/baseline/bench/qv_startup" --objdump "$objdump" \
+  --file "atl=$wine_dlls/atl.dll=a typical 64-bit DLL (wine's ATL)" \
+  --file "mshtml=$wine_dlls/mshtml.dll=a large 64-bit DLL (wine's MSHTML)" \
+  --output "$run/processes.json"
 
-# pefile stops at 8,192 exports or imports and calls the file corrupt; the
-# limits are raised so that it reads what we show.
-pefile_load() {
-  printf '%s -c "import pefile; pefile.MAX_IMPORT_SYMBOLS = 1 << 20; pefile.PE(%s, max_symbol_exports=1 << 20)"' \
-    "$python" "'$1'"
-}
+echo "== edits"
+"$build/bench/qv_bench" --inputs="$inputs" --benchmark_filter='^BM_(AddSection|AddImport|MergeSections|CopyIntoNewBuffer|Memcpy)/' \
+  --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$run/edits.json" --benchmark_out_format=json
 
-for key in large exports imports tiny; do
-  file="$inputs/$key.dll"
-  echo "== processes on $key.dll"
-  "${timer[@]}" --warmup 1 --runs "$runs" --export-json "$run/proc-$key.json" \
-    -n cat "cat $file" \
-    -n pefile "$(pefile_load "$file")" \
-    -n objdump "$objdump -p $file" \
-    -n quorvane "$build/bench/qv_openpages $file"
-done
-
-echo "== in-process benchmarks"
-"$build/bench/qv_bench" --inputs="$inputs" --benchmark_repetitions="$runs" \
-  --benchmark_report_aggregates_only=true --benchmark_out="$run/ours.json" --benchmark_out_format=json
-
-"$python" "$root/bench/report.py" --ours "$run/ours.json" --processes "$run" --timer "$timer_name" \
-  --runs "$runs" --loadavg "$loadavg" --benchmark-version "$(dpkg-query -W -f='${Version}' libbenchmark-dev)" \
-  --output "$root/docs/PERFORMANCE.md"
-echo "Wrote $root/docs/PERFORMANCE.md"
+"$python" "$root/bench/report.py" --processes "$run/processes.json" --edits "$run/edits.json" \
+  --loadavg "$loadavg" --baseline-commit "$baseline_commit" \
+  --benchmark-version "$(dpkg-query -W -f='${Version}' libbenchmark-dev)" \
+  --output "$root/docs/PERFORMANCE.md" --plot "$root/docs/performance-scaling.png"
+echo "Measured in $((SECONDS - started)) s; wrote $root/docs/PERFORMANCE.md and docs/performance-scaling.png"

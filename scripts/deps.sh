@@ -21,6 +21,13 @@ QV_TEST_PACKAGES=(
   osslsigncode openssl lld llvm
 )
 
+# Additionally, for scripts/bench.sh: Google Benchmark, objdump for PE32+
+# (the baseline), wine's DLLs (libwine) as real files to open, matplotlib to
+# plot the scaling series, GNU time for the peak memory of a process.
+QV_BENCH_PACKAGES=(
+  libbenchmark-dev binutils-mingw-w64-x86-64 libwine python3-matplotlib time
+)
+
 # Installs whichever of the given packages is missing, with one apt-get update.
 qv_install_missing() {
   local missing=()
