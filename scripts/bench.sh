@@ -28,9 +28,9 @@ cmake --build "$build" --target qv_bench qv_openpages qv_startup -j "$jobs"
 # The worktree and its build are kept for the next run.
 baseline_src="$build/baseline-src"
 if [ ! -d "$baseline_src" ]; then
-  # A worktree whose folder went with a deleted build dir is still registered.
-  git -C "$root" worktree prune
-  git -C "$root" worktree add --detach "$baseline_src" "$baseline_commit" >/dev/null
+  # --force: a worktree whose folder went with a deleted build dir is still
+  # registered under that path.
+  git -C "$root" worktree add --force --detach "$baseline_src" "$baseline_commit" >/dev/null
 fi
 cp "$root/bench/startup.cpp" "$baseline_src/bench/startup.cpp"
 grep -q qv_startup "$baseline_src/bench/CMakeLists.txt" ||
