@@ -86,3 +86,19 @@ ImportByName importByName(const PeImage& image, ListReader& reader, quint64 entr
     result.name = reader.nameAt(quint64(offset) + 2);
     return result;
 }
+
+QVector<ImportNameSpan> importNameSpans(const PeImage& image, ListReader& reader, const ThunkWalk& walk)
+{
+    QVector<ImportNameSpan> spans(walk.entries.size());
+    for (int k = 0; k < walk.entries.size(); ++k) {
+        const quint64 entry = walk.entries[k];
+        if (thunkIsOrdinal(entry, walk.entrySize))
+            continue;
+        const quint32 offset = reader.rvaToFoa(quint32(entry & 0xFFFFFFFFu));
+        if (offset == 0 || !image.valueAt<quint16>(offset))
+            continue;
+        spans[k].offset = offset;
+        spans[k].name = reader.nameSpanAt(quint64(offset) + 2);
+    }
+    return spans;
+}

@@ -4,6 +4,7 @@
 #include "peimage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <queue>
 #include <utility>
@@ -99,14 +100,34 @@ quint32 ListReader::sectionNumberOfFoa(quint32 foa) const
     return quint32(inFile.owner(foa) + 1);
 }
 
-QByteArray ListReader::nameAt(quint64 offset, int maxLength)
+ListReader::NameSpan ListReader::nameSpanAt(quint64 offset, int maxLength)
 {
     const int length = qMin(maxLength, nameBytes < kListNameBytes ? kMaxNameLength : kCutNameLength);
-    QByteArray name = image.stringAt(offset, length + 1);
-    if (name.size() > length) {
-        name.truncate(length);
-        name.append("\xE2\x80\xA6");
+    NameSpan span;
+    const quint64 size = quint64(qMax<qint64>(image.fileSize, 0));
+    if (image.fileBuffer && offset < size && length >= 0) {
+        const quint64 available = qMin(size - offset, quint64(length) + 1);
+        const auto* start = reinterpret_cast<const char*>(image.fileBuffer + offset);
+        const void* end = std::memchr(start, 0, size_t(available));
+        span.length = quint32(end ? static_cast<const char*>(end) - start : qint64(available));
+        if (span.length > quint32(length)) {
+            span.length = quint32(length);
+            span.cut = true;
+        }
     }
-    nameBytes += name.size();
+    nameBytes += span.length + (span.cut ? 3 : 0);
+    return span;
+}
+
+QByteArray ListReader::nameOf(quint64 offset, NameSpan span) const
+{
+    QByteArray name = image.stringAt(offset, int(span.length));
+    if (span.cut)
+        name.append("\xE2\x80\xA6");
     return name;
+}
+
+QByteArray ListReader::nameAt(quint64 offset, int maxLength)
+{
+    return nameOf(offset, nameSpanAt(offset, maxLength));
 }

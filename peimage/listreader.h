@@ -33,6 +33,18 @@ public:
     // cut as said above; `maxLength` in place of kMaxNameLength.
     QByteArray nameAt(quint64 offset, int maxLength = kMaxNameLength);
 
+    // Where the name nameAt would return lies, taking the same share of the
+    // list's text, without copying it: a list that shows its names when they
+    // are scrolled to measures them all in order once, and each name then
+    // reads the same as if the whole list had been read.
+    struct NameSpan {
+        quint32 length = 0; // bytes of the file's name shown
+        bool cut = false;   // shown with "…" after them
+    };
+    NameSpan nameSpanAt(quint64 offset, int maxLength = kMaxNameLength);
+    // The name a span measured at `offset`.
+    QByteArray nameOf(quint64 offset, NameSpan span) const;
+
     static constexpr int kMaxNameLength = 4096;
     // DLL names: the loader opens a module by a path of at most MAX_PATH (260)
     // characters. The import page sizes its first column to them.

@@ -1,27 +1,24 @@
 #include "exportfuncview.h"
 
+#include "cellmodel.h"
+#include "exportwalk.h"
 #include "peimage.h"
 #include "truncatedrow.h"
 
 #include <QClipboard>
 #include <QDebug>
 #include <QLabel>
-#include <QStandardItemModel>
 
 ExportFuncView::ExportFuncView(QWidget* parent) : TreeView(parent)
 {
 }
 
-ExportFuncView::~ExportFuncView()
-{
-    delete functionList;
-}
+ExportFuncView::~ExportFuncView() = default;
 
 void ExportFuncView::clearData()
 {
     TreeView::clearData();
-    delete functionList;
-    functionList = nullptr;
+    functionCount = 0;
 }
 
 // The list is built from the shared export walk, not from field rows.
@@ -30,38 +27,50 @@ FieldRowList* ExportFuncView::buildRows()
     return nullptr;
 }
 
-QStandardItemModel* ExportFuncView::buildModel(FieldRowList* rowList)
-{
-    Q_UNUSED(rowList);
-    delete functionList;
-    functionList = new QVector<ExportedFunction>;
-    bool truncated = false;
-    if (image) {
-        ExportWalk walk = walkExports(*image);
-        *functionList = std::move(walk.functions);
-        truncated = walk.truncated;
+namespace {
+
+// The functions of the export walk, one row each.
+class ExportListModel : public ListModel {
+public:
+    ExportListModel(const PeImage* image, ExportWalk walk)
+        : ListModel(image, {QStringLiteral("函数名"), QStringLiteral("函数地址"), QStringLiteral("函数序号")},
+                    walk.functions.size() + (walk.truncated ? 1 : 0)),
+          functions(std::move(walk.functions))
+    {
     }
 
-    auto* functionModel = new QStandardItemModel;
-    setHeaderLabels(functionModel, {QStringLiteral("函数名"), QStringLiteral("函数地址"), QStringLiteral("函数序号")});
-    // Sized once: a model grown a row at a time announces every row.
-    functionModel->setRowCount(functionList->size() + (truncated ? 1 : 0));
-    for (int i = 0; i < functionList->size(); ++i) {
-        const ExportedFunction& function = functionList->at(i);
-        auto* name = new QStandardItem(function.name);
-        name->setData(function.name, Qt::StatusTipRole);
-        auto* ordinal = new QStandardItem(QString::number(function.ordinal, 16));
-        ordinal->setData(QStringLiteral("十进制: %1").arg(function.ordinal), Qt::StatusTipRole);
-        functionModel->setItem(i, 0, name);
-        auto* address = new QStandardItem(QString::number(function.address, 16));
-        if (!function.forwarder.isEmpty())
-            address->setToolTip(QStringLiteral("转发到 %1").arg(QString::fromUtf8(function.forwarder)));
-        functionModel->setItem(i, 1, address);
-        functionModel->setItem(i, 2, ordinal);
+protected:
+    Cell cellAt(int row, int column) const override
+    {
+        if (row >= functions.size())
+            return column == 0 ? Cell{truncatedRowText()} : Cell{};
+        const ExportedFunction& function = functions.at(row);
+        switch (column) {
+        case 0:
+            return {function.name, function.name};
+        case 1: {
+            Cell address{QString::number(function.address, 16)};
+            if (!function.forwarder.isEmpty())
+                address.toolTip = QStringLiteral("转发到 %1").arg(QString::fromUtf8(function.forwarder));
+            return address;
+        }
+        default:
+            return {QString::number(function.ordinal, 16), QStringLiteral("十进制: %1").arg(function.ordinal)};
+        }
     }
-    if (truncated)
-        functionModel->setItem(functionList->size(), 0, new QStandardItem(truncatedRowText()));
-    return functionModel;
+
+private:
+    const QVector<ExportedFunction> functions;
+};
+
+} // namespace
+
+QAbstractItemModel* ExportFuncView::buildModel(FieldRowList* rowList)
+{
+    Q_UNUSED(rowList);
+    ExportWalk walk = image ? walkExports(*image) : ExportWalk();
+    functionCount = walk.functions.size();
+    return new ExportListModel(image, std::move(walk));
 }
 
 void ExportFuncView::showLabel(QModelIndex index)
@@ -69,8 +78,7 @@ void ExportFuncView::showLabel(QModelIndex index)
     qDebug() << "导出表label";
     if (!statusLabel)
         return;
-    statusLabel->setText(
-        QStringLiteral("共%1个函数   %2行").arg(functionList ? functionList->size() : 0).arg(index.row()));
+    statusLabel->setText(QStringLiteral("共%1个函数   %2行").arg(functionCount).arg(index.row()));
 }
 
 void ExportFuncView::slotCopy()

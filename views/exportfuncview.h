@@ -1,9 +1,6 @@
 #pragma once
 
-#include "exportwalk.h"
 #include "treeview.h"
-
-#include <QVector>
 
 // The exported functions, one row each: name, address and ordinal. Read-only
 // in effect: edits stay in the model and never reach the image.
@@ -16,7 +13,7 @@ public:
     void clearData() override;
     FieldRowList* buildRows() override;
     // The function list, from the shared export walk rather than field rows.
-    QStandardItemModel* buildModel(FieldRowList* rowList) override;
+    QAbstractItemModel* buildModel(FieldRowList* rowList) override;
 
 public slots:
     void showLabel(QModelIndex index) override;
@@ -26,5 +23,5 @@ protected:
     bool writesBack() const override { return false; }
 
 private:
-    QVector<ExportedFunction>* functionList = nullptr;
+    int functionCount = 0; // in the list shown
 };

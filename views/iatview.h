@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importmodels.h"
 #include "treeview.h"
 
 class QTableView;
@@ -14,13 +15,11 @@ public:
     explicit IATView(QWidget* parent = nullptr);
     ~IATView() override;
 
-    static constexpr int rowsPerDescriptor = 2;
-
     void setCompanionView(QAbstractItemView* view) override;
 
     void clearData() override;
     FieldRowList* buildRows() override;
-    QStandardItemModel* buildModel(FieldRowList* rowList) override;
+    QAbstractItemModel* buildModel(FieldRowList* rowList) override;
     // A refresh leaves the page as it is while its rows are live.
     bool keptAcrossRefresh() const override { return true; }
 
@@ -37,11 +36,9 @@ protected:
 private:
     int descriptorCount() const;
     void showEntries(int row);
-    QStandardItemModel* buildIatModel(quint32 firstThunk);
 
     QTableView* iatTable = nullptr;
-    QStandardItemModel* iatModel = nullptr;
-    bool descriptorsTruncated = false;
-    int entryCount = 0;       // IAT entries in iatModel, without the row of a cut list
+    IatDescriptorModel* descriptors = nullptr; // the model shown, while there is one
+    IatEntryModel* iatModel = nullptr;
     int shownDescriptor = -1; // whose entries iatModel lists
 };

@@ -1,6 +1,7 @@
 #include "importview.h"
 
 #include "headerfields.h"
+#include "importmodels.h"
 #include "importwalk.h"
 #include "listreader.h"
 #include "peimage.h"
@@ -15,17 +16,6 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTableView>
-
-namespace {
-
-// Lower-case hexadecimal; zero-filled to `digits` only under the full-bytes
-// switch. The prefix and decimal switches do not apply to the thunk table.
-QString hexText(quint64 value, int digits)
-{
-    return QStringLiteral("%1").arg(value, TreeView::showFullBytes ? digits : 0, 16, QLatin1Char('0'));
-}
-
-} // namespace
 
 ImportView::ImportView(QWidget* parent) : TreeView(parent)
 {
@@ -49,19 +39,11 @@ void ImportView::setCompanionView(QAbstractItemView* view)
 
 void ImportView::clearData()
 {
-    watchCurrentBuffer();
+    TreeView::clearData();
+    descriptors = nullptr;
     delete thunkModel;
     thunkModel = nullptr;
-    thunkCount = 0;
     shownDescriptor = -1;
-    if (rows) {
-        qDeleteAll(*rows);
-        delete rows;
-        rows = nullptr;
-    }
-    delete model;
-    model = nullptr;
-    descriptorsTruncated = false;
 }
 
 void ImportView::afterRebuild()
@@ -71,68 +53,25 @@ void ImportView::afterRebuild()
         header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 }
 
+// The descriptors are listed from the shared import walk; their field rows
+// are made by the model when first needed.
 FieldRowList* ImportView::buildRows()
 {
-    auto* list = new FieldRowList;
-    if (!image) {
-        qDebug() << "未初始化";
-        return list;
-    }
-    if (!image->importDescriptors)
-        return list;
-
-    const ImportDescriptorWalk walk = walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
-    descriptorsTruncated = walk.truncated;
-    ListReader reader(*image);
-    for (int d = 0; d < walk.offsets.size(); ++d) {
-        const auto* descriptor = image->at<IMAGE_IMPORT_DESCRIPTOR>(walk.offsets[d]);
-        const QString dllName =
-            QString::fromUtf8(reader.nameAt(reader.rvaToFoa(descriptor->Name), ListReader::kMaxModuleNameLength));
-        for (const HeaderField& field : importDescriptorFields(*image, walk.offsets[d], d)) {
-            const quint64 value = readFieldValue(*image, field);
-            QString note = QCoreApplication::translate("HeaderFields", field.note);
-            // The notes hold what the file says: the time and the DLL name.
-            if (field.id.endsWith(QLatin1String(".TimeDateStamp")))
-                note = note.arg(PeImage::formatTimeStamp(descriptor->TimeDateStamp));
-            else if (field.id.endsWith(QLatin1String(".Name")))
-                note = dllName;
-            list->append(createRow(QString::fromUtf8(field.name), fieldValueText(value, field.size), field.size,
-                                   image->bytesAt(field.offset, quint64(field.size)), note));
-        }
-    }
-    return list;
+    return nullptr;
 }
 
-QStandardItemModel* ImportView::buildModel(FieldRowList* rowList)
+QAbstractItemModel* ImportView::buildModel(FieldRowList* rowList)
 {
-    auto* result = new QStandardItemModel;
-    if (!rowList || rowList->size() < rowsPerDescriptor)
-        return result;
-    const int count = rowList->size() / rowsPerDescriptor;
-    for (int d = 0; d < count; ++d) {
-        QList<QStandardItem*> title;
-        title << new QStandardItem(rowList->at(d * rowsPerDescriptor + 3)->note) << new QStandardItem
-              << new QStandardItem;
-        for (QStandardItem* item : title)
-            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        result->appendRow(title);
-        for (int j = 0; j < rowsPerDescriptor; ++j) {
-            const FieldRow* row = rowList->at(d * rowsPerDescriptor + j);
-            auto* name = new QStandardItem(QStringLiteral("%1    ").arg(row->name));
-            name->setData(row->note, Qt::StatusTipRole);
-            auto* value = new QStandardItem(row->valueText);
-            value->setData(row->note, Qt::StatusTipRole);
-            auto* note = new QStandardItem(row->note);
-            note->setFlags(note->flags() & ~Qt::ItemIsEditable);
-            title.first()->appendRow({name, value, note});
-        }
+    Q_UNUSED(rowList);
+    if (!image) {
+        qDebug() << "未初始化";
+        return new QStandardItemModel;
     }
-    if (descriptorsTruncated) {
-        auto* last = new QStandardItem(truncatedRowText());
-        last->setFlags(last->flags() & ~Qt::ItemIsEditable);
-        result->appendRow(last);
-    }
-    return result;
+    ImportDescriptorWalk walk;
+    if (image->importDescriptors)
+        walk = walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
+    descriptors = new ImportDescriptorModel(image, std::move(walk.offsets), walk.truncated);
+    return descriptors;
 }
 
 void ImportView::connectContextMenu()
@@ -146,15 +85,15 @@ void ImportView::connectContextMenu()
 
 int ImportView::descriptorCount() const
 {
-    return rows ? rows->size() / rowsPerDescriptor : 0;
+    return descriptors ? descriptors->descriptorCount() : 0;
 }
 
 FieldRow* ImportView::rowAt(const QModelIndex& index) const
 {
     const QModelIndex parent = index.parent();
-    if (!rows || !parent.isValid() || parent.row() >= descriptorCount() || index.row() >= rowsPerDescriptor)
+    if (!descriptors || !parent.isValid() || parent.parent().isValid())
         return nullptr;
-    return rows->at(parent.row() * rowsPerDescriptor + index.row());
+    return descriptors->fieldRow(parent.row(), index.row());
 }
 
 void ImportView::showLabel(QModelIndex index)
@@ -163,13 +102,14 @@ void ImportView::showLabel(QModelIndex index)
     if (!index.isValid())
         return;
     if (index.parent().isValid()) {
-        FieldRow* row = rowAt(index);
-        if (!row)
-            return;
+        // Field rows are made from the live buffer only: staleness first.
         if (!rowsAreLive()) {
             reportStale();
             return;
         }
+        FieldRow* row = rowAt(index);
+        if (!row)
+            return;
         setStatus(QStringLiteral("%1字节   偏移: %2   %3行")
                       .arg(row->size)
                       .arg(qMax<qint64>(image->offsetOf(row->data), 0), 0, 16)
@@ -184,13 +124,14 @@ void ImportView::showLabel(QModelIndex index)
         return;
     }
     showThunks(index.row());
-    setStatus(
-        QStringLiteral("[导入表]数目:%1  [Thunks]数目:%2").arg(descriptorCount()).arg(thunkModel ? thunkCount : 0));
+    setStatus(QStringLiteral("[导入表]数目:%1  [Thunks]数目:%2")
+                  .arg(descriptorCount())
+                  .arg(thunkModel ? thunkModel->thunkCount() : 0));
 }
 
 void ImportView::showThunks(int descriptorIndex)
 {
-    if (!thunkTable || !rows || descriptorIndex < 0 || descriptorIndex >= descriptorCount())
+    if (!thunkTable || descriptorIndex < 0 || descriptorIndex >= descriptorCount())
         return;
     if (!rowsAreLive()) {
         reportStale();
@@ -200,11 +141,13 @@ void ImportView::showThunks(int descriptorIndex)
     thunkModel = nullptr;
     // The descriptor as the file holds it now: an edit of either field since
     // the rebuild moves the table to where the file points.
-    const FieldRow* originalFirstThunkRow = rows->at(descriptorIndex * rowsPerDescriptor);
-    const FieldRow* firstThunkRow = rows->at(descriptorIndex * rowsPerDescriptor + 4);
+    const FieldRow* originalFirstThunkRow = descriptors->fieldRow(descriptorIndex, 0);
+    const FieldRow* firstThunkRow = descriptors->fieldRow(descriptorIndex, 4);
+    if (!originalFirstThunkRow || !firstThunkRow)
+        return;
     const auto originalFirstThunk = quint32(readField(originalFirstThunkRow->data, originalFirstThunkRow->size));
     const auto firstThunk = quint32(readField(firstThunkRow->data, firstThunkRow->size));
-    thunkModel = buildThunkModel(originalFirstThunk, firstThunk);
+    thunkModel = new ThunkListModel(image, originalFirstThunk, firstThunk, walkThunks(*image, originalFirstThunk));
     shownDescriptor = descriptorIndex;
     thunkTable->setModel(thunkModel);
 
@@ -217,61 +160,20 @@ void ImportView::showThunks(int descriptorIndex)
     columns->resizeSection(5, 300);
 }
 
-QStandardItemModel* ImportView::buildThunkModel(quint32 originalFirstThunk, quint32 firstThunk)
-{
-    auto* result = new QStandardItemModel;
-    const QStringList labels = {QStringLiteral("Thunk RVA"),   QStringLiteral("FirstThunk RVA"),
-                                QStringLiteral("Thunk Value"), QStringLiteral("Hint"),
-                                QStringLiteral("Origianl"),    QStringLiteral("API Name")};
-    setHeaderLabels(result, labels);
-
-    const ThunkWalk walk = walkThunks(*image, originalFirstThunk);
-    const quint64 entrySize = quint64(walk.entrySize);
-    const quint64 firstThunkOffset = image->rvaToFoa(firstThunk);
-    thunkCount = walk.entries.size();
-    // Sized once: a model grown a row at a time announces every row.
-    result->setRowCount(walk.entries.size() + (walk.truncated ? 1 : 0));
-    ListReader reader(*image);
-    for (int k = 0; k < walk.entries.size(); ++k) {
-        const quint64 entry = walk.entries[k];
-        auto* iatRva = new QStandardItem(hexText(firstThunk + k * entrySize, 8));
-        iatRva->setData(QStringLiteral("文件偏移: %1").arg(hexText(firstThunkOffset + k * entrySize, 8)),
-                        Qt::StatusTipRole);
-        result->setItem(k, 0, new QStandardItem(hexText(originalFirstThunk + k * entrySize, 8)));
-        result->setItem(k, 1, iatRva);
-        result->setItem(k, 2, new QStandardItem(hexText(entry, 2 * walk.entrySize)));
-        if (thunkIsOrdinal(entry, walk.entrySize)) {
-            const quint16 ordinal = thunkOrdinal(entry);
-            auto* item = new QStandardItem(hexText(ordinal, 4));
-            item->setData(QStringLiteral("十进制: %1").arg(ordinal), Qt::StatusTipRole);
-            result->setItem(k, 4, item);
-            continue;
-        }
-        const ImportByName byName = importByName(*image, reader, entry);
-        if (!byName.found)
-            continue;
-        result->setItem(k, 3, new QStandardItem(QStringLiteral("%1  ").arg(hexText(byName.hint, 4))));
-        result->setItem(k, 5, new QStandardItem(QStringLiteral("%1  ").arg(QString::fromUtf8(byName.name))));
-    }
-    if (walk.truncated)
-        result->setItem(walk.entries.size(), 0, new QStandardItem(truncatedRowText()));
-    return result;
-}
-
 void ImportView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<int> roles)
 {
     Q_UNUSED(bottomRight);
     Q_UNUSED(roles);
     qDebug() << "dataChange import";
-    if (topLeft.column() != 1)
-        return;
-    FieldRow* row = rowAt(topLeft);
-    if (!row)
+    if (topLeft.column() != 1 || !topLeft.parent().isValid())
         return;
     if (!rowsAreLive()) {
         reportStale();
         return;
     }
+    FieldRow* row = rowAt(topLeft);
+    if (!row)
+        return;
     writeEditedValue(topLeft, row);
 }
 

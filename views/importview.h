@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importmodels.h"
 #include "treeview.h"
 
 class QTableView;
@@ -14,14 +15,14 @@ public:
     explicit ImportView(QWidget* parent = nullptr);
     ~ImportView() override;
 
-    static constexpr int rowsPerDescriptor = 5;
+    static constexpr int rowsPerDescriptor = ImportDescriptorModel::fieldsPerDescriptor;
 
     void setCompanionView(QAbstractItemView* view) override;
 
     void clearData() override;
     FieldRowList* buildRows() override;
     void connectContextMenu() override;
-    QStandardItemModel* buildModel(FieldRowList* rowList) override;
+    QAbstractItemModel* buildModel(FieldRowList* rowList) override;
 
     // Fills the thunk table for descriptor `descriptorIndex`.
     void showThunks(int descriptorIndex);
@@ -46,11 +47,9 @@ protected:
 
 private:
     int descriptorCount() const;
-    QStandardItemModel* buildThunkModel(quint32 originalFirstThunk, quint32 firstThunk);
 
     QTableView* thunkTable = nullptr;
-    QStandardItemModel* thunkModel = nullptr;
-    bool descriptorsTruncated = false;
-    int thunkCount = 0;       // thunks in thunkModel, without the row of a cut list
+    ImportDescriptorModel* descriptors = nullptr; // the model shown, while there is one
+    ThunkListModel* thunkModel = nullptr;
     int shownDescriptor = -1; // whose thunks thunkModel lists
 };

@@ -1,5 +1,6 @@
 #include "relocview.h"
 
+#include "cellmodel.h"
 #include "listreader.h"
 #include "peimage.h"
 #include "relocwalk.h"
@@ -32,7 +33,6 @@ RelocView::RelocView(QWidget* parent) : TreeView(parent)
 
 RelocView::~RelocView()
 {
-    releaseBlocks();
     delete entryModel;
 }
 
@@ -46,19 +46,10 @@ void RelocView::setCompanionView(QAbstractItemView* view)
     connect(view, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotMenuRight(QPoint)), Qt::UniqueConnection);
 }
 
-void RelocView::releaseBlocks()
-{
-    if (!blockList)
-        return;
-    qDeleteAll(*blockList);
-    delete blockList;
-    blockList = nullptr;
-}
-
 void RelocView::clearData()
 {
     TreeView::clearData();
-    releaseBlocks();
+    blocks.clear();
     delete entryModel;
     entryModel = nullptr;
     entryCount = 0;
@@ -71,65 +62,133 @@ FieldRowList* RelocView::buildRows()
     return nullptr;
 }
 
-QStandardItemModel* RelocView::buildModel(FieldRowList* rowList)
-{
-    Q_UNUSED(rowList);
-    releaseBlocks();
-    blockList = new QList<RelocBlock*>;
-    bool truncated = false;
-    if (image && image->baseRelocation) {
-        const RelocWalk walk = walkRelocBlocks(*image);
-        truncated = walk.truncated;
-        const ListReader reader(*image);
-        for (const RelocBlockInfo& info : walk.blocks) {
-            auto* record = new RelocBlock;
-            record->block = image->at<IMAGE_BASE_RELOCATION>(info.offset);
-            record->index = blockList->size();
-            record->pageRva = info.pageRva;
-            const quint32 number = reader.sectionNumberOfFoa(reader.rvaToFoa(info.pageRva));
-            if (const IMAGE_SECTION_HEADER* section = number > 0 ? image->sectionHeader(int(number) - 1) : nullptr) {
-                const auto* name = reinterpret_cast<const char*>(section->Name);
-                record->sectionName = QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
-            } else {
-                record->sectionName = QStringLiteral("-");
-            }
-            blockList->append(record);
+namespace {
+
+// The blocks of the relocation walk: index, the section that holds the page,
+// the page's RVA.
+class BlockListModel : public ListModel {
+public:
+    BlockListModel(const PeImage* image, const QVector<RelocBlockInfo>& blocks, bool truncated)
+        : ListModel(image, {QStringLiteral("索引"), QStringLiteral("区段"), QStringLiteral("基地址（Rva偏移）")},
+                    blocks.size() + (truncated ? 1 : 0)),
+          blocks(blocks), reader(*image)
+    {
+    }
+
+protected:
+    // The index column is the list's, not the file's.
+    bool editable(const QModelIndex& index) const override { return index.column() != 0; }
+
+    Cell cellAt(int row, int column) const override
+    {
+        if (row >= blocks.size())
+            return column == 0 ? Cell(truncatedRowText()) : Cell{};
+        const RelocBlockInfo& block = blocks[row];
+        switch (column) {
+        case 0:
+            return Cell(QString::number(row));
+        case 1:
+            return {reader.sectionNameOfFoa(reader.rvaToFoa(block.pageRva))};
+        default:
+            return {hex(block.pageRva)};
         }
     }
 
-    auto* blockModel = new QStandardItemModel;
-    setHeaderLabels(blockModel, {QStringLiteral("索引"), QStringLiteral("区段"), QStringLiteral("基地址（Rva偏移）")});
-    // Sized once: a model grown a row at a time announces every row.
-    blockModel->setRowCount(blockList->size() + (truncated ? 1 : 0));
-    for (int i = 0; i < blockList->size(); ++i) {
-        const RelocBlock* record = blockList->at(i);
-        blockModel->setItem(i, 0, readOnlyItem(QString::number(record->index)));
-        blockModel->setItem(i, 1, new QStandardItem(record->sectionName));
-        blockModel->setItem(i, 2, new QStandardItem(hex(record->pageRva)));
+private:
+    const QVector<RelocBlockInfo> blocks;
+    const ListReader reader;
+};
+
+// The entries of one block: index, offset in the page, type, RVA (its file
+// offset as tool tip) and the address stored at the target as it is now.
+class EntryListModel : public ListModel {
+public:
+    EntryListModel(const PeImage* image, quint32 pageRva, QVector<RelocEntry> entries, int shown)
+        : ListModel(image,
+                    {QStringLiteral("索引"), QStringLiteral("偏移"), QStringLiteral("属性"), QStringLiteral("Rva偏移"),
+                     QStringLiteral("地址")},
+                    shown + (shown < entries.size() ? 1 : 0)),
+          pageRva(pageRva), entries(std::move(entries)), shown(shown), reader(*image)
+    {
     }
-    if (truncated)
-        blockModel->setItem(blockList->size(), 0, readOnlyItem(truncatedRowText()));
-    return blockModel;
+
+protected:
+    bool editable(const QModelIndex& index) const override { return index.column() != 0; }
+
+    Cell cellAt(int row, int column) const override
+    {
+        if (row >= shown)
+            return column == 0 ? Cell(truncatedRowText()) : Cell{};
+        const RelocEntry& entry = entries[row];
+        const quint32 rva = pageRva + entry.pageOffset();
+        switch (column) {
+        case 0:
+            return Cell(QString::number(row));
+        case 1:
+            return {hex(entry.pageOffset())};
+        case 2:
+            return {hex(quint32(entry.type()))};
+        case 3:
+            return {hex(rva), QString(), QStringLiteral("FOA: %1").arg(hex(reader.rvaToFoa(rva)))};
+        default: {
+            // A DIR64 entry patches a 64-bit address, every other type 32
+            // bits; a target past the end of the file has no value to show.
+            const quint32 fileOffset = reader.rvaToFoa(rva);
+            std::optional<quint64> target;
+            if (entry.type() == IMAGE_REL_BASED_DIR64)
+                target = image->valueAt<quint64>(fileOffset);
+            else if (const auto value = image->valueAt<quint32>(fileOffset))
+                target = *value;
+            return {target ? hex(*target) : QLatin1String("")};
+        }
+        }
+    }
+
+private:
+    const quint32 pageRva;
+    const QVector<RelocEntry> entries;
+    const int shown;
+    const ListReader reader;
+};
+
+} // namespace
+
+QAbstractItemModel* RelocView::buildModel(FieldRowList* rowList)
+{
+    Q_UNUSED(rowList);
+    blocks.clear();
+    bool truncated = false;
+    if (image && image->baseRelocation) {
+        RelocWalk walk = walkRelocBlocks(*image);
+        truncated = walk.truncated;
+        blocks = std::move(walk.blocks);
+    }
+    if (!image) {
+        auto* empty = new QStandardItemModel;
+        setHeaderLabels(empty, {QStringLiteral("索引"), QStringLiteral("区段"), QStringLiteral("基地址（Rva偏移）")});
+        return empty;
+    }
+    return new BlockListModel(image, blocks, truncated);
 }
 
 void RelocView::showLabel(QModelIndex index)
 {
-    if (!entryView || !blockList)
+    if (!entryView)
         return;
     // The last row of a cut list stands for no block.
-    if (index.row() < 0 || index.row() >= blockList->size())
+    if (index.row() < 0 || index.row() >= blocks.size())
         return;
     if (!rowsAreLive()) {
         reportStale();
         return;
     }
     showEntries(index.row());
-    setStatus(QStringLiteral("[重定位表]数目:%1  [重定位]数目:%2").arg(blockList->size()).arg(entryCount));
+    setStatus(QStringLiteral("[重定位表]数目:%1  [重定位]数目:%2").arg(blocks.size()).arg(entryCount));
 }
 
 void RelocView::refillCompanion(int row)
 {
-    if (entryView && blockList && row >= 0 && row < blockList->size())
+    if (entryView && row >= 0 && row < blocks.size())
         showEntries(row);
 }
 
@@ -140,52 +199,25 @@ void RelocView::showEntries(int row)
         entryModel = nullptr;
         qDebug() << "析构上一次 relocDataModel";
     }
-    entryModel = buildEntryModel(*blockList->at(row));
+    entryModel = buildEntryModel(blocks.at(row));
     shownBlock = row;
     entryView->setModel(entryModel);
 }
 
 // Reads the block header as it is in the buffer now, so an edit of the block
 // made since the rebuild shows on the next press.
-QStandardItemModel* RelocView::buildEntryModel(const RelocBlock& record)
+QAbstractItemModel* RelocView::buildEntryModel(const RelocBlockInfo& block)
 {
-    auto* result = new QStandardItemModel;
-    setHeaderLabels(result, {QStringLiteral("索引"), QStringLiteral("偏移"), QStringLiteral("属性"),
-                             QStringLiteral("Rva偏移"), QStringLiteral("地址")});
     entryCount = 0;
-    const qint64 blockOffset = image->offsetOf(record.block);
-    const auto* header = blockOffset >= 0 ? image->at<IMAGE_BASE_RELOCATION>(quint64(blockOffset)) : nullptr;
+    const auto* header = image->at<IMAGE_BASE_RELOCATION>(block.offset);
     if (!header)
-        return result;
-    const RelocBlockInfo info{quint32(blockOffset), header->VirtualAddress, header->SizeOfBlock};
+        return new EntryListModel(image, 0, {}, 0);
+    const RelocBlockInfo info{block.offset, header->VirtualAddress, header->SizeOfBlock};
     // One more than is shown tells whether the list was cut.
-    const QVector<RelocEntry> entries = relocEntries(*image, info, maxEntriesShown + 1);
+    QVector<RelocEntry> entries = relocEntries(*image, info, maxEntriesShown + 1);
     const int shown = qMin(entries.size(), maxEntriesShown);
-    const ListReader reader(*image);
-    result->setRowCount(shown + (shown < entries.size() ? 1 : 0));
-    for (int k = 0; k < shown; ++k) {
-        const RelocEntry& entry = entries[k];
-        const quint32 rva = info.pageRva + entry.pageOffset();
-        const quint32 fileOffset = reader.rvaToFoa(rva);
-        auto* rvaItem = new QStandardItem(hex(rva));
-        rvaItem->setData(QStringLiteral("FOA: %1").arg(hex(fileOffset)), Qt::ToolTipRole);
-        // A DIR64 entry patches a 64-bit address, every other type 32 bits.
-        std::optional<quint64> target;
-        if (entry.type() == IMAGE_REL_BASED_DIR64)
-            target = image->valueAt<quint64>(fileOffset);
-        else if (const auto value = image->valueAt<quint32>(fileOffset))
-            target = *value;
-        result->setItem(k, 0, readOnlyItem(QString::number(k)));
-        result->setItem(k, 1, new QStandardItem(hex(entry.pageOffset())));
-        result->setItem(k, 2, new QStandardItem(hex(quint32(entry.type()))));
-        result->setItem(k, 3, rvaItem);
-        // A target past the end of the file has no value to show.
-        result->setItem(k, 4, new QStandardItem(target ? hex(*target) : QString()));
-    }
-    if (shown < entries.size())
-        result->setItem(shown, 0, readOnlyItem(truncatedRowText()));
     entryCount = shown;
-    return result;
+    return new EntryListModel(image, info.pageRva, std::move(entries), shown);
 }
 
 void RelocView::slotCopy()

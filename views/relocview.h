@@ -2,17 +2,9 @@
 
 #include "treeview.h"
 
-#include <QList>
+#include "relocwalk.h"
 
-struct IMAGE_BASE_RELOCATION;
-
-// One relocation block found by the block walk.
-struct RelocBlock {
-    const IMAGE_BASE_RELOCATION* block = nullptr; // its header in the image buffer
-    qint32 index = 0;                             // position in the walk, from 0
-    QString sectionName;                          // section that holds its page
-    quint32 pageRva = 0;                          // VirtualAddress at walk time
-};
+#include <QVector>
 
 // The base relocation blocks, one row each, and in a companion view the
 // entries of the block pressed last, each with the address stored at its
@@ -29,7 +21,7 @@ public:
     void clearData() override;
     FieldRowList* buildRows() override;
     // The block list, from the shared relocation walk rather than field rows.
-    QStandardItemModel* buildModel(FieldRowList* rowList) override;
+    QAbstractItemModel* buildModel(FieldRowList* rowList) override;
 
 public slots:
     void showLabel(QModelIndex index) override;
@@ -44,12 +36,11 @@ protected:
     void refillCompanion(int row) override;
 
 private:
-    void releaseBlocks();
     void showEntries(int row);
-    QStandardItemModel* buildEntryModel(const RelocBlock& record);
+    QAbstractItemModel* buildEntryModel(const RelocBlockInfo& block);
 
-    QList<RelocBlock*>* blockList = nullptr;
-    QStandardItemModel* entryModel = nullptr;
+    QVector<RelocBlockInfo> blocks; // as the walk found them
+    QAbstractItemModel* entryModel = nullptr;
     QAbstractItemView* entryView = nullptr;
     int entryCount = 0;  // entries in entryModel
     int shownBlock = -1; // whose entries entryModel lists

@@ -195,6 +195,9 @@ void TestRegression::longNamesAreCut()
     const QAbstractItemModel* table = pages.thunks.model();
     QCOMPARE(table->rowCount(), thunks);
     const auto nameAt = [table](int row) { return table->index(row, 5).data().toString().trimmed(); };
+    // The list writes a row's name when it is shown; shown first, the last
+    // name is cut as it is when the names are read in order.
+    QCOMPARE(nameAt(thunks - 1), cutName(ListReader::kCutNameLength));
     QCOMPARE(nameAt(0), cutName(ListReader::kMaxNameLength));
     QCOMPARE(nameAt(thunks - 1), cutName(ListReader::kCutNameLength));
     qint64 text = 0;

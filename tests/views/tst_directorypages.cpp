@@ -201,10 +201,15 @@ void TestDirectoryPages::staleBufferIsNeverTouched()
         action.run();
         QVERIFY2(pages.label.text() == staleText, action.what);
     }
-    // The companion tables still show what they showed.
+    // The companion tables keep their models, which write no cell from a
+    // buffer that is gone.
     QCOMPARE(modelOf(pages.thunks), thunkModel);
     QCOMPARE(modelOf(pages.iatTable), iatModel);
     QCOMPARE(modelOf(pages.relocEntries), entryModel);
+    for (const QAbstractItemModel* list :
+         {thunkModel, iatModel, entryModel, static_cast<const QAbstractItemModel*>(modelOf(pages.functions))})
+        QVERIFY(!list->index(0, 1).data().isValid());
+    QVERIFY(!importTree->index(0, 0).data().isValid());
     if (deleteImage)
         return;
     QCOMPARE(bufferOf(*image), replaced);

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "bufferwatch.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QPair>
+#include <QStringList>
+
+class PeImage;
+
+// One cell of a model that writes its cells when a view asks for them.
+struct Cell {
+    Cell() = default;
+    Cell(QString text, QString statusTip = QString(), QString toolTip = QString())
+        : text(std::move(text)), statusTip(std::move(statusTip)), toolTip(std::move(toolTip))
+    {
+    }
+
+    QString text; // null: no cell there at all
+    QString statusTip;
+    QString toolTip;
+};
+
+// A model whose cells are written from what a walk found when a view asks
+// for them, instead of being stored one item per cell: a list of 65,536
+// functions costs its walk and a few bytes a row, and only the rows on screen
+// are ever turned into text.
+//
+// It answers as an item model of the same cells would: the same texts, tips
+// and edit flags, numbered rows in a vertical header, and a cell typed into
+// keeps the typed text until the page is rebuilt (what becomes of the text is
+// the page's business, through dataChanged).
+//
+// Cells are read from the image's buffer as it is now. Once that buffer has
+// been replaced, the model shows nothing until the page builds a new one, so
+// a paint between an edit and the refresh never reads a freed buffer.
+class CellModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    CellModel(const PeImage* image, const QStringList& headers);
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // True while the cells still come from the buffer the model was made on.
+    bool isLive() const;
+
+protected:
+    // The cell at `index`, which is valid and within the model's rows.
+    virtual Cell cell(const QModelIndex& index) const = 0;
+    // Whether a view may open an editor on it: as a fresh QStandardItem
+    // unless a list says otherwise. Asked for every row a view measures, so
+    // it reads nothing.
+    virtual bool editable(const QModelIndex& index) const
+    {
+        Q_UNUSED(index);
+        return true;
+    }
+
+    const PeImage* image = nullptr;
+    QStringList headers;
+
+private:
+    using Key = QPair<quintptr, quint64>;
+    static Key keyOf(const QModelIndex& index);
+
+    BufferWatch builtFrom;
+    QHash<Key, QString> typed;
+};
+
+// A flat list of `rowCount` rows under the headers; `columnCount` columns
+// when there are more than labels (the rest numbered, as an item model's).
+class ListModel : public CellModel {
+    Q_OBJECT
+public:
+    ListModel(const PeImage* image, const QStringList& headers, int rowCount, int columnCount = -1);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+
+protected:
+    Cell cell(const QModelIndex& index) const override { return cellAt(index.row(), index.column()); }
+    virtual Cell cellAt(int row, int column) const = 0;
+
+private:
+    int rows = 0;
+    int columns = 0;
+};

@@ -1,0 +1,230 @@
+#include "importmodels.h"
+
+#include "headerfields.h"
+#include "peimage.h"
+#include "treeview.h"
+#include "truncatedrow.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Lower-case hexadecimal; zero-filled to `digits` only under the full-bytes
+// switch. The prefix and decimal switches do not apply to these lists.
+QString hexText(quint64 value, int digits)
+{
+    return QStringLiteral("%1").arg(value, TreeView::showFullBytes ? digits : 0, 16, QLatin1Char('0'));
+}
+
+QString dllName(const PeImage& image, ListReader& reader, quint32 descriptorOffset)
+{
+    const auto* descriptor = image.at<IMAGE_IMPORT_DESCRIPTOR>(descriptorOffset);
+    if (!descriptor)
+        return QString();
+    return QString::fromUtf8(reader.nameAt(reader.rvaToFoa(descriptor->Name), ListReader::kMaxModuleNameLength));
+}
+
+} // namespace
+
+ImportDescriptorModel::ImportDescriptorModel(const PeImage* image, QVector<quint32> offsets, bool truncated)
+    : CellModel(image, {}), offsets(std::move(offsets)), truncated(truncated),
+      rows(size_t(this->offsets.size()) * fieldsPerDescriptor), reader(*image)
+{
+}
+
+ImportDescriptorModel::~ImportDescriptorModel() = default;
+
+void ImportDescriptorModel::makeRows(int descriptor) const
+{
+    const quint32 offset = offsets[descriptor];
+    const auto* header = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
+    const QString name = dllNameOf(descriptor);
+    const QVector<HeaderField> fields = importDescriptorFields(*image, offset, descriptor);
+    for (int k = 0; k < fields.size() && k < fieldsPerDescriptor; ++k) {
+        const HeaderField& field = fields[k];
+        QString note = QCoreApplication::translate("HeaderFields", field.note);
+        // The notes hold what the file says: the time and the DLL name.
+        if (field.id.endsWith(QLatin1String(".TimeDateStamp")))
+            note = note.arg(PeImage::formatTimeStamp(header ? header->TimeDateStamp : 0));
+        else if (field.id.endsWith(QLatin1String(".Name")))
+            note = name;
+        rows[size_t(descriptor) * fieldsPerDescriptor + size_t(k)].reset(TreeView::createRow(
+            QString::fromUtf8(field.name), TreeView::fieldValueText(readFieldValue(*image, field), field.size),
+            field.size, image->bytesAt(field.offset, quint64(field.size)), note));
+    }
+}
+
+FieldRow* ImportDescriptorModel::fieldRow(int descriptor, int field) const
+{
+    if (descriptor < 0 || descriptor >= offsets.size() || field < 0 || field >= fieldsPerDescriptor || !isLive())
+        return nullptr;
+    const size_t at = size_t(descriptor) * fieldsPerDescriptor + size_t(field);
+    if (!rows[at])
+        makeRows(descriptor);
+    return rows[at].get();
+}
+
+QModelIndex ImportDescriptorModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount(parent) || row >= rowCount(parent))
+        return {};
+    // A child's internal id is its descriptor plus one; a top-level row's is 0.
+    return createIndex(row, column, parent.isValid() ? quintptr(parent.row()) + 1 : 0);
+}
+
+QModelIndex ImportDescriptorModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+}
+
+int ImportDescriptorModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return offsets.size() + (truncated ? 1 : 0);
+    if (parent.internalId() == 0 && parent.column() == 0 && parent.row() < offsets.size())
+        return fieldsPerDescriptor;
+    return 0;
+}
+
+int ImportDescriptorModel::columnCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return 3;
+    return parent.internalId() == 0 && parent.row() < offsets.size() ? 3 : 0;
+}
+
+bool ImportDescriptorModel::hasChildren(const QModelIndex& parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+bool ImportDescriptorModel::editable(const QModelIndex& index) const
+{
+    // A DLL's title row is the page's; of a field, its name and value (the
+    // value is written back), not its note.
+    if (index.internalId() == 0)
+        return index.row() >= offsets.size() && index.column() > 0;
+    return index.column() != 2;
+}
+
+QString ImportDescriptorModel::dllNameOf(int descriptor) const
+{
+    auto known = names.constFind(descriptor);
+    if (known == names.constEnd())
+        known = names.insert(descriptor, dllName(*image, reader, offsets[descriptor]));
+    return *known;
+}
+
+Cell ImportDescriptorModel::cell(const QModelIndex& index) const
+{
+    if (index.internalId() == 0) {
+        if (index.row() >= offsets.size())
+            return index.column() == 0 ? Cell(truncatedRowText()) : Cell();
+        return index.column() == 0 ? Cell(dllNameOf(index.row())) : Cell();
+    }
+    const FieldRow* row = fieldRow(int(index.internalId() - 1), index.row());
+    if (!row)
+        return {};
+    switch (index.column()) {
+    case 0:
+        return {QStringLiteral("%1    ").arg(row->name), row->note};
+    case 1:
+        return {row->valueText, row->note};
+    default:
+        return {row->note};
+    }
+}
+
+ThunkListModel::ThunkListModel(const PeImage* image, quint32 originalFirstThunk, quint32 firstThunk, ThunkWalk walk)
+    : ListModel(image,
+                {QStringLiteral("Thunk RVA"), QStringLiteral("FirstThunk RVA"), QStringLiteral("Thunk Value"),
+                 QStringLiteral("Hint"), QStringLiteral("Origianl"), QStringLiteral("API Name")},
+                walk.entries.size() + (walk.truncated ? 1 : 0)),
+      originalFirstThunk(originalFirstThunk), firstThunk(firstThunk), firstThunkOffset(image->rvaToFoa(firstThunk)),
+      walk(std::move(walk)), reader(*image), names(importNameSpans(*image, reader, this->walk))
+{
+}
+
+Cell ThunkListModel::cellAt(int row, int column) const
+{
+    if (row >= walk.entries.size())
+        return column == 0 ? Cell{truncatedRowText()} : Cell{};
+    const quint64 entrySize = quint64(walk.entrySize);
+    const quint64 entry = walk.entries[row];
+    switch (column) {
+    case 0:
+        return {hexText(originalFirstThunk + row * entrySize, 8)};
+    case 1:
+        return {hexText(firstThunk + row * entrySize, 8),
+                QStringLiteral("文件偏移: %1").arg(hexText(firstThunkOffset + row * entrySize, 8))};
+    case 2:
+        return {hexText(entry, 2 * walk.entrySize)};
+    default:
+        break;
+    }
+    if (thunkIsOrdinal(entry, walk.entrySize)) {
+        const quint16 ordinal = thunkOrdinal(entry);
+        return column == 4 ? Cell{hexText(ordinal, 4), QStringLiteral("十进制: %1").arg(ordinal)} : Cell{};
+    }
+    const ImportNameSpan& name = names[row];
+    if (name.offset == 0)
+        return {};
+    if (column == 3)
+        return {QStringLiteral("%1  ").arg(hexText(image->valueAt<quint16>(name.offset).value_or(0), 4))};
+    if (column == 5)
+        return {QStringLiteral("%1  ").arg(QString::fromUtf8(reader.nameOf(quint64(name.offset) + 2, name.name)))};
+    return {};
+}
+
+IatDescriptorModel::IatDescriptorModel(const PeImage* image, QVector<quint32> offsets, bool truncated)
+    : ListModel(image, {}, offsets.size() + (truncated ? 1 : 0), 2), offsets(std::move(offsets)), reader(*image)
+{
+}
+
+quint32 IatDescriptorModel::firstThunk(int descriptor) const
+{
+    const auto* header = descriptor >= 0 && descriptor < offsets.size()
+                             ? image->at<IMAGE_IMPORT_DESCRIPTOR>(offsets[descriptor])
+                             : nullptr;
+    return header ? header->FirstThunk : 0;
+}
+
+Cell IatDescriptorModel::cellAt(int row, int column) const
+{
+    if (row >= offsets.size())
+        return column == 0 ? Cell{truncatedRowText()} : Cell{};
+    if (column == 1)
+        return {TreeView::fieldValueText(firstThunk(row), 4)};
+    auto known = names.constFind(row);
+    if (known == names.constEnd())
+        known = names.insert(row, dllName(*image, reader, offsets[row]));
+    return {*known};
+}
+
+IatEntryModel::IatEntryModel(const PeImage* image, quint32 firstThunk, ThunkWalk walk)
+    : ListModel(image,
+                {QStringLiteral("FirstThunk RVA"), QStringLiteral("FirstThunk FOA"),
+                 QStringLiteral("加载前FirstThunk Value"), QStringLiteral("加载后FirstThunk Value")},
+                walk.entries.size() + (walk.truncated ? 1 : 0)),
+      firstThunk(firstThunk), walk(std::move(walk))
+{
+}
+
+Cell IatEntryModel::cellAt(int row, int column) const
+{
+    if (row >= walk.entries.size())
+        return column == 0 ? Cell{truncatedRowText()} : Cell{};
+    const quint64 entrySize = quint64(walk.entrySize);
+    switch (column) {
+    case 0:
+        return {QString::number(firstThunk + row * entrySize, 16)};
+    case 1:
+        return {QString::number(walk.tableOffset + row * entrySize, 16)};
+    case 2:
+        return {QString::number(walk.entries[row], 16)};
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "cellmodel.h"
+#include "fieldrow.h"
+#include "importwalk.h"
+#include "listreader.h"
+
+#include <QHash>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+// The import descriptors as a tree: one top-level row per DLL (its name),
+// its five fields as children (name, value, note; the value editable). The
+// field rows are made when a row is first shown or asked for, from the
+// descriptor's place in the file.
+class ImportDescriptorModel : public CellModel {
+    Q_OBJECT
+public:
+    static constexpr int fieldsPerDescriptor = 5;
+
+    ImportDescriptorModel(const PeImage* image, QVector<quint32> offsets, bool truncated);
+    ~ImportDescriptorModel() override;
+
+    int descriptorCount() const { return offsets.size(); }
+    // Field `field` of descriptor `descriptor`, null outside the tree.
+    FieldRow* fieldRow(int descriptor, int field) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+
+protected:
+    Cell cell(const QModelIndex& index) const override;
+    bool editable(const QModelIndex& index) const override;
+
+private:
+    void makeRows(int descriptor) const;
+    QString dllNameOf(int descriptor) const;
+
+    const QVector<quint32> offsets; // file offset of each descriptor
+    const bool truncated;
+    mutable std::vector<std::unique_ptr<FieldRow>> rows; // fieldsPerDescriptor a descriptor
+    mutable ListReader reader;
+    // Names already read: a list reads each name once, however often it is painted.
+    mutable QHash<int, QString> names;
+};
+
+// The thunks of one DLL: both thunk RVAs, the value, and the hint and name
+// of a by-name entry or the ordinal of a by-ordinal one.
+class ThunkListModel : public ListModel {
+    Q_OBJECT
+public:
+    ThunkListModel(const PeImage* image, quint32 originalFirstThunk, quint32 firstThunk, ThunkWalk walk);
+
+    int thunkCount() const { return walk.entries.size(); }
+
+protected:
+    Cell cellAt(int row, int column) const override;
+
+private:
+    const quint32 originalFirstThunk;
+    const quint32 firstThunk;
+    const quint64 firstThunkOffset;
+    const ThunkWalk walk;
+    ListReader reader;
+    const QVector<ImportNameSpan> names; // measured once, read when shown
+};
+
+// Where each DLL's import address table lies: its name and FirstThunk.
+class IatDescriptorModel : public ListModel {
+    Q_OBJECT
+public:
+    IatDescriptorModel(const PeImage* image, QVector<quint32> offsets, bool truncated);
+
+    int descriptorCount() const { return offsets.size(); }
+    // FirstThunk of descriptor `descriptor` as the file holds it now.
+    quint32 firstThunk(int descriptor) const;
+
+protected:
+    Cell cellAt(int row, int column) const override;
+
+private:
+    const QVector<quint32> offsets;
+    mutable ListReader reader;
+    mutable QHash<int, QString> names;
+};
+
+// The entries of one import address table: RVA, file offset and value.
+class IatEntryModel : public ListModel {
+    Q_OBJECT
+public:
+    IatEntryModel(const PeImage* image, quint32 firstThunk, ThunkWalk walk);
+
+    int entryCount() const { return walk.entries.size(); }
+
+protected:
+    Cell cellAt(int row, int column) const override;
+
+private:
+    const quint32 firstThunk;
+    const ThunkWalk walk;
+};
