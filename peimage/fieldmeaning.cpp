@@ -5,8 +5,6 @@
 #include "headerfields.h"
 #include "peimage.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 const NamedFlag fileFlags[] = {
@@ -141,8 +139,10 @@ QString fieldValueMeaning(const PeImage& image, const HeaderField& field)
             .arg(sums.computed, 8, 16, QLatin1Char('0'))
             .arg(sums.matches() ? QStringLiteral("一致") : QStringLiteral("不一致"));
     }
-    static const QRegularExpression section(QStringLiteral("^Section\\[\\d+\\]\\.Characteristics$"));
-    if (field.id.startsWith(QLatin1String("Section[")) && section.match(field.id).hasMatch())
+    // "Section[N].Characteristics": asked for every field of every section,
+    // so compared, not matched.
+    if (field.id.startsWith(QLatin1String("Section[")) && field.id.endsWith(QLatin1String("].Characteristics")) &&
+        field.id.count(QLatin1Char('.')) == 1)
         return joined(sectionCharacteristicsNames(quint32(value)));
     return QString();
 }

@@ -1,5 +1,6 @@
 #include "exceptionview.h"
 
+#include "cellmodel.h"
 #include "exceptionwalk.h"
 #include "listreader.h"
 #include "peimage.h"
@@ -8,6 +9,8 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
+
+#include <memory>
 
 namespace {
 
@@ -62,6 +65,137 @@ QString x64Details(const ExceptionWalk::Entry& entry)
 
 } // namespace
 
+// The directory's field rows, then one row per function written when it is
+// shown, then the closing notices.
+class ExceptionListModel : public CellModel {
+public:
+    ExceptionListModel(const PeImage* image, const FieldRowList* fields, ExceptionWalk walk, QStringList trailingRows)
+        : CellModel(image, {}), fields(fields ? fields->size() : 0), fieldRows(fields), walk(std::move(walk)),
+          trailingRows(std::move(trailingRows)), reader(*image)
+    {
+    }
+
+    int functionCount() const { return walk.entries.size(); }
+    int firstFunctionRow() const { return fields; }
+
+    // The row a press or an edit of function `i` reaches, as a field row.
+    FieldRow* functionRow(int i) const
+    {
+        if (i < 0 || i >= walk.entries.size() || !isLive())
+            return nullptr;
+        if (!shownRow || shownFunction != i) {
+            const ExceptionWalk::Entry& entry = walk.entries[i];
+            shownRow.reset(TreeView::createRow(QStringLiteral("函数 %1").arg(i),
+                                               TreeView::fieldValueText(entry.beginAddress, 4), walk.entrySize,
+                                               image->bytesAt(entry.offset, quint64(walk.entrySize)), noteOf(entry)));
+            shownFunction = i;
+        }
+        return shownRow.get();
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override
+    {
+        if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= 3)
+            return {};
+        return createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        Q_UNUSED(child);
+        return {};
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : fields + walk.entries.size() + trailingRows.size();
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return !parent.isValid() && rowCount() > 0;
+    }
+
+protected:
+    bool editable(const QModelIndex& index) const override
+    {
+        // Of a field its value; a function's row stands for its whole entry;
+        // a notice is the page's, though the cells beside it are left as an
+        // item model leaves empty cells.
+        const int row = index.row();
+        if (row < fields)
+            return index.column() == 1;
+        if (row < fields + walk.entries.size())
+            return false;
+        return index.column() != 0;
+    }
+
+    Cell cell(const QModelIndex& index) const override
+    {
+        const int row = index.row();
+        if (row < fields) {
+            const FieldRow* field = fieldRows->at(row);
+            switch (index.column()) {
+            case 0:
+                return {field->name, field->note};
+            case 1:
+                return {field->valueText, QString(), field->valueToolTip};
+            default:
+                return {field->note};
+            }
+        }
+        const int function = row - fields;
+        if (function >= walk.entries.size()) {
+            const int notice = function - walk.entries.size();
+            return index.column() == 0 ? Cell(trailingRows.value(notice)) : Cell();
+        }
+        const ExceptionWalk::Entry& entry = walk.entries[function];
+        const QString details = detailsOf(entry);
+        switch (index.column()) {
+        case 0:
+            return {QStringLiteral("函数 %1").arg(function), noteOf(entry), details};
+        case 1:
+            return {TreeView::fieldValueText(entry.beginAddress, 4), QString(), details};
+        default:
+            return {noteOf(entry), QString(), details};
+        }
+    }
+
+private:
+    QString noteOf(const ExceptionWalk::Entry& entry) const
+    {
+        const QString section = reader.sectionNameOfFoa(reader.rvaToFoa(entry.beginAddress));
+        if (walk.format == ExceptionWalk::Format::X64) {
+            const bool read = entry.unwind.read;
+            return QStringLiteral("结束: %1  展开信息: %2  节: %3  展开码: %4  标志: %5")
+                .arg(TreeView::fieldValueText(entry.endAddress, 4), TreeView::fieldValueText(entry.unwindData, 4),
+                     section, read ? QString::number(entry.unwind.countOfCodes) : QStringLiteral("-"),
+                     read ? unwindFlagsText(entry.unwind.flags) : QStringLiteral("-"));
+        }
+        if (entry.arm64Packed())
+            return QStringLiteral("结束: %1  函数长度: %2  标志: %3  节: %4")
+                .arg(TreeView::fieldValueText(quint64(entry.beginAddress) + entry.arm64FunctionLength(), 4),
+                     TreeView::fieldValueText(entry.arm64FunctionLength(), 4), QString::number(entry.arm64Flag()),
+                     section);
+        return QStringLiteral("展开信息: %1  节: %2").arg(TreeView::fieldValueText(entry.unwindData, 4), section);
+    }
+
+    QString detailsOf(const ExceptionWalk::Entry& entry) const
+    {
+        if (walk.format == ExceptionWalk::Format::X64)
+            return x64Details(entry);
+        if (entry.arm64Packed())
+            return QStringLiteral("打包的展开数据: %1").arg(entry.unwindData, 8, 16, QLatin1Char('0'));
+        return QStringLiteral("展开数据在.xdata中");
+    }
+
+    const int fields;
+    const FieldRowList* fieldRows; // the view's, rebuilt with the model
+    const ExceptionWalk walk;
+    const QStringList trailingRows;
+    const ListReader reader;
+    mutable std::unique_ptr<FieldRow> shownRow;
+    mutable int shownFunction = -1;
+};
+
 ExceptionView::ExceptionView(QWidget* parent) : TreeView(parent)
 {
 }
@@ -69,14 +203,13 @@ ExceptionView::ExceptionView(QWidget* parent) : TreeView(parent)
 FieldRowList* ExceptionView::buildRows()
 {
     auto* list = new FieldRowList;
-    fieldRowCount = 0;
-    functionDetails.clear();
+    walk = ExceptionWalk();
     trailingRows.clear();
     if (!image || !image->fileBuffer) {
         qDebug() << "未初始化";
         return list;
     }
-    const ExceptionWalk walk = walkExceptions(*image);
+    walk = walkExceptions(*image);
     if (!walk.present) {
         trailingRows << QStringLiteral("无异常表");
         return list;
@@ -90,9 +223,9 @@ FieldRowList* ExceptionView::buildRows()
         }
         list->append(row);
     }
-    fieldRowCount = list->size();
     if (walk.format == ExceptionWalk::Format::NotDecoded) {
         trailingRows << QStringLiteral("此机器类型的异常表格式未解析");
+        walk.entries.clear();
         return list;
     }
     if (walk.directoryOffset < 0) {
@@ -100,32 +233,6 @@ FieldRowList* ExceptionView::buildRows()
         return list;
     }
 
-    ListReader reader(*image);
-    functionDetails.reserve(walk.entries.size());
-    for (int i = 0; i < walk.entries.size(); ++i) {
-        const ExceptionWalk::Entry& entry = walk.entries[i];
-        const QString section = reader.sectionNameOfFoa(reader.rvaToFoa(entry.beginAddress));
-        QString note;
-        if (walk.format == ExceptionWalk::Format::X64) {
-            const bool read = entry.unwind.read;
-            note = QStringLiteral("结束: %1  展开信息: %2  节: %3  展开码: %4  标志: %5")
-                       .arg(fieldValueText(entry.endAddress, 4), fieldValueText(entry.unwindData, 4), section,
-                            read ? QString::number(entry.unwind.countOfCodes) : QStringLiteral("-"),
-                            read ? unwindFlagsText(entry.unwind.flags) : QStringLiteral("-"));
-            functionDetails << x64Details(entry);
-        } else if (entry.arm64Packed()) {
-            note =
-                QStringLiteral("结束: %1  函数长度: %2  标志: %3  节: %4")
-                    .arg(fieldValueText(quint64(entry.beginAddress) + entry.arm64FunctionLength(), 4),
-                         fieldValueText(entry.arm64FunctionLength(), 4), QString::number(entry.arm64Flag()), section);
-            functionDetails << QStringLiteral("打包的展开数据: %1").arg(entry.unwindData, 8, 16, QLatin1Char('0'));
-        } else {
-            note = QStringLiteral("展开信息: %1  节: %2").arg(fieldValueText(entry.unwindData, 4), section);
-            functionDetails << QStringLiteral("展开数据在.xdata中");
-        }
-        list->append(createRow(QStringLiteral("函数 %1").arg(i), fieldValueText(entry.beginAddress, 4), walk.entrySize,
-                               image->bytesAt(entry.offset, quint64(walk.entrySize)), note));
-    }
     if (const quint32 missing = walk.missingFromFile())
         trailingRows << QStringLiteral("……(其余%1项不在文件中)").arg(missing);
     if (walk.truncated)
@@ -133,24 +240,27 @@ FieldRowList* ExceptionView::buildRows()
     return list;
 }
 
-QStandardItemModel* ExceptionView::buildModel(FieldRowList* rowList)
+QAbstractItemModel* ExceptionView::buildModel(FieldRowList* rowList)
 {
-    QStandardItemModel* result = fieldModel(rowList);
-    // A function's row stands for its whole entry: only the directory's
-    // fields are edited here.
-    for (int row = fieldRowCount; row < result->rowCount(); ++row) {
-        QStandardItem* value = result->item(row, 1);
-        value->setFlags(value->flags() & ~Qt::ItemIsEditable);
-        const QString details = functionDetails.value(row - fieldRowCount);
-        for (int column = 0; column < 3; ++column)
-            result->item(row, column)->setToolTip(details);
-    }
-    for (const QString& text : trailingRows) {
-        auto* item = new QStandardItem(text);
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        result->appendRow(item);
-    }
-    return result;
+    if (!image)
+        return fieldModel(rowList);
+    ExceptionWalk shown = std::move(walk);
+    walk = ExceptionWalk();
+    functions = new ExceptionListModel(image, rowList, std::move(shown), trailingRows);
+    return functions;
+}
+
+void ExceptionView::clearData()
+{
+    TreeView::clearData();
+    functions = nullptr;
+}
+
+FieldRow* ExceptionView::rowAt(const QModelIndex& index) const
+{
+    if (!functions || !index.isValid() || index.parent().isValid() || index.row() < functions->firstFunctionRow())
+        return TreeView::rowAt(index);
+    return functions->functionRow(index.row() - functions->firstFunctionRow());
 }
 
 void ExceptionView::afterRebuild()
