@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editresult.h"
+#include "imagebuffer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,16 +19,11 @@ struct JournalStep {
     enum Kind { Overwrote, Replaced, Grew };
     Kind kind = Overwrote;
     quint64 offset = 0;
-    QByteArray before;        // Overwrote: the bytes at `offset`
-    quint8* buffer = nullptr; // Replaced: the previous buffer, its size and its life
-    qint64 size = 0;          // Replaced, Grew: the size before
+    QByteArray before;  // Overwrote: the bytes at `offset`
+    ImageBuffer buffer; // Replaced: the previous buffer and its life
     std::shared_ptr<const void> life;
+    qint64 size = 0; // Grew: the size before
     quint64 gap = 0; // Grew: bytes opened at `offset`
-
-    JournalStep() = default;
-    JournalStep(JournalStep&& other) noexcept;
-    JournalStep& operator=(JournalStep&& other) noexcept;
-    ~JournalStep(); // frees a buffer it still holds
 };
 
 // A done structural edit as the image hands it to whoever keeps a history:

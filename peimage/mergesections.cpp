@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 // SizeOfImage may claim far more than the file holds; beyond this the merge
@@ -32,9 +33,11 @@ EditResult PeImage::mergeSectionsEdit()
     if (newFileSize > kMaxEditedFileSize)
         return EditResult::refused(EditReason::fileTooLarge);
 
-    quint8* buffer = allocateImageBuffer(newFileSize);
-    if (!buffer)
+    // Zero from the start: the layout leaves gaps that no copy below fills.
+    ImageBuffer merged(newFileSize, ImageBuffer::Zeroed);
+    if (!merged)
         return EditResult::refused(EditReason::outOfMemory);
+    quint8* buffer = merged.data();
     // The headers, and at least everything up to the end of the section table,
     // which no section's data may overwrite: the result has to parse.
     const quint64 headerLength = std::min<quint64>(std::max<quint64>(sizeOfHeaders(), tableEnd),
@@ -64,7 +67,7 @@ EditResult PeImage::mergeSectionsEdit()
     std::memcpy(buffer + imageSize, fileBuffer + tailStart, size_t(tailLength));
 
     const qint64 oldSize = fileSize;
-    if (!replaceBuffer(buffer, qint64(newFileSize)))
+    if (!replaceBuffer(std::move(merged)))
         return EditResult::refused(EditReason::unparsableResult);
     moveOverlayOffsets(*this, tailStart, quint64(oldSize), qint64(imageSize) - qint64(tailStart), false);
 

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -25,32 +23,25 @@ PeImage::PeImage(const QString& path) : filePath(path)
 {
     if (loadFile() && parseHeaders())
         return;
-    releaseBuffer();
     reset();
 }
 
 PeImage::~PeImage()
 {
-    if (fileBuffer) {
-        releaseBuffer();
-        reset();
-    }
+    reset();
 }
 
 PeImage* PeImage::fromBytes(const QByteArray& bytes, const QString& path)
 {
     auto* image = new PeImage;
     image->filePath = path;
-    if (!bytes.isEmpty()) {
-        image->fileBuffer = static_cast<quint8*>(std::calloc(size_t(bytes.size()), 1));
-        if (image->fileBuffer) {
-            std::memcpy(image->mutableBuffer(), bytes.constData(), size_t(bytes.size()));
-            image->fileSize = bytes.size();
-            image->bufferLife = std::make_shared<char>();
-        }
+    ImageBuffer buffer(quint64(bytes.size()), ImageBuffer::Uninitialised);
+    if (buffer) {
+        std::memcpy(buffer.data(), bytes.constData(), size_t(bytes.size()));
+        image->holdBuffer(std::move(buffer));
+        image->bufferLife = std::make_shared<char>();
     }
     if (!image->fileBuffer || !image->parseHeaders()) {
-        image->releaseBuffer();
         image->reset();
         image->filePath = path;
     }
@@ -76,43 +67,85 @@ bool PeImage::loadFile()
         return false;
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* file = ::fdopen(descriptor, "rb");
-    if (!file) {
-        ::close(descriptor);
-        readError = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    diskSize = qint64(status.st_size);
-    diskModified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    const bool loaded = readWholeFile(descriptor);
+    ::close(descriptor);
+    return loaded;
+}
 
-    // Lengths are held in 32 signed bits: a file of 2 GiB or more has no such
-    // length and is refused like a failed allocation.
-    qint64 length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long position = std::ftell(file);
-        if (position >= 0 && position <= std::numeric_limits<qint32>::max())
-            length = position;
+namespace {
+
+// Reads up to `length` bytes from the start of the file into `target`; the
+// count read (short only at the end of the file), or -1 with errno set.
+qint64 readFrom(int descriptor, quint8* target, quint64 length)
+{
+    quint64 done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(descriptor, target + done, size_t(length - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += quint64(got);
     }
-    fileSize = length;
-    if (fileSize == 0) {
-        std::fclose(file);
-        qDebug() << "获取文件长度失败";
-        return false;
+    return qint64(done);
+}
+
+qint64 modificationTime(const struct stat& status)
+{
+    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+// Straight into memory nobody has written yet: every byte is touched once.
+// A file another program writes meanwhile is read again, a few times at
+// most; what stays is what was read, and the size and time from before the
+// read, so that changedOnDisk() tells of any change since.
+bool PeImage::readWholeFile(int descriptor)
+{
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        struct stat before;
+        if (::fstat(descriptor, &before) != 0) {
+            readError = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        // Lengths are held in 32 signed bits: a file of 2 GiB or more has no
+        // such length and is refused like a failed allocation.
+        if (before.st_size == 0) {
+            qDebug() << "获取文件长度失败";
+            return false;
+        }
+        ImageBuffer buffer;
+        if (before.st_size <= std::numeric_limits<qint32>::max())
+            buffer = ImageBuffer(quint64(before.st_size), ImageBuffer::Uninitialised);
+        if (!buffer) {
+            qDebug() << "内存分配失败";
+            return false;
+        }
+        const qint64 read = readFrom(descriptor, buffer.data(), buffer.size());
+        if (read < 0) {
+            readError = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        struct stat after;
+        const bool settled = read == before.st_size && ::fstat(descriptor, &after) == 0 &&
+                             after.st_size == before.st_size && modificationTime(after) == modificationTime(before);
+        if (!settled && attempt < attempts)
+            continue;
+        if (read == 0) {
+            qDebug() << "获取文件长度失败";
+            return false;
+        }
+        buffer.resize(quint64(read));
+        holdBuffer(std::move(buffer));
+        bufferLife = std::make_shared<char>();
+        diskSize = qint64(before.st_size);
+        diskModified = modificationTime(before);
+        return true;
     }
-    fileBuffer = fileSize > 0 ? allocateImageBuffer(quint64(fileSize)) : nullptr;
-    if (!fileBuffer) {
-        std::fclose(file);
-        fileSize = 0;
-        qDebug() << "内存分配失败";
-        return false;
-    }
-    std::fseek(file, 0, SEEK_SET);
-    // A short read leaves the rest of the buffer zero.
-    const size_t read = std::fread(mutableBuffer(), 1, size_t(fileSize), file);
-    Q_UNUSED(read);
-    std::fclose(file);
-    bufferLife = std::make_shared<char>();
-    return true;
 }
 
 bool PeImage::parseHeaders()
@@ -171,9 +204,8 @@ template <typename T> const T* PeImage::resolveDirectory(int index)
 
 void PeImage::reset()
 {
+    releaseBuffer();
     filePath = QString();
-    fileBuffer = nullptr;
-    fileSize = 0;
     is32Bit = true;
     dosHeader = nullptr;
     fileHeader = nullptr;
@@ -190,9 +222,20 @@ void PeImage::reset()
 
 void PeImage::releaseBuffer()
 {
-    std::free(mutableBuffer());
-    fileBuffer = nullptr;
+    holdBuffer(ImageBuffer());
     bufferLife.reset();
+}
+
+void PeImage::holdBuffer(ImageBuffer buffer)
+{
+    storage = std::move(buffer);
+    showStorage();
+}
+
+void PeImage::showStorage()
+{
+    fileBuffer = storage.data();
+    fileSize = qint64(storage.size());
 }
 
 quint32 PeImage::rvaToFoa(quint32 rva) const
@@ -382,7 +425,14 @@ bool PeImage::replaceBuffer(quint8* newBuffer, qint64 newSize)
 {
     if (!newBuffer || newSize <= 0)
         return false;
-    installBuffer(newBuffer, newSize);
+    return replaceBuffer(ImageBuffer::adopt(newBuffer, quint64(newSize)));
+}
+
+bool PeImage::replaceBuffer(ImageBuffer buffer)
+{
+    if (!buffer)
+        return false;
+    installBuffer(std::move(buffer));
     const bool parsed = parseHeaders();
     if (!journal)
         emit changes()->structureChanged();
@@ -391,38 +441,33 @@ bool PeImage::replaceBuffer(quint8* newBuffer, qint64 newSize)
 
 // Within an edit the previous buffer and its life go to the journal, so that
 // a refusal can put them back as if nothing had happened; otherwise they end.
-void PeImage::installBuffer(quint8* newBuffer, qint64 newSize)
+void PeImage::installBuffer(ImageBuffer buffer)
 {
     const QString path = filePath;
     if (journal && fileBuffer) {
         JournalStep step;
         step.kind = JournalStep::Replaced;
-        step.buffer = mutableBuffer();
-        step.size = fileSize;
+        step.buffer = std::move(storage);
         step.life = std::move(bufferLife);
         journal->push_back(std::move(step));
-        fileBuffer = nullptr;
     }
-    releaseBuffer();
     reset();
     filePath = path;
-    fileBuffer = newBuffer;
-    fileSize = newSize;
+    holdBuffer(std::move(buffer));
     bufferLife = std::make_shared<char>();
 }
 
 bool PeImage::growBuffer(quint64 offset, quint64 gap)
 {
     const quint64 oldSize = quint64(fileSize);
-    if (offset > oldSize)
+    if (offset > oldSize || !storage.resize(oldSize + gap))
         return false;
-    auto* grown = static_cast<quint8*>(std::realloc(mutableBuffer(), size_t(oldSize + gap)));
-    if (!grown)
-        return false;
+    quint8* grown = storage.data();
     std::memmove(grown + offset + gap, grown + offset, size_t(oldSize - offset));
-    std::memset(grown + offset, 0, size_t(gap));
-    fileBuffer = grown;
-    fileSize = qint64(oldSize + gap);
+    // Past the old end the buffer reads as zero already; only what held
+    // moved bytes is cleared, so a large new section costs no pass.
+    std::memset(grown + offset, 0, size_t(std::min(gap, oldSize - offset)));
+    showStorage();
     if (journal) {
         JournalStep step;
         step.kind = JournalStep::Grew;
@@ -528,20 +573,15 @@ void PeImage::rollBack(std::vector<JournalStep>& steps)
             std::memcpy(mutableBuffer() + step->offset, step->before.constData(), size_t(step->before.size()));
             break;
         case JournalStep::Replaced:
-            releaseBuffer();
-            fileBuffer = step->buffer;
-            fileSize = step->size;
+            holdBuffer(std::move(step->buffer));
             bufferLife = std::move(step->life);
-            step->buffer = nullptr;
             break;
         case JournalStep::Grew: {
             quint8* buffer = mutableBuffer();
             std::memmove(buffer + step->offset, buffer + step->offset + step->gap,
                          size_t(quint64(step->size) - step->offset));
-            // Shrinking may move the buffer too; if it fails, the longer one serves.
-            if (auto* shrunk = static_cast<quint8*>(std::realloc(buffer, size_t(step->size))))
-                fileBuffer = shrunk;
-            fileSize = step->size;
+            storage.resize(quint64(step->size));
+            showStorage();
             bufferLife = std::make_shared<char>();
             break;
         }

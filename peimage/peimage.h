@@ -28,8 +28,9 @@ struct ImportEntry {
     QByteArray name;
 };
 
-// The in-memory image of one PE file: the whole file in one zero-filled heap
-// buffer, pointers to its headers and to five resolved data directories.
+// The in-memory image of one PE file: the whole file read into one buffer of
+// its own (ImageBuffer), pointers to its headers and to five resolved data
+// directories. What happens to the file on disk afterwards never reaches it.
 //
 // The file is untrusted. parseHeaders() accepts a buffer only when the DOS
 // header, the NT headers and the section table lie wholly inside it; every
@@ -152,7 +153,7 @@ public:
     // The exported names alone, in address-table order.
     QStringList exportedNames() const;
 
-    // Installs a new buffer of `newSize` bytes (allocated with calloc/malloc;
+    // Installs a new buffer of `newSize` bytes (allocated with malloc;
     // ownership passes to the image), frees the old one, ends the life of every
     // watch on the old buffer and parses the headers again. Listeners hear
     // structureChanged.
@@ -204,14 +205,20 @@ private:
 
     PeImage() = default;
     void releaseBuffer();
-    void installBuffer(quint8* newBuffer, qint64 newSize);
-    // Opens `gap` zero bytes at `offset` by growing the buffer in place
-    // (realloc remaps a large buffer's pages instead of copying them, so the
-    // cost follows what lies after `offset`); false when there is no memory
-    // for it. The caller parses the headers again.
+    bool readWholeFile(int descriptor);
+    // Makes `buffer` the current bytes; the caller gives them their life.
+    void holdBuffer(ImageBuffer buffer);
+    // Points fileBuffer and fileSize at the storage after it changed.
+    void showStorage();
+    void installBuffer(ImageBuffer buffer);
+    bool replaceBuffer(ImageBuffer buffer);
+    // Opens `gap` zero bytes at `offset` by growing the buffer in place (a
+    // large buffer's pages are remapped, not copied, so the cost follows what
+    // lies after `offset`); false when there is no memory for it. The caller
+    // parses the headers again.
     bool growBuffer(quint64 offset, quint64 gap);
     template <typename T> const T* resolveDirectory(int index);
-    quint8* mutableBuffer() { return const_cast<quint8*>(fileBuffer); }
+    quint8* mutableBuffer() { return storage.data(); }
 
     // The only ways to write: bounded like bytesAt(), noted in the journal
     // of the edit under way and checked against its scope. `setField`
@@ -273,6 +280,8 @@ private:
     EditResult rebaseEdit(quint64 newBase);
     EditResult addImportEdit(const QByteArray& dllName, const QVector<ImportEntry>& functions);
 
+    // The memory fileBuffer and fileSize show.
+    ImageBuffer storage;
     // Alive exactly as long as fileBuffer holds the current bytes.
     std::shared_ptr<const void> bufferLife;
     // The opened file as it was on disk when read or last saved.

@@ -2,33 +2,6 @@
 
 #include "peimage.h"
 
-#include <cstdlib>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
-
-quint8* allocateImageBuffer(quint64 size)
-{
-    auto* buffer = static_cast<quint8*>(std::calloc(size_t(size), 1));
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    // Filling a new buffer of hundreds of MiB is dominated by faulting its
-    // pages in 4 KiB at a time; 2 MiB pages take 512 times fewer faults. Only
-    // buffers this large are advised: they come straight from mmap, so calloc
-    // has not touched their pages yet, and only whole 2 MiB blocks inside
-    // them can be huge pages.
-    constexpr quint64 hugePage = quint64(2) << 20;
-    constexpr quint64 worthAdvising = quint64(32) << 20;
-    if (buffer && size >= worthAdvising) {
-        const quintptr start = (quintptr(buffer) + hugePage - 1) & ~quintptr(hugePage - 1);
-        const quintptr end = (quintptr(buffer) + size) & ~quintptr(hugePage - 1);
-        if (end > start)
-            madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_HUGEPAGE);
-    }
-#endif
-    return buffer;
-}
-
 bool alignmentsUsable(const PeImage& image)
 {
     const quint32 file = image.fileAlignment();

@@ -9,10 +9,6 @@ class PeImage;
 // Files of 2 GiB or more cannot be opened again, so no edit makes one.
 constexpr quint64 kMaxEditedFileSize = 0x7FFFFFFF;
 
-// A zero-filled buffer of `size` bytes from calloc (free() releases it), or
-// null. Used by loading too: every whole-file buffer comes from here.
-quint8* allocateImageBuffer(quint64 size);
-
 // FileAlignment is a power of two of at most 64 KiB, as the format requires: a
 // larger or uneven one would round new raw data up to gigabytes of file.
 // SectionAlignment is in 1 .. 2^31 - 1: anything else cannot be rounded to.
