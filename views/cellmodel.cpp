@@ -7,6 +7,13 @@ CellModel::CellModel(const PeImage* image, const QStringList& headers)
 {
 }
 
+ListReader& CellModel::reader() const
+{
+    if (!listReader)
+        listReader.reset(new ListReader(*image));
+    return *listReader;
+}
+
 bool CellModel::isLive() const
 {
     return image && builtFrom.isLive();

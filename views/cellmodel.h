@@ -1,11 +1,14 @@
 #pragma once
 
 #include "bufferwatch.h"
+#include "listreader.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QPair>
 #include <QStringList>
+
+#include <memory>
 
 class PeImage;
 
@@ -60,6 +63,10 @@ protected:
         return true;
     }
 
+    // Addresses and names of the list, through one reader made when a cell
+    // first needs it: an empty list never sorts the section table.
+    ListReader& reader() const;
+
     const PeImage* image = nullptr;
     QStringList headers;
 
@@ -69,6 +76,7 @@ private:
 
     BufferWatch builtFrom;
     QHash<Key, QString> typed;
+    mutable std::unique_ptr<ListReader> listReader;
 };
 
 // A flat list of `rowCount` rows under the headers; `columnCount` columns

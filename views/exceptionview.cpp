@@ -71,7 +71,7 @@ class ExceptionListModel : public CellModel {
 public:
     ExceptionListModel(const PeImage* image, const FieldRowList* fields, ExceptionWalk walk, QStringList trailingRows)
         : CellModel(image, {}), fields(fields ? fields->size() : 0), fieldRows(fields), walk(std::move(walk)),
-          trailingRows(std::move(trailingRows)), reader(*image)
+          trailingRows(std::move(trailingRows))
     {
     }
 
@@ -162,7 +162,7 @@ protected:
 private:
     QString noteOf(const ExceptionWalk::Entry& entry) const
     {
-        const QString section = reader.sectionNameOfFoa(reader.rvaToFoa(entry.beginAddress));
+        const QString section = reader().sectionNameOfFoa(reader().rvaToFoa(entry.beginAddress));
         if (walk.format == ExceptionWalk::Format::X64) {
             const bool read = entry.unwind.read;
             return QStringLiteral("结束: %1  展开信息: %2  节: %3  展开码: %4  标志: %5")
@@ -191,7 +191,6 @@ private:
     const FieldRowList* fieldRows; // the view's, rebuilt with the model
     const ExceptionWalk walk;
     const QStringList trailingRows;
-    const ListReader reader;
     mutable std::unique_ptr<FieldRow> shownRow;
     mutable int shownFunction = -1;
 };

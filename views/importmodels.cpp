@@ -28,7 +28,7 @@ QString dllName(const PeImage& image, ListReader& reader, quint32 descriptorOffs
 
 ImportDescriptorModel::ImportDescriptorModel(const PeImage* image, QVector<quint32> offsets, bool truncated)
     : CellModel(image, {}), offsets(std::move(offsets)), truncated(truncated),
-      rows(size_t(this->offsets.size()) * fieldsPerDescriptor), reader(*image)
+      rows(size_t(this->offsets.size()) * fieldsPerDescriptor)
 {
 }
 
@@ -113,7 +113,7 @@ QString ImportDescriptorModel::dllNameOf(int descriptor) const
 {
     auto known = names.constFind(descriptor);
     if (known == names.constEnd())
-        known = names.insert(descriptor, dllName(*image, reader, offsets[descriptor]));
+        known = names.insert(descriptor, dllName(*image, reader(), offsets[descriptor]));
     return *known;
 }
 
@@ -143,7 +143,7 @@ ThunkListModel::ThunkListModel(const PeImage* image, quint32 originalFirstThunk,
                  QStringLiteral("Hint"), QStringLiteral("Origianl"), QStringLiteral("API Name")},
                 walk.entries.size() + (walk.truncated ? 1 : 0)),
       originalFirstThunk(originalFirstThunk), firstThunk(firstThunk), firstThunkOffset(image->rvaToFoa(firstThunk)),
-      walk(std::move(walk)), reader(*image), names(importNameSpans(*image, reader, this->walk))
+      walk(std::move(walk)), names(importNameSpans(*image, reader(), this->walk))
 {
 }
 
@@ -174,12 +174,12 @@ Cell ThunkListModel::cellAt(int row, int column) const
     if (column == 3)
         return {QStringLiteral("%1  ").arg(hexText(image->valueAt<quint16>(name.offset).value_or(0), 4))};
     if (column == 5)
-        return {QStringLiteral("%1  ").arg(QString::fromUtf8(reader.nameOf(quint64(name.offset) + 2, name.name)))};
+        return {QStringLiteral("%1  ").arg(QString::fromUtf8(reader().nameOf(quint64(name.offset) + 2, name.name)))};
     return {};
 }
 
 IatDescriptorModel::IatDescriptorModel(const PeImage* image, QVector<quint32> offsets, bool truncated)
-    : ListModel(image, {}, offsets.size() + (truncated ? 1 : 0), 2), offsets(std::move(offsets)), reader(*image)
+    : ListModel(image, {}, offsets.size() + (truncated ? 1 : 0), 2), offsets(std::move(offsets))
 {
 }
 
@@ -199,7 +199,7 @@ Cell IatDescriptorModel::cellAt(int row, int column) const
         return {TreeView::fieldValueText(firstThunk(row), 4)};
     auto known = names.constFind(row);
     if (known == names.constEnd())
-        known = names.insert(row, dllName(*image, reader, offsets[row]));
+        known = names.insert(row, dllName(*image, reader(), offsets[row]));
     return {*known};
 }
 

@@ -44,7 +44,6 @@ private:
     const QVector<quint32> offsets; // file offset of each descriptor
     const bool truncated;
     mutable std::vector<std::unique_ptr<FieldRow>> rows; // fieldsPerDescriptor a descriptor
-    mutable ListReader reader;
     // Names already read: a list reads each name once, however often it is painted.
     mutable QHash<int, QString> names;
 };
@@ -66,7 +65,6 @@ private:
     const quint32 firstThunk;
     const quint64 firstThunkOffset;
     const ThunkWalk walk;
-    ListReader reader;
     const QVector<ImportNameSpan> names; // measured once, read when shown
 };
 
@@ -85,7 +83,6 @@ protected:
 
 private:
     const QVector<quint32> offsets;
-    mutable ListReader reader;
     mutable QHash<int, QString> names;
 };
 

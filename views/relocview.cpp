@@ -71,7 +71,7 @@ public:
     BlockListModel(const PeImage* image, const QVector<RelocBlockInfo>& blocks, bool truncated)
         : ListModel(image, {QStringLiteral("索引"), QStringLiteral("区段"), QStringLiteral("基地址（Rva偏移）")},
                     blocks.size() + (truncated ? 1 : 0)),
-          blocks(blocks), reader(*image)
+          blocks(blocks)
     {
     }
 
@@ -88,7 +88,7 @@ protected:
         case 0:
             return Cell(QString::number(row));
         case 1:
-            return {reader.sectionNameOfFoa(reader.rvaToFoa(block.pageRva))};
+            return {reader().sectionNameOfFoa(reader().rvaToFoa(block.pageRva))};
         default:
             return {hex(block.pageRva)};
         }
@@ -96,7 +96,6 @@ protected:
 
 private:
     const QVector<RelocBlockInfo> blocks;
-    const ListReader reader;
 };
 
 // The entries of one block: index, offset in the page, type, RVA (its file
@@ -108,7 +107,7 @@ public:
                     {QStringLiteral("索引"), QStringLiteral("偏移"), QStringLiteral("属性"), QStringLiteral("Rva偏移"),
                      QStringLiteral("地址")},
                     shown + (shown < entries.size() ? 1 : 0)),
-          pageRva(pageRva), entries(std::move(entries)), shown(shown), reader(*image)
+          pageRva(pageRva), entries(std::move(entries)), shown(shown)
     {
     }
 
@@ -129,11 +128,11 @@ protected:
         case 2:
             return {hex(quint32(entry.type()))};
         case 3:
-            return {hex(rva), QString(), QStringLiteral("FOA: %1").arg(hex(reader.rvaToFoa(rva)))};
+            return {hex(rva), QString(), QStringLiteral("FOA: %1").arg(hex(reader().rvaToFoa(rva)))};
         default: {
             // A DIR64 entry patches a 64-bit address, every other type 32
             // bits; a target past the end of the file has no value to show.
-            const quint32 fileOffset = reader.rvaToFoa(rva);
+            const quint32 fileOffset = reader().rvaToFoa(rva);
             std::optional<quint64> target;
             if (entry.type() == IMAGE_REL_BASED_DIR64)
                 target = image->valueAt<quint64>(fileOffset);
@@ -148,7 +147,6 @@ private:
     const quint32 pageRva;
     const QVector<RelocEntry> entries;
     const int shown;
-    const ListReader reader;
 };
 
 } // namespace
