@@ -123,6 +123,25 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
+DialogCount* MainWindow::calculator()
+{
+    if (toolImage && !countDialog)
+        countDialog = new DialogCount(this, toolImage);
+    return toolImage ? countDialog : nullptr;
+}
+
+FrameTool* MainWindow::tools()
+{
+    if (toolImage && !toolPanel) {
+        toolPanel = new FrameTool(ui->tab_tool, toolImage);
+        // The tool page, not the whole tab widget: the tab bar would push the
+        // bottom of the log box out of sight until the first resize.
+        toolPanel->resize(ui->tab_tool->size());
+        toolPanel->show();
+    }
+    return toolImage ? toolPanel : nullptr;
+}
+
 void MainWindow::openPath(const QString& path)
 {
     if (!mayDiscardChanges())
@@ -257,11 +276,7 @@ void MainWindow::openCurrentPath()
         pages->show(image, statusLabel);
         enableActions();
         on_btn_info_clicked();
-        toolPanel = new FrameTool(ui->tab_tool, image);
-        // The tool page, not the whole tab widget: the tab bar would push the
-        // bottom of the log box out of sight until the first resize.
-        toolPanel->resize(ui->tab_tool->size());
-        toolPanel->show();
+        showTools();
         return;
     }
     on_btn_info_clicked();
@@ -278,13 +293,37 @@ void MainWindow::resetViews()
 {
     pages->clearForOpen();
     disableActions();
-    delete countDialog;
-    countDialog = nullptr;
-    delete toolPanel;
-    toolPanel = nullptr;
+    hideTools();
     // It edits the image that is about to be freed.
     delete addImportDialog;
     addImportDialog = nullptr;
+}
+
+void MainWindow::showTools()
+{
+    toolImage = image;
+    if (countDialog)
+        countDialog->setImage(image);
+    if (toolPanel) {
+        toolPanel->setImage(image);
+        toolPanel->resize(ui->tab_tool->size());
+        toolPanel->show();
+    } else if (ui->tabWidget->currentWidget() == ui->tab_tool) {
+        tools();
+    }
+}
+
+void MainWindow::hideTools()
+{
+    toolImage = nullptr;
+    if (countDialog) {
+        countDialog->hide();
+        countDialog->setImage(nullptr);
+    }
+    if (toolPanel) {
+        toolPanel->hide();
+        toolPanel->setImage(nullptr);
+    }
 }
 
 void MainWindow::on_pushPE()
@@ -386,15 +425,20 @@ void MainWindow::on_showBinary()
 
 void MainWindow::on_showCountDialog()
 {
-    if (countDialog)
-        countDialog->show();
+    if (DialogCount* dialog = calculator())
+        dialog->show();
 }
 
 void MainWindow::on_tabWidget_currentChanged(int index)
 {
-    Q_UNUSED(index);
     if (statusLabel)
         statusLabel->setText(QString());
+    // A hidden tab page keeps its old size: the panel takes the page's size
+    // when the page is shown.
+    if (ui->tabWidget->widget(index) == ui->tab_tool) {
+        if (FrameTool* panel = tools())
+            panel->resize(ui->tab_tool->size());
+    }
 }
 
 void MainWindow::setTitle(const QString& fileName)
@@ -466,9 +510,10 @@ void MainWindow::applyFollow()
         pages->refreshAll();
     else
         pages->refreshAfterWrites(*image, writes);
-    if (countDialog)
+    // Those not made yet are made for the image as it is now.
+    if (countDialog && toolImage)
         countDialog->setImage(image);
-    if (toolPanel)
+    if (toolPanel && toolImage)
         toolPanel->setImage(image);
 }
 
@@ -593,6 +638,4 @@ void MainWindow::enableActions()
     TreeView::setShowPrefix(prefixShown);
     TreeView::setShowFullBytes(fullBytesShown);
     TreeView::setShowDecimal(decimalShown);
-    if (!countDialog)
-        countDialog = new DialogCount(this, image);
 }

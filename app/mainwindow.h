@@ -28,7 +28,7 @@ class MainWindow;
 
 // The shell around everything: opens a file chosen or dropped, feeds the image
 // to every structure view, switches pages, refreshes, saves, and owns the two
-// tool windows made for the image shown.
+// tools of the image shown.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -37,8 +37,10 @@ public:
 
     PeImage* shownImage() const { return image; }
     Document* document() const { return doc; }
-    DialogCount* calculator() const { return countDialog; }
-    FrameTool* tools() const { return toolPanel; }
+    // The calculator and the tools panel of the image shown, made when first
+    // needed; none without an image.
+    DialogCount* calculator();
+    FrameTool* tools();
 
     // Opens `path` as if the user had chosen it in the open dialog: with
     // unsaved changes, the user is asked first.
@@ -97,6 +99,13 @@ private slots:
 private:
     void openCurrentPath();
     void resetViews();
+    // The calculator and the panel are made when first asked for (the menu's
+    // 计算, the tool page shown), since most files are read without them and
+    // building them took a quarter of a small file's open; then they take
+    // each image opened, showing what new ones made for it would.
+    void showTools();
+    // Before the image shown goes: out of sight and reach, as if gone.
+    void hideTools();
     void disableActions();
     void enableActions();
     void showPage(int stack, int index, const QString& title);
@@ -123,6 +132,9 @@ private:
     bool statusBarShown = true;
     DialogCount* countDialog = nullptr;
     FrameTool* toolPanel = nullptr;
+    // The image the calculator and the panel are for; none while the window
+    // shows none, or one out of reach.
+    PeImage* toolImage = nullptr;
     DialogAbout* aboutDialog = nullptr;
     DialogSettings* settingsDialog = nullptr;
     DialogFeedback* feedbackDialog = nullptr;

@@ -21,6 +21,8 @@ enum InputMode { VaInput = 0, RvaInput = 1, OffsetInput = 2 };
 
 const QString editedStyle = QStringLiteral(" QLineEdit  { background-color: rgb(255, 255, 255); }");
 const QString idleStyle = QStringLiteral(" QLineEdit  { background-color: rgb(240, 240, 240); }");
+// The data line before anything is computed.
+const QString emptyDataMask = QStringLiteral("HH HH HH HH HH HH HH HH");
 // Grey on grey until the user puts the cursor into the bytes.
 const QString dataShownStyle =
     QStringLiteral(" QLineEdit  { background-color: rgb(240, 240, 240); color : rgb(120,120,120); }");
@@ -48,7 +50,7 @@ DialogCount::DialogCount(QWidget* parent, PeImage* image) : QDialog(parent), ui(
     const QRegExp addressText(QStringLiteral("[a-fA-F0-9s]+"), Qt::CaseSensitive);
     for (QLineEdit* line : {ui->line_raw, ui->line_rva, ui->line_va})
         line->setValidator(new QRegExpValidator(addressText, this));
-    ui->line_data->setInputMask(QStringLiteral("HH HH HH HH HH HH HH HH"));
+    ui->line_data->setInputMask(emptyDataMask);
 
     connect(ui->line_raw, SIGNAL(returnPressed()), this, SLOT(on_btn_count_clicked()));
     connect(ui->line_rva, SIGNAL(returnPressed()), this, SLOT(on_btn_count_clicked()));
@@ -171,12 +173,44 @@ void DialogCount::loadReference()
 
 void DialogCount::setImage(PeImage* newImage)
 {
-    image = newImage;
+    if (newImage != image) {
+        image = newImage;
+        startOver();
+        return;
+    }
     loadReference();
     if (image && ui->line_data->isEnabled()) {
         showSection(currentOffset);
         showData(currentOffset);
     }
+}
+
+void DialogCount::startOver()
+{
+    inputMode = VaInput;
+    currentOffset = 0;
+    // setText, unlike clear, leaves no step to undo, as a new line has none;
+    // a style sheet is only taken off where one was put, since taking one
+    // off costs a polish of the line.
+    for (QLineEdit* line : {ui->line_va, ui->line_rva, ui->line_raw, ui->line_sectionIndex, ui->line_data}) {
+        if (!line->styleSheet().isEmpty())
+            line->setStyleSheet(QString());
+    }
+    for (QLineEdit* line : {ui->line_va, ui->line_rva, ui->line_raw, ui->line_sectionIndex})
+        line->setText(QString());
+    // As the constructor leaves it: an empty line given the mask, the cursor
+    // (and the style that follows it) where that puts them.
+    ui->line_data->setInputMask(QString());
+    ui->line_data->setText(QString());
+    ui->line_data->setInputMask(emptyDataMask);
+    ui->line_data->setEnabled(false);
+    ui->tabWidget->setCurrentIndex(0);
+    // Shown again, it takes the focus and the place a new dialog takes.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    setAttribute(Qt::WA_Moved, false);
+    loadReference();
+    loadStamp();
 }
 
 void DialogCount::reloadIfStale()

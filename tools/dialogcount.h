@@ -14,9 +14,9 @@ namespace Ui {
 class DialogCount;
 }
 
-// The address calculator of one image: converts a VA, an RVA or a file offset
-// into the two others, names the section holding the offset and shows (and
-// overwrites) the eight bytes stored there.
+// The address calculator of the image it is given: converts a VA, an RVA or
+// a file offset into the two others, names the section holding the offset and
+// shows (and overwrites) the eight bytes stored there.
 //
 // Only offsets and plain values are kept between calls, never pointers into
 // the buffer; the values come with a watch on the buffer they were read from
@@ -29,10 +29,14 @@ public:
 
     // Reloads the values every conversion is checked against.
     void loadReference();
-    // Takes `image` (the same one after an edit made elsewhere, or another):
-    // reloads the reference and shows the section and bytes of the offset
-    // shown, as they are now.
+    // Takes `image`. The same one after an edit made elsewhere: reloads the
+    // reference and shows the section and bytes of the offset shown, as they
+    // are now. Another one, or none: starts over as a calculator made for it,
+    // with nothing typed, on the first tab, the time tab showing its stamp.
+    // Another image is told apart by its address, which the next one may
+    // take once this one is freed: pass nullptr before freeing the image shown.
     void setImage(PeImage* image);
+    PeImage* shownImage() const { return image; }
 
 public:
     // The stamp shown on the time tab: its date in UTC, in local time, and
@@ -56,6 +60,8 @@ private:
     void showStamp(quint32 stamp, const QObject* typedInto);
     void loadStamp();
 
+    // Back to what a calculator made for the image shows.
+    void startOver();
     void markInput(int mode);
     void reloadIfStale();
     void showSection(quint64 offset);

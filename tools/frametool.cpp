@@ -32,6 +32,9 @@ quint32 hexValue(const QLineEdit* line)
 FrameTool::FrameTool(QWidget* parent, PeImage* image) : QFrame(parent), ui(new Ui::FrameTool), image(image)
 {
     ui->setupUi(this);
+    for (QLineEdit* line : findChildren<QLineEdit*>())
+        formTexts.append({line, line->text()});
+    formTitle = ui->groupBox_2->title();
     auto* hexText = new QRegExpValidator(QRegExp(QStringLiteral("[a-fA-F0-9s]+"), Qt::CaseSensitive), this);
     for (QLineEdit* line : {ui->line_offset_reloc, ui->line_export, ui->line_newSec, ui->line_import})
         line->setValidator(hexText);
@@ -111,11 +114,31 @@ FrameTool::~FrameTool()
 
 void FrameTool::setImage(PeImage* newImage)
 {
-    image = newImage;
+    if (newImage != image) {
+        image = newImage;
+        startOver();
+        return;
+    }
     followSections(ui->comboBox_importDir, ui->textEdit_disMemimp, hexValue(ui->line_import));
     followSections(ui->comboBox_exportDir, ui->textEdit_disMemExp, 0);
     followSections(ui->comboBox_reloc_sec, ui->textEdit_disMem, 0);
     showChecksums();
+}
+
+void FrameTool::startOver()
+{
+    // setText, unlike clear, leaves no step to undo, as a new line has none.
+    for (const auto& line : qAsConst(formTexts))
+        line.first->setText(line.second);
+    for (QComboBox* box : {ui->comboBox_importDir, ui->comboBox_exportDir, ui->comboBox_reloc_sec})
+        box->clear();
+    for (QTextEdit* box : {ui->textEdit_disMemimp, ui->textEdit_disMemExp, ui->textEdit_disMem})
+        box->clear();
+    ui->textBrowser->clear();
+    storedChecksum->clear();
+    computedChecksum->clear();
+    ui->stackedWidget->setCurrentIndex(AddSectionPage);
+    ui->groupBox_2->setTitle(formTitle);
 }
 
 void FrameTool::followSections(QComboBox* box, QTextEdit* preview, quint32 offset)
@@ -131,6 +154,8 @@ void FrameTool::followSections(QComboBox* box, QTextEdit* preview, quint32 offse
 
 void FrameTool::on_btn_startNewSec_clicked()
 {
+    if (!image)
+        return;
     const QByteArray name = encodeSectionName(ui->line_name->text());
     const EditResult result = image->addSection(name, hexValue(ui->line_newSec));
     if (result)
@@ -163,6 +188,8 @@ void FrameTool::on_btn_xiufuReloc_clicked()
 
 void FrameTool::on_btn_startMerge_clicked()
 {
+    if (!image)
+        return;
     const EditResult result = image->mergeSections();
     if (result)
         log(QStringLiteral("合并节成功"));
@@ -172,6 +199,8 @@ void FrameTool::on_btn_startMerge_clicked()
 
 void FrameTool::on_btn_movReloc_pag_clicked()
 {
+    if (!image)
+        return;
     const EditResult result =
         image->moveRelocationTable(ui->comboBox_reloc_sec->currentIndex(), hexValue(ui->line_offset_reloc));
     if (result)
@@ -187,6 +216,8 @@ void FrameTool::on_comboBox_reloc_sec_activated(int index)
 
 void FrameTool::on_btn_movExport_clicked()
 {
+    if (!image)
+        return;
     const EditResult result = image->moveExportTable(ui->comboBox_exportDir->currentIndex(), hexValue(ui->line_export));
     if (result)
         log(QStringLiteral("移动导出表成功"));
@@ -201,6 +232,8 @@ void FrameTool::on_comboBox_exportDir_activated(int index)
 
 void FrameTool::on_btn_repairReloc_clicked()
 {
+    if (!image)
+        return;
     const quint64 newBase = ui->line_repairReloc->text().toULongLong(nullptr, 16);
     const EditResult result = image->rebase(newBase);
     if (result)
@@ -211,6 +244,8 @@ void FrameTool::on_btn_repairReloc_clicked()
 
 void FrameTool::on_btn_movImport_clicked()
 {
+    if (!image)
+        return;
     const EditResult result = image->moveImportTable(ui->comboBox_importDir->currentIndex(), hexValue(ui->line_import));
     if (result)
         log(QStringLiteral("移动导入表成功"));

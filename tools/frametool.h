@@ -1,20 +1,25 @@
 #pragma once
 
 #include <QFrame>
+#include <QPair>
+#include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 class EditResult;
 class PeImage;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QTextEdit;
 
 namespace Ui {
 class FrameTool;
 }
 
-// The tools panel of one image, placed on the window's tool page: one page
-// per structural edit, each logging its outcome in the box under the pages.
+// The tools panel of the image it is given, placed on the window's tool page:
+// one page per structural edit, each logging its outcome in the box under the
+// pages.
 //
 // Only the image pointer is kept: the section table is read through the image
 // whenever it is needed, because every edit may replace the buffer.
@@ -24,11 +29,16 @@ public:
     FrameTool(QWidget* parent, PeImage* image);
     ~FrameTool() override;
 
-    // Takes `image` (the same one after an edit made elsewhere, or another):
-    // the section lists already filled are filled again, keeping the chosen
-    // section where it still exists, and their byte previews show the bytes
-    // as they are now.
+    // Takes `image`. The same one after an edit made elsewhere: the section
+    // lists already filled are filled again, keeping the chosen section where
+    // it still exists, and their byte previews show the bytes as they are now.
+    // Another one, or none: the panel starts over as one made for it, with the
+    // form's values, empty lists and log, on the first page; without an image
+    // its operations do nothing. Another image is told apart by its address,
+    // which the next one may take once this one is freed: pass nullptr
+    // before freeing the image shown.
     void setImage(PeImage* image);
+    PeImage* shownImage() const { return image; }
 
 private slots:
     void on_btn_startNewSec_clicked();
@@ -53,6 +63,8 @@ private slots:
 
 private:
     void showPage(int page, const QString& title);
+    // Back to what a panel made for the image shows.
+    void startOver();
     // A sixth button and page, under and beside the form's five.
     void addChecksumPage();
     void showChecksums();
@@ -66,6 +78,9 @@ private:
 
     Ui::FrameTool* ui = nullptr;
     PeImage* image = nullptr;
+    // The form's own texts, which a new image brings back.
+    QVector<QPair<QLineEdit*, QString>> formTexts;
+    QString formTitle;
     QLabel* storedChecksum = nullptr;
     QLabel* computedChecksum = nullptr;
 };

@@ -2,6 +2,7 @@
 // action states, saving and its failures, file names, views whose buffer
 // is gone, and the Help menu's windows.
 
+#include "../tools/formstate.h"
 #include "appsettings.h"
 #include "buildinfo.h"
 #include "checksum.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -40,6 +43,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -200,6 +204,11 @@ private slots:
     void chineseFileNameOpensAndSaves();
     void switchesAndShortcuts();
     void toolPanelFollowsTheToolPage();
+    void toolPageShowsItsPanel_data();
+    void toolPageShowsItsPanel();
+    void toolsShowEachOpenedFileAsNew();
+    void toolsOfAClosedFileAreOutOfReach_data();
+    void toolsOfAClosedFileAreOutOfReach();
     void viewsRefuseAGoneBuffer();
     void unsavedEditsAreNeverLostWithoutAsking();
     void historyBudgetIsReported();
@@ -589,6 +598,132 @@ void TestMainWindow::toolPanelFollowsTheToolPage()
     window->resize(1200, 900);
     QApplication::processEvents();
     QCOMPARE(window->tools()->size(), child<QWidget>("tab_tool")->size());
+}
+
+void TestMainWindow::toolPageShowsItsPanel_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("tool page shown, then a file opened") << 0;
+    QTest::newRow("file opened, then the tool page shown") << 1;
+    QTest::newRow("window resized while another page was shown") << 2;
+}
+
+// The panel is there when the tool page is looked at, without being asked
+// for, and fills the page.
+void TestMainWindow::toolPageShowsItsPanel()
+{
+    QFETCH(int, order);
+    auto* tabs = child<QTabWidget>("tabWidget");
+    if (order == 0)
+        tabs->setCurrentIndex(2);
+    drop(*window, {fixturePath("hello64.exe")});
+    tabs->setCurrentIndex(2);
+    if (order == 2) {
+        tabs->setCurrentIndex(0);
+        window->resize(window->size() + QSize(120, 90));
+        QApplication::processEvents();
+        tabs->setCurrentIndex(2);
+    }
+    const QList<FrameTool*> panels = window->findChildren<FrameTool*>();
+    QCOMPARE(panels.size(), 1);
+    QVERIFY(panels.first()->isVisible());
+    QCOMPARE(panels.first()->shownImage(), window->shownImage());
+    QCOMPARE(panels.first()->size(), child<QWidget>("tab_tool")->size());
+}
+
+// The calculator and the panel of one file, used: an offset computed in the
+// calculator shown on its time tab, a section chosen and a refused edit
+// logged in the panel, which is left on another page.
+static void useTools(MainWindow& window)
+{
+    window.findChild<MyMenuBar*>("menuBar")->calcAction->trigger();
+    DialogCount* calculator = window.calculator();
+    QVERIFY(calculator && calculator->isVisible());
+    auto* offset = calculator->findChild<QLineEdit*>("line_raw");
+    QTest::keyClicks(offset, "400");
+    QTest::keyClick(offset, Qt::Key_Return);
+    QVERIFY(calculator->findChild<QLineEdit*>("line_data")->isEnabled());
+    calculator->findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
+
+    FrameTool* panel = window.tools();
+    QVERIFY(panel);
+    panel->findChild<QLineEdit*>("line_newSec")->setText("ffffffff");
+    panel->findChild<QPushButton*>("btn_startNewSec")->click();
+    panel->findChild<QPushButton*>("btn_movReloc")->click();
+    auto* sections = panel->findChild<QComboBox*>("comboBox_reloc_sec");
+    sections->setCurrentIndex(1);
+    emit sections->activated(1);
+    QVERIFY(!panel->findChild<QTextEdit*>("textEdit_disMem")->toPlainText().isEmpty());
+    // As between any two things a user does.
+    QApplication::processEvents();
+}
+
+// What a calculator and a panel made for the image shown show; a
+// calculator shown once and closed, as the window's is.
+static void expectNewTools(MainWindow& window)
+{
+    QVERIFY(window.calculator() && window.tools());
+    QCOMPARE(window.calculator()->shownImage(), window.shownImage());
+    QVERIFY(!window.calculator()->isVisible());
+    DialogCount calculator(nullptr, window.shownImage());
+    calculator.show();
+    calculator.hide();
+    QCOMPARE(formState(window.calculator()), formState(&calculator));
+    QCOMPARE(window.tools()->shownImage(), window.shownImage());
+    QVERIFY(window.tools()->isVisibleTo(window.findChild<QWidget*>("tab_tool")));
+    FrameTool panel(nullptr, window.shownImage());
+    QCOMPARE(formState(window.tools()), formState(&panel));
+}
+
+void TestMainWindow::toolsShowEachOpenedFileAsNew()
+{
+    drop(*window, {fixturePath("hello64.exe")});
+    useTools(*window);
+    drop(*window, {fixturePath("exports32.dll")});
+    expectNewTools(*window);
+}
+
+void TestMainWindow::toolsOfAClosedFileAreOutOfReach_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("not a PE file: the image is freed") << false;
+    QTest::newRow("not a file: the image is put out of reach") << true;
+}
+
+// After a drop that opens no image, the calculator and the panel are gone as
+// far as the user can tell; whatever is left of them holds no image, so that
+// the sanitizers would catch a press that reached the freed one.
+void TestMainWindow::toolsOfAClosedFileAreOutOfReach()
+{
+    QFETCH(bool, folder);
+    drop(*window, {fixturePath("hello64.exe")});
+    useTools(*window);
+    const QString notPe = dir.filePath(folder ? "folder" : "notes.txt");
+    QVERIFY(folder ? QDir().mkpath(notPe) : writeFile(notPe, "plain text, not a program"));
+    drop(*window, {notPe});
+    QVERIFY(!window->calculator());
+    QVERIFY(!window->tools());
+    MyMenuBar* menu = child<MyMenuBar>("menuBar");
+    QVERIFY(!menu->calcAction->isEnabled());
+    menu->calcAction->trigger();
+    window->resize(1000, 800);
+    child<QTabWidget>("tabWidget")->setCurrentIndex(2);
+    QApplication::processEvents();
+    for (DialogCount* calculator : window->findChildren<DialogCount*>()) {
+        QVERIFY(!calculator->isVisible());
+        QVERIFY(!calculator->shownImage());
+        for (QPushButton* button : calculator->findChildren<QPushButton*>())
+            button->click();
+    }
+    for (FrameTool* panel : window->findChildren<FrameTool*>()) {
+        QVERIFY(!panel->isVisible());
+        QVERIFY(!panel->shownImage());
+        for (QPushButton* button : panel->findChildren<QPushButton*>())
+            button->click();
+    }
+
+    drop(*window, {fixturePath("exports32.dll")});
+    expectNewTools(*window);
 }
 
 void TestMainWindow::viewsRefuseAGoneBuffer()

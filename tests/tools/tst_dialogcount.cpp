@@ -2,6 +2,7 @@
 #include "peimage.h"
 
 #include "fixtures.h"
+#include "formstate.h"
 #include "pebuilder.h"
 
 #include <QDateTimeEdit>
@@ -93,6 +94,20 @@ struct Calculator {
     std::unique_ptr<DialogCount> dialog;
 };
 
+// Everything a user can leave behind in a calculator: an address computed,
+// bytes typed over the data, another address line begun, a stamp typed on
+// the time tab, which stays shown.
+void useEverything(const Calculator& calc)
+{
+    calc.compute("line_raw", "8a0");
+    calc.typeData("1234");
+    calc.type("line_rva", "1");
+    calc.dialog->findChild<QTabWidget*>("tabWidget")->setCurrentIndex(1);
+    calc.line("line_stampHex")->selectAll();
+    calc.type("line_stampHex", "5e0be100");
+    QVERIFY(!calc.line("line_rva")->styleSheet().isEmpty());
+}
+
 // A heap copy of `bytes` for PeImage::replaceBuffer, which takes ownership.
 quint8* heapCopy(const QByteArray& bytes)
 {
@@ -124,6 +139,8 @@ private slots:
     void followsAReplacedBuffer();
     void realFixtures_data();
     void realFixtures();
+    void anotherImageStartsOverAsANewCalculator();
+    void withoutAnImageNothingIsTouched();
 };
 
 void TestDialogCount::formAndReference_data()
@@ -604,6 +621,40 @@ void TestDialogCount::timeTab()
 
     calc.click("btn_stampPush");
     QCOMPARE(calc.text("line_stampHex"), QString::number(own, 16));
+}
+
+// The window keeps one calculator for every file it opens: given another
+// image, the calculator shows what one made for that image shows, and
+// computes alike.
+void TestDialogCount::anotherImageStartsOverAsANewCalculator()
+{
+    Calculator used(threeSections().build());
+    useEverything(used);
+    Calculator made(readFile(fixturePath("hello64.exe")));
+    used.dialog->setImage(made.image.get());
+    QCOMPARE(formState(used.dialog.get()), formState(made.dialog.get()));
+    for (const Calculator* calc : {&used, &made})
+        calc->compute("line_rva", "1000");
+    QCOMPARE(formState(used.dialog.get()), formState(made.dialog.get()));
+}
+
+// Without an image (the window's next file did not open) the calculator
+// shows what one made without an image shows, and nothing it offers reaches
+// the image it had, which is freed here as the window frees it.
+void TestDialogCount::withoutAnImageNothingIsTouched()
+{
+    Calculator used(threeSections().build());
+    useEverything(used);
+    used.dialog->setImage(nullptr);
+    used.image.reset();
+    DialogCount made(nullptr, nullptr);
+    made.show();
+    QCOMPARE(formState(used.dialog.get()), formState(&made));
+    used.compute("line_raw", "8a0");
+    used.typeData("1234");
+    for (QPushButton* button : used.dialog->findChildren<QPushButton*>())
+        button->click();
+    QCOMPARE(used.text("line_sectionIndex"), QString());
 }
 
 QTEST_MAIN(TestDialogCount)

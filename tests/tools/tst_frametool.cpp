@@ -7,6 +7,7 @@
 #include "peimage.h"
 
 #include "fixtures.h"
+#include "formstate.h"
 #include "layoutcheck.h"
 #include "pebuilder.h"
 
@@ -84,6 +85,27 @@ struct Panel {
     std::unique_ptr<FrameTool> panel;
 };
 
+// Everything a user can leave behind in a panel: typed values, a section
+// chosen in each list with its bytes shown, a log, the checksum page.
+void useEverything(const Panel& p)
+{
+    for (const char* line : {"line_newSec", "line_import", "line_export", "line_offset_reloc"})
+        p.type(line, "10");
+    p.type("line_name", ".mine");
+    p.type("line_repairReloc", "12340000");
+    for (const auto& page : {std::make_pair("btn_movImpDir", "comboBox_importDir"),
+                             std::make_pair("btn_movExporttab", "comboBox_exportDir"),
+                             std::make_pair("btn_movReloc", "comboBox_reloc_sec")}) {
+        p.click(page.first);
+        p.choose(page.second, 1);
+    }
+    p.click("btn_newSection");
+    p.type("line_newSec", "ffffffff");
+    p.click("btn_startNewSec");
+    p.click("btn_checksum");
+    QVERIFY(!p.log().isEmpty());
+}
+
 // PE32 with two sections: the section table has room for exactly one more
 // header before SizeOfHeaders (0x200).
 QByteArray oneFreeSlot()
@@ -113,6 +135,8 @@ private slots:
     void previewShowsTheBytesInsideTheFile();
     void previewFollowsTheSectionTableAsItStands();
     void checksumPageWritesTheComputedValue();
+    void anotherImageStartsOverAsANewPanel();
+    void withoutAnImageNothingIsTouched();
 };
 
 void TestFrameTool::startsOnTheFirstPageWithItsDefaults()
@@ -533,6 +557,41 @@ void TestFrameTool::followsAnEditMadeElsewhere()
     QCOMPARE(p.child<QTextEdit>("textEdit_disMem")->toPlainText(), groups(QByteArray("MZ", 2) + QByteArray(38, '\0')));
     // Lists never filled stay empty, as the page buttons leave them.
     QCOMPARE(p.child<QComboBox>("comboBox_exportDir")->count(), 0);
+}
+
+// The window keeps one panel for every file it opens: given another image,
+// the panel shows what a panel made for that image shows, and goes on alike.
+void TestFrameTool::anotherImageStartsOverAsANewPanel()
+{
+    Panel used(readFile(fixturePath("hello64.exe")));
+    useEverything(used);
+    Panel made(readFile(fixturePath("exports32.dll")));
+    used.panel->setImage(made.image.get());
+    QCOMPARE(formState(used.panel.get()), formState(made.panel.get()));
+    for (const char* button : {"btn_movImpDir", "btn_movExporttab", "btn_movReloc", "btn_checksum"}) {
+        used.click(button);
+        made.click(button);
+        QCOMPARE(formState(used.panel.get()), formState(made.panel.get()));
+    }
+}
+
+// Without an image (the window's next file did not open) the panel shows
+// what one made without an image shows, and none of its buttons reaches the
+// image it had, which is freed here as the window frees it.
+void TestFrameTool::withoutAnImageNothingIsTouched()
+{
+    Panel p(readFile(fixturePath("hello64.exe")));
+    useEverything(p);
+    p.panel->setImage(nullptr);
+    p.image.reset();
+    FrameTool made(nullptr, nullptr);
+    made.show();
+    QCOMPARE(formState(p.panel.get()), formState(&made));
+    for (QPushButton* button : p.panel->findChildren<QPushButton*>())
+        button->click();
+    for (QComboBox* box : p.panel->findChildren<QComboBox*>())
+        emit box->activated(0);
+    QVERIFY(p.log().isEmpty());
 }
 
 QTEST_MAIN(TestFrameTool)
