@@ -60,8 +60,8 @@ FieldRowList* PeInfoView::buildRows()
     add(QStringLiteral("可选PE头大小"), QStringLiteral("0x%1 %2").arg(file.SizeOfOptionalHeader, 0, 16).arg(bits));
     // e_lfanew is signed: a negative one is shown with its sign, as on the DOS page.
     const qint32 lfanew = dos->e_lfanew;
-    add(QStringLiteral("PE头文件的偏移"), lfanew < 0 ? QStringLiteral("0x-%1").arg(-qint64(lfanew), 0, 16)
-                                                     : hex.arg(lfanew, 0, 16));
+    add(QStringLiteral("PE头文件的偏移"),
+        lfanew < 0 ? QStringLiteral("0x-%1").arg(-qint64(lfanew), 0, 16) : hex.arg(lfanew, 0, 16));
     add(QStringLiteral("区段数目"), hex.arg(file.NumberOfSections, 0, 16));
     add(QStringLiteral("创建时间"),
         QStringLiteral("0x%1 (%2)").arg(file.TimeDateStamp, 0, 16).arg(PeImage::formatTimeStamp(file.TimeDateStamp)));

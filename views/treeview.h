@@ -3,9 +3,9 @@
 #include "fieldrow.h"
 
 #include <QList>
-#include <QStandardItemModel>
 #include <QModelIndex>
 #include <QPoint>
+#include <QStandardItemModel>
 #include <QTreeView>
 #include <QVector>
 
