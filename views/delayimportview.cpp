@@ -68,7 +68,7 @@ void DelayImportView::setCompanionView(QAbstractItemView* view)
 void DelayImportView::clearData()
 {
     TreeView::clearData();
-    delete functionModel;
+    deleteModel(functionTable, functionModel);
     functionModel = nullptr;
     shownDescriptor = -1;
     walk = DelayImportWalk();

@@ -37,7 +37,7 @@ void IATView::clearData()
 {
     TreeView::clearData();
     descriptors = nullptr;
-    delete iatModel;
+    deleteModel(iatTable, iatModel);
     iatModel = nullptr;
     shownDescriptor = -1;
 }
@@ -55,11 +55,7 @@ QAbstractItemModel* IATView::buildModel(FieldRowList* rowList)
         qDebug() << "未初始化";
         return new QStandardItemModel;
     }
-    // The same run of descriptors as the import page, so both list the same DLLs.
-    ImportDescriptorWalk walk;
-    if (image->importDescriptors)
-        walk = walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
-    descriptors = new IatDescriptorModel(image, std::move(walk.offsets), walk.truncated);
+    descriptors = new IatDescriptorModel(image, listedImportDescriptors(*image));
     return descriptors;
 }
 

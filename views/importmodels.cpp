@@ -26,8 +26,15 @@ QString dllName(const PeImage& image, ListReader& reader, quint32 descriptorOffs
 
 } // namespace
 
-ImportDescriptorModel::ImportDescriptorModel(const PeImage* image, QVector<quint32> offsets, bool truncated)
-    : CellModel(image, {}), offsets(std::move(offsets)), truncated(truncated),
+ImportDescriptorWalk listedImportDescriptors(const PeImage& image)
+{
+    if (!image.importDescriptors)
+        return {};
+    return walkImportDescriptors(image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
+}
+
+ImportDescriptorModel::ImportDescriptorModel(const PeImage* image, ImportDescriptorWalk walk)
+    : CellModel(image, {}), offsets(std::move(walk.offsets)), truncated(walk.truncated),
       rows(size_t(this->offsets.size()) * fieldsPerDescriptor)
 {
 }
@@ -178,8 +185,8 @@ Cell ThunkListModel::cellAt(int row, int column) const
     return {};
 }
 
-IatDescriptorModel::IatDescriptorModel(const PeImage* image, QVector<quint32> offsets, bool truncated)
-    : ListModel(image, {}, offsets.size() + (truncated ? 1 : 0), 2), offsets(std::move(offsets))
+IatDescriptorModel::IatDescriptorModel(const PeImage* image, ImportDescriptorWalk walk)
+    : ListModel(image, {}, walk.offsets.size() + (walk.truncated ? 1 : 0), 2), offsets(std::move(walk.offsets))
 {
 }
 

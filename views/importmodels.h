@@ -11,6 +11,11 @@
 #include <memory>
 #include <vector>
 
+// The run of import descriptors the import and IAT pages list, ending where
+// both end it, so the two pages show the same DLLs; empty without an import
+// directory.
+ImportDescriptorWalk listedImportDescriptors(const PeImage& image);
+
 // The import descriptors as a tree: one top-level row per DLL (its name),
 // its five fields as children (name, value, note; the value editable). The
 // field rows are made when a row is first shown or asked for, from the
@@ -20,7 +25,7 @@ class ImportDescriptorModel : public CellModel {
 public:
     static constexpr int fieldsPerDescriptor = 5;
 
-    ImportDescriptorModel(const PeImage* image, QVector<quint32> offsets, bool truncated);
+    ImportDescriptorModel(const PeImage* image, ImportDescriptorWalk walk);
     ~ImportDescriptorModel() override;
 
     int descriptorCount() const { return offsets.size(); }
@@ -72,7 +77,7 @@ private:
 class IatDescriptorModel : public ListModel {
     Q_OBJECT
 public:
-    IatDescriptorModel(const PeImage* image, QVector<quint32> offsets, bool truncated);
+    IatDescriptorModel(const PeImage* image, ImportDescriptorWalk walk);
 
     int descriptorCount() const { return offsets.size(); }
     // FirstThunk of descriptor `descriptor` as the file holds it now.

@@ -41,7 +41,7 @@ void ImportView::clearData()
 {
     TreeView::clearData();
     descriptors = nullptr;
-    delete thunkModel;
+    deleteModel(thunkTable, thunkModel);
     thunkModel = nullptr;
     shownDescriptor = -1;
 }
@@ -67,10 +67,7 @@ QAbstractItemModel* ImportView::buildModel(FieldRowList* rowList)
         qDebug() << "未初始化";
         return new QStandardItemModel;
     }
-    ImportDescriptorWalk walk;
-    if (image->importDescriptors)
-        walk = walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
-    descriptors = new ImportDescriptorModel(image, std::move(walk.offsets), walk.truncated);
+    descriptors = new ImportDescriptorModel(image, listedImportDescriptors(*image));
     return descriptors;
 }
 
@@ -137,7 +134,7 @@ void ImportView::showThunks(int descriptorIndex)
         reportStale();
         return;
     }
-    delete thunkModel;
+    deleteModel(thunkTable, thunkModel);
     thunkModel = nullptr;
     // The descriptor as the file holds it now: an edit of either field since
     // the rebuild moves the table to where the file points.

@@ -50,7 +50,7 @@ void RelocView::clearData()
 {
     TreeView::clearData();
     blocks.clear();
-    delete entryModel;
+    deleteModel(entryView, entryModel);
     entryModel = nullptr;
     entryCount = 0;
     shownBlock = -1;

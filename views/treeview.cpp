@@ -103,11 +103,25 @@ void TreeView::setHeaderLabels(QStandardItemModel* target, const QStringList& la
         target->setHeaderData(column, Qt::Horizontal, labels[column], Qt::EditRole);
 }
 
+void TreeView::deleteModel(QAbstractItemView* view, QAbstractItemModel* doomed)
+{
+    const bool shown = view && doomed && view->model() == doomed;
+    delete doomed;
+    if (!shown)
+        return;
+    if (auto* tree = qobject_cast<QTreeView*>(view)) {
+        tree->header()->reset();
+    } else if (auto* table = qobject_cast<QTableView*>(view)) {
+        table->horizontalHeader()->reset();
+        table->verticalHeader()->reset();
+    }
+}
+
 void TreeView::clearData()
 {
     watchCurrentBuffer();
     if (model) {
-        delete model;
+        deleteModel(this, model);
         model = nullptr;
         qDebug() << "析构Model ListData";
     }

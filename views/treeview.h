@@ -90,6 +90,11 @@ public:
     // note read only, the note also as the status tip of name and value, the
     // value editable when `editable`, with the row's tool tip.
     static QList<QStandardItem*> fieldCells(const FieldRow& row, bool editable);
+    // Deletes a model `view` may be showing. Qt points the view at its empty
+    // model once the model is gone, but the view's headers keep the model's
+    // sections until their delayed layout, which then divides by sections
+    // that no longer exist: they are reset at once instead.
+    static void deleteModel(QAbstractItemView* view, QAbstractItemModel* model);
     // Column count and horizontal header labels (edit role) of a list model.
     static void setHeaderLabels(QStandardItemModel* model, const QStringList& labels);
 

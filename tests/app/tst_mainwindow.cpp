@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFontComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -194,6 +195,7 @@ private slots:
     void navigationButtonsSwitchPages();
     void droppingAFixtureOpensIt();
     void droppingATextFileShowsNotPe();
+    void openingANonPeRightAfterAPeKeepsTheHeadersSound();
     void droppingADirectoryShowsNotFile();
     void droppingALinkOpensItsTarget();
     void droppingSeveralFilesOpensTheFirst();
@@ -381,6 +383,26 @@ void TestMainWindow::droppingATextFileShowsNotPe()
     QCOMPARE(enabledActions(child<MyMenuBar>("menuBar")), enabledWithoutImage);
     QVERIFY(!window->calculator());
     QVERIFY(!window->tools());
+}
+
+// Two opens in one pass of the event loop: the second frees the models the
+// first showed before any header has laid them out.
+void TestMainWindow::openingANonPeRightAfterAPeKeepsTheHeadersSound()
+{
+    QCoreApplication::processEvents();
+    const QString text = dir.filePath("notes.txt");
+    QVERIFY(writeFile(text, "plain text, not a program"));
+    window->openPath(fixturePath("hello64.exe"));
+    window->openPath(text);
+    QCoreApplication::processEvents();
+    for (QHeaderView* header : window->findChildren<QHeaderView*>()) {
+        const QAbstractItemModel* model = header->model();
+        const int sections = !model                                    ? 0
+                             : header->orientation() == Qt::Horizontal ? model->columnCount()
+                                                                       : model->rowCount();
+        QCOMPARE(header->count(), sections);
+    }
+    QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()), QStringList{"不是PE文件!"});
 }
 
 void TestMainWindow::droppingADirectoryShowsNotFile()
