@@ -62,6 +62,7 @@ def main():
     parser.add_argument("--openpages", required=True)
     parser.add_argument("--startup", required=True)
     parser.add_argument("--baseline-startup")
+    parser.add_argument("--empty-window")
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--warm", type=int, default=3)
@@ -85,6 +86,8 @@ def main():
     startup_commands = {"ours": [args.startup]}
     if args.baseline_startup:
         startup_commands["baseline"] = [args.baseline_startup]
+    if args.empty_window:
+        startup_commands["empty"] = [args.empty_window]
     print("== start-up", file=sys.stderr)
     startup = round_robin(startup_commands, 2 * args.runs, warmup=1)
     results = {

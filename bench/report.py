@@ -300,6 +300,11 @@ def write(args):
     add("| window built, shown, painted, closed; %d runs each | %s | %s | %s | ≤ %g | %s |" % (
         len(run["startup"]["ours"]), fmt_ms(ours_startup), fmt_ms(base_startup), fmt_ratio(startup_ratio),
         STARTUP_TARGET, met(startup_ratio, STARTUP_TARGET)))
+    empty = run["startup"].get("empty")
+    if empty:
+        empty_ms = ms(median([s["wall"] for s in empty]))
+        add("| an empty main window of the same size (`qv_emptywindow`): Qt's own part | %s | %s | %s | — | — |" % (
+            fmt_ms(empty_ms), fmt_ms(base_startup), fmt_ratio(ratio(empty_ms, base_startup))))
     add("")
 
     # Memory.

@@ -22,7 +22,7 @@ wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 loadavg="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target qv_bench qv_openpages qv_startup -j "$jobs"
+cmake --build "$build" --target qv_bench qv_openpages qv_startup qv_emptywindow -j "$jobs"
 
 # The baseline: the same start-up driver built against the earlier commit.
 # The worktree and its build are kept for the next run.
@@ -49,7 +49,7 @@ cat "$inputs"/*.dll "$inputs"/*.exe "$wine_dlls/atl.dll" "$wine_dlls/mshtml.dll"
 started=$SECONDS
 "$python" "$root/bench/measure.py" --inputs "$inputs" --runs "$runs" --warm "$warm" \
   --openpages "$build/bench/qv_openpages" --startup "$build/bench/qv_startup" \
-  --baseline-startup "$build/baseline/bench/qv_startup" --objdump "$objdump" \
+  --baseline-startup "$build/baseline/bench/qv_startup" --empty-window "$build/bench/qv_emptywindow" --objdump "$objdump" \
   --file "atl=$wine_dlls/atl.dll=a typical 64-bit DLL (wine's ATL)" \
   --file "mshtml=$wine_dlls/mshtml.dll=a large 64-bit DLL (wine's MSHTML)" \
   --output "$run/processes.json"
