@@ -81,3 +81,12 @@ constexpr int kMaxDelayImportFunctions = 1 << 17;
 // (further signatures nest inside it); a hostile Size of four gigabytes holds
 // half a billion 8-byte entries, each of which the page decodes.
 constexpr int kMaxCertificateEntries = 1 << 8;
+// Strings listed by the strings scan: a 26 MiB DLL holds 390,000 runs of four
+// printable bytes (most of them chance bytes of code), a 300 MiB image some
+// millions; nobody reads past the first thousands, and the find box reaches
+// the rest. Each listed string costs its text and some 40 bytes, so 2^20 of
+// them stay near 100 MiB.
+constexpr int kMaxStringsListed = 1 << 20;
+// Characters of a listed string's text: real messages and paths are far
+// shorter; a run of printable bytes can fill a whole data section.
+constexpr int kMaxFoundStringText = 1 << 10;

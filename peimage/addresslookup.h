@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtGlobal>
+
+class PeImage;
+
+enum class AddressKind { Va, Rva, FileOffset };
+
+// Where an address lies, by the image's address rules (PeImage::rvaToFoa,
+// foaToRva, sectionNumberOfFoa), so that it reads as the calculator says.
+struct Location {
+    bool inFile = false; // `offset` is a byte of the file
+    quint64 offset = 0;
+    quint32 rva = 0;
+    // `rva` and `va` hold the address: it lies in the image (an RVA given, a
+    // VA in range) or its byte in the headers or a section's raw data.
+    bool hasRva = false;
+    quint64 va = 0;
+    // 1-based section whose raw data holds `offset`, as the calculator names
+    // it; 0 for the headers, for a byte in none and when not in the file.
+    int section = 0;
+};
+
+// A VA, RVA or file offset typed into "转到". A VA outside [ImageBase,
+// ImageBase + SizeOfImage), an RVA in neither the headers nor a section's
+// raw data (its virtual tail past SizeOfRawData included), an offset past
+// the file's end: not in the file. An RVA below SizeOfHeaders is its own
+// file offset.
+Location locate(const PeImage& image, AddressKind kind, quint64 value);
+// The byte at file offset `offset`: its RVA and VA when the headers or a
+// section's raw data hold it, its section.
+Location describeOffset(const PeImage& image, quint64 offset);
