@@ -90,3 +90,8 @@ constexpr int kMaxStringsListed = 1 << 20;
 // Characters of a listed string's text: real messages and paths are far
 // shorter; a run of printable bytes can fill a whole data section.
 constexpr int kMaxFoundStringText = 1 << 10;
+// Instructions of one disassembly: a view shows a stretch of code from one
+// address, and the longest real functions run to a few thousand
+// instructions; 2^16 rows (some 64 MiB in a page's models) go well past one
+// and a user starts again from any row further on.
+constexpr int kMaxDisassembledInstructions = 1 << 16;

@@ -3,10 +3,11 @@
 # To build and run the program. Noto Mono is the pages' monospace font where
 # Source Code Pro (which Debian does not package) is missing, so hexadecimal
 # digits line up on a fresh machine. OpenSSL decodes and checks Authenticode
-# signatures.
+# signatures. Capstone decodes x86, x64 and ARM64 instructions for the
+# disassembly.
 QV_BUILD_PACKAGES=(
   cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools fonts-wqy-microhei fonts-noto-mono
-  libssl-dev
+  libssl-dev libcapstone-dev
 )
 
 # Additionally, to build and run the tests: mingw-w64 builds the PE fixtures,
