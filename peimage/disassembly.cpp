@@ -305,6 +305,11 @@ Disassembly disassemble(const PeImage& image, quint32 rva, int maxInstructions)
     }
     cs_option(handle, CS_OPT_DETAIL, CS_OPT_ON);
     cs_insn* insn = cs_malloc(handle);
+    if (!insn) {
+        cs_close(&handle);
+        result.stop = Disassembly::Stop::UnsupportedMachine;
+        return result;
+    }
 
     TargetNames names(image);
     const quint64 imageBase = image.imageBase();
