@@ -12,6 +12,7 @@
 #include "document.h"
 #include "extrapages.h"
 #include "frametool.h"
+#include "hexdock.h"
 #include "pageset.h"
 #include "peimage.h"
 #include "usermanual.h"
@@ -75,6 +76,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
                                                        extra->clr,
                                                        extra->rich});
     connect(ui->treeView_import, SIGNAL(addImportRequested()), this, SLOT(slotAddImport()));
+    hex = new HexDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, hex);
+    connectRowBytes();
     doc = new Document(this);
     connect(doc, &Document::bytesChanged, this, &MainWindow::followBytes);
     connect(doc, &Document::structureChanged, this, &MainWindow::followStructure);
@@ -109,9 +113,36 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(menu->feedbackAction, &QAction::triggered, this, &MainWindow::showFeedback);
     connect(menu->websiteAction, &QAction::triggered, this, &MainWindow::showManual);
     connect(menu->updateAction, &QAction::triggered, this, &MainWindow::showUpdate);
+    connect(hex, &HexDock::status, statusLabel, &QLabel::setText);
+    QAction* hexAction = hex->toggleViewAction();
+    hexAction->setText(QStringLiteral("显示&&隐藏十六进制(&X)"));
+    hexAction->setStatusTip(QStringLiteral("显示或者隐藏十六进制视图"));
+    menu->viewMenu->addSeparator();
+    menu->viewMenu->addAction(hexAction);
+    // Where the docks are, their sizes and whether they are shown, as the
+    // user left them.
+    restoreState(AppSettings().windowState());
     applySettings();
     disableActions();
     updateUndoActions();
+}
+
+void MainWindow::connectRowBytes()
+{
+    for (TreeView* view : pages->views()) {
+        connect(view, &QAbstractItemView::pressed, this, [this, view](const QModelIndex& index) {
+            FileRange range;
+            if (view->fileRange(index, &range))
+                hex->showRange(range);
+        });
+    }
+    for (const auto& [page, list] : pages->companions()) {
+        connect(list, &QAbstractItemView::pressed, this, [this, page = page](const QModelIndex& index) {
+            FileRange range;
+            if (page->rowsAreLive() && TreeView::listedRange(index, &range))
+                hex->showRange(range);
+        });
+    }
 }
 
 MainWindow::~MainWindow()
@@ -274,6 +305,7 @@ void MainWindow::openCurrentPath()
     if (image) {
         doc->setImage(image);
         pages->show(image, statusLabel);
+        hex->setImage(image);
         enableActions();
         on_btn_info_clicked();
         showTools();
@@ -292,6 +324,7 @@ void MainWindow::openCurrentPath()
 void MainWindow::resetViews()
 {
     pages->clearForOpen();
+    hex->setImage(nullptr);
     disableActions();
     hideTools();
     // It edits the image that is about to be freed.
@@ -475,9 +508,10 @@ int MainWindow::ask(const QString& question, const QStringList& answers, int def
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (mayDiscardChanges())
+    if (mayDiscardChanges()) {
+        AppSettings().setWindowState(saveState());
         event->accept();
-    else
+    } else
         event->ignore();
 }
 
@@ -506,10 +540,14 @@ void MainWindow::applyFollow()
     const bool structure = std::exchange(pendingStructure, false);
     if (!image)
         return;
-    if (structure)
+    if (structure) {
         pages->refreshAll();
-    else
+        hex->refreshStructure();
+    } else {
         pages->refreshAfterWrites(*image, writes);
+        for (const PageSet::WrittenRange& write : writes)
+            hex->refreshBytes(write.offset, write.length);
+    }
     // Those not made yet are made for the image as it is now.
     if (countDialog && toolImage)
         countDialog->setImage(image);
@@ -571,6 +609,7 @@ void MainWindow::applySettings()
     const QFont font = AppSettings().pageFont();
     for (TreeView* view : pages->views())
         view->setFont(font);
+    hex->view()->setFont(font);
     // The lists beside the pages show the same hexadecimal columns; taking
     // every list of the two page stacks keeps a new companion from being missed.
     for (QStackedWidget* stack : {ui->stackedWidget, ui->stackedWidget_2}) {

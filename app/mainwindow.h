@@ -17,6 +17,7 @@ class DialogFeedback;
 class DialogSettings;
 class Document;
 class FrameTool;
+class HexDock;
 class PeImage;
 class QLabel;
 class QMessageBox;
@@ -37,6 +38,7 @@ public:
 
     PeImage* shownImage() const { return image; }
     Document* document() const { return doc; }
+    HexDock* hexDock() const { return hex; }
     // The calculator and the tools panel of the image shown, made when first
     // needed; none without an image.
     DialogCount* calculator();
@@ -98,6 +100,9 @@ private slots:
 
 private:
     void openCurrentPath();
+    // Pressing a row of any page, or of a list beside one, selects the
+    // bytes the row stands for in the hex view.
+    void connectRowBytes();
     void resetViews();
     // The calculator and the panel are made when first asked for (the menu's
     // 计算, the tool page shown), since most files are read without them and
@@ -144,6 +149,7 @@ private:
     std::unique_ptr<ExtraPages> extra;
     std::unique_ptr<PageSet> pages;
     Document* doc = nullptr;
+    HexDock* hex = nullptr;
     // Changes the pages have not followed yet.
     QVector<PageSet::WrittenRange> pendingWrites;
     bool pendingStructure = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filerange.h"
 #include "headerfields.h"
 
 #include <QByteArray>
@@ -82,13 +83,6 @@ CertificateWalk walkCertificates(const PeImage& image);
 // numbered `index` in the ids ("Certificate[0].dwLength"). wRevision's and
 // wCertificateType's notes take the meaning as "%1".
 QVector<HeaderField> certificateFields(const PeImage& image, quint64 entryOffset, int index);
-
-// A run of file bytes, [offset, offset + length).
-struct FileRange {
-    quint64 offset = 0;
-    quint64 length = 0;
-    bool operator==(const FileRange& other) const { return offset == other.offset && length == other.length; }
-};
 
 // What the Authenticode digest of the image covers: the file in order, less
 // OptionalHeader.CheckSum, data directory entry 4 and the certificate table

@@ -12,6 +12,7 @@ ExportWalk walkExports(const PeImage& image)
         return walk;
     const quint32 functionCount = directory->NumberOfFunctions;
     const quint32 functionsOffset = image.rvaToFoa(directory->AddressOfFunctions);
+    walk.functionsOffset = functionsOffset;
 
     QVector<quint32> addresses;
     for (quint32 i = 0; i < functionCount; ++i) {

@@ -20,7 +20,8 @@ struct ExportedFunction {
 
 struct ExportWalk {
     QVector<ExportedFunction> functions;
-    bool truncated = false; // stopped at kMaxExportedFunctions
+    quint32 functionsOffset = 0; // file offset of the address table: function i's entry is 4 * i further
+    bool truncated = false;      // stopped at kMaxExportedFunctions
 };
 
 // The exported functions, in address-table order. The list ends at the first

@@ -387,3 +387,27 @@ QByteArray encodeSectionName(const QString& text)
     name.append(IMAGE_SIZEOF_SHORT_NAME - name.size(), '\0');
     return name;
 }
+
+std::optional<HeaderField> headerFieldAt(const PeImage& image, quint64 offset)
+{
+    std::optional<HeaderField> found;
+    const auto consider = [&](const QVector<HeaderField>& fields) {
+        for (const HeaderField& field : fields) {
+            const bool holds = offset >= field.offset && offset - field.offset < quint64(field.size);
+            if (holds && (!found || field.size < found->size))
+                found = field;
+        }
+    };
+    consider(dosHeaderFields(image));
+    consider(fileHeaderFields(image));
+    consider(optionalHeaderFields(image));
+    consider(dataDirectoryFields(image));
+    // Only the one section header that can hold the byte.
+    const qint64 table = image.offsetOf(image.sectionHeaders);
+    if (table >= 0 && offset >= quint64(table)) {
+        const quint64 index = (offset - quint64(table)) / sizeof(IMAGE_SECTION_HEADER);
+        if (index < quint64(image.sectionCount()))
+            consider(sectionHeaderFields(image, int(index)));
+    }
+    return found;
+}

@@ -5,6 +5,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <optional>
+
 class PeImage;
 struct IMAGE_SECTION_HEADER;
 
@@ -88,3 +90,8 @@ QString decodeSectionName(const IMAGE_SECTION_HEADER& section);
 
 // The field with this id, or null.
 const HeaderField* findField(const QVector<HeaderField>& fields, const QString& id);
+
+// The field of the DOS, file or optional header, the data directories or the
+// section table that holds the byte at `offset`, the narrowest where fields
+// nest ("DataDirectory*" holds the entries); nothing elsewhere.
+std::optional<HeaderField> headerFieldAt(const PeImage& image, quint64 offset);

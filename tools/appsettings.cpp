@@ -90,3 +90,13 @@ void AppSettings::setLanguage(const QString& locale)
 {
     settings.setValue(languageKey, locale);
 }
+
+QByteArray AppSettings::windowState() const
+{
+    return settings.value(QStringLiteral("window/state")).toByteArray();
+}
+
+void AppSettings::setWindowState(const QByteArray& state)
+{
+    settings.setValue(QStringLiteral("window/state"), state);
+}

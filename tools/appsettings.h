@@ -39,6 +39,10 @@ public:
     void setLanguage(const QString& locale);
     static QString defaultLanguage();
 
+    // The main window's docks as saveState() wrote them; empty at first.
+    QByteArray windowState() const;
+    void setWindowState(const QByteArray& state);
+
 private:
     QSettings settings;
 };

@@ -39,6 +39,10 @@ QVariant CellModel::data(const QModelIndex& index, int role) const
     case Qt::StatusTipRole:
     case Qt::ToolTipRole:
         break;
+    case FileRangeRole: {
+        FileRange range;
+        return isLive() && rangeOf(index, &range) ? QVariant::fromValue(range) : QVariant();
+    }
     default:
         return {};
     }

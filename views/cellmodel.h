@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bufferwatch.h"
+#include "filerangerole.h"
 #include "listreader.h"
 
 #include <QAbstractItemModel>
@@ -54,6 +55,15 @@ public:
 protected:
     // The cell at `index`, which is valid and within the model's rows.
     virtual Cell cell(const QModelIndex& index) const = 0;
+    // The bytes of the file the row of `index` stands for, answered under
+    // FileRangeRole; none unless a list says otherwise. Read only while the
+    // model is live.
+    virtual bool rangeOf(const QModelIndex& index, FileRange* range) const
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(range);
+        return false;
+    }
     // Whether a view may open an editor on it: as a fresh QStandardItem
     // unless a list says otherwise. Asked for every row a view measures, so
     // it reads nothing.

@@ -35,7 +35,7 @@ public:
     ExportListModel(const PeImage* image, ExportWalk walk)
         : ListModel(image, {QStringLiteral("函数名"), QStringLiteral("函数地址"), QStringLiteral("函数序号")},
                     walk.functions.size() + (walk.truncated ? 1 : 0)),
-          functions(std::move(walk.functions))
+          functions(std::move(walk.functions)), functionsOffset(walk.functionsOffset)
     {
     }
 
@@ -59,8 +59,18 @@ protected:
         }
     }
 
+    // A function's row stands for its address table entry.
+    bool rangeOf(const QModelIndex& index, FileRange* range) const override
+    {
+        if (index.row() >= functions.size())
+            return false;
+        *range = {functionsOffset + 4 * quint64(index.row()), 4};
+        return true;
+    }
+
 private:
     const QVector<ExportedFunction> functions;
+    const quint64 functionsOffset;
 };
 
 } // namespace

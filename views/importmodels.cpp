@@ -144,6 +144,16 @@ Cell ImportDescriptorModel::cell(const QModelIndex& index) const
     }
 }
 
+bool ImportDescriptorModel::rangeOf(const QModelIndex& index, FileRange* range) const
+{
+    // A DLL's row stands for its whole descriptor; its field rows answer
+    // through their fields.
+    if (index.internalId() != 0 || index.row() >= offsets.size())
+        return false;
+    *range = {offsets[index.row()], sizeof(IMAGE_IMPORT_DESCRIPTOR)};
+    return true;
+}
+
 ThunkListModel::ThunkListModel(const PeImage* image, quint32 originalFirstThunk, quint32 firstThunk, ThunkWalk walk)
     : ListModel(image,
                 {QStringLiteral("Thunk RVA"), QStringLiteral("FirstThunk RVA"), QStringLiteral("Thunk Value"),
@@ -185,6 +195,14 @@ Cell ThunkListModel::cellAt(int row, int column) const
     return {};
 }
 
+bool ThunkListModel::rangeOf(const QModelIndex& index, FileRange* range) const
+{
+    if (index.row() >= walk.entries.size())
+        return false;
+    *range = {walk.tableOffset + quint64(index.row()) * quint64(walk.entrySize), quint64(walk.entrySize)};
+    return true;
+}
+
 IatDescriptorModel::IatDescriptorModel(const PeImage* image, ImportDescriptorWalk walk)
     : ListModel(image, {}, walk.offsets.size() + (walk.truncated ? 1 : 0), 2), offsets(std::move(walk.offsets))
 {
@@ -208,6 +226,14 @@ Cell IatDescriptorModel::cellAt(int row, int column) const
     if (known == names.constEnd())
         known = names.insert(row, dllName(*image, reader(), offsets[row]));
     return {*known};
+}
+
+bool IatDescriptorModel::rangeOf(const QModelIndex& index, FileRange* range) const
+{
+    if (index.row() >= offsets.size())
+        return false;
+    *range = {offsets[index.row()], sizeof(IMAGE_IMPORT_DESCRIPTOR)};
+    return true;
 }
 
 IatEntryModel::IatEntryModel(const PeImage* image, quint32 firstThunk, ThunkWalk walk)
@@ -234,4 +260,12 @@ Cell IatEntryModel::cellAt(int row, int column) const
     default:
         return {};
     }
+}
+
+bool IatEntryModel::rangeOf(const QModelIndex& index, FileRange* range) const
+{
+    if (index.row() >= walk.entries.size())
+        return false;
+    *range = {walk.tableOffset + quint64(index.row()) * quint64(walk.entrySize), quint64(walk.entrySize)};
+    return true;
 }

@@ -41,6 +41,7 @@ public:
 protected:
     Cell cell(const QModelIndex& index) const override;
     bool editable(const QModelIndex& index) const override;
+    bool rangeOf(const QModelIndex& index, FileRange* range) const override;
 
 private:
     void makeRows(int descriptor) const;
@@ -64,6 +65,7 @@ public:
 
 protected:
     Cell cellAt(int row, int column) const override;
+    bool rangeOf(const QModelIndex& index, FileRange* range) const override;
 
 private:
     const quint32 originalFirstThunk;
@@ -85,6 +87,7 @@ public:
 
 protected:
     Cell cellAt(int row, int column) const override;
+    bool rangeOf(const QModelIndex& index, FileRange* range) const override;
 
 private:
     const QVector<quint32> offsets;
@@ -101,6 +104,7 @@ public:
 
 protected:
     Cell cellAt(int row, int column) const override;
+    bool rangeOf(const QModelIndex& index, FileRange* range) const override;
 
 private:
     const quint32 firstThunk;

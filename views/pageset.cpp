@@ -65,6 +65,16 @@ QList<TreeView*> PageSet::views() const
     return result;
 }
 
+QList<QPair<TreeView*, QAbstractItemView*>> PageSet::companions() const
+{
+    QList<QPair<TreeView*, QAbstractItemView*>> result;
+    for (const Page& page : pages) {
+        if (page.companion)
+            result << qMakePair(page.view, page.companion);
+    }
+    return result;
+}
+
 QList<TreeView*> PageSet::notedViews() const
 {
     QList<TreeView*> result;

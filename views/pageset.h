@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QVector>
 
 class BindImport;
@@ -70,6 +71,8 @@ public:
 
     // In the order an open feeds them.
     QList<TreeView*> views() const;
+    // The lists beside the pages, each with the page that fills it.
+    QList<QPair<TreeView*, QAbstractItemView*>> companions() const;
     // The pages, and the field trees beside them, whose note column the
     // notes switch hides.
     QList<TreeView*> notedViews() const;

@@ -94,6 +94,15 @@ protected:
         }
     }
 
+    bool rangeOf(const QModelIndex& index, FileRange* range) const override
+    {
+        if (index.row() >= blocks.size())
+            return false;
+        // The block's header: its page and size.
+        *range = {blocks[index.row()].offset, sizeof(IMAGE_BASE_RELOCATION)};
+        return true;
+    }
+
 private:
     const QVector<RelocBlockInfo> blocks;
 };
@@ -113,6 +122,14 @@ public:
 
 protected:
     bool editable(const QModelIndex& index) const override { return index.column() != 0; }
+
+    bool rangeOf(const QModelIndex& index, FileRange* range) const override
+    {
+        if (index.row() >= shown)
+            return false;
+        *range = {entries[index.row()].offset, sizeof(quint16)};
+        return true;
+    }
 
     Cell cellAt(int row, int column) const override
     {

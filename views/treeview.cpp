@@ -219,6 +219,29 @@ void TreeView::setCompanionView(QAbstractItemView* view)
     Q_UNUSED(view);
 }
 
+bool TreeView::listedRange(const QModelIndex& index, FileRange* range)
+{
+    const QVariant listed = index.sibling(index.row(), 0).data(FileRangeRole);
+    if (!listed.canConvert<FileRange>())
+        return false;
+    *range = listed.value<FileRange>();
+    return true;
+}
+
+bool TreeView::fileRange(const QModelIndex& index, FileRange* range) const
+{
+    if (!index.isValid() || !rowsAreLive())
+        return false;
+    if (listedRange(index, range))
+        return true;
+    const FieldRow* row = rowAt(index);
+    const qint64 offset = row && row->data && row->size > 0 ? image->offsetOf(row->data) : -1;
+    if (offset < 0)
+        return false;
+    *range = {quint64(offset), quint64(row->size)};
+    return true;
+}
+
 void TreeView::watchCurrentBuffer()
 {
     builtFrom = image && image->fileBuffer ? image->watch() : BufferWatch();
@@ -237,11 +260,10 @@ void TreeView::connectDataChanged(QObject* dataModel)
 
 void TreeView::connectPressed()
 {
-    if (receivers(SIGNAL(pressed(QModelIndex))) > 0) {
+    // Checked by this connection alone: the window listens to the same
+    // signal to show the row's bytes.
+    if (!connect(this, SIGNAL(pressed(QModelIndex)), this, SLOT(showLabel(QModelIndex)), Qt::UniqueConnection))
         qDebug() << "已经有链接";
-        return;
-    }
-    connect(this, SIGNAL(pressed(QModelIndex)), this, SLOT(showLabel(QModelIndex)));
 }
 
 void TreeView::connectContextMenu()

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include "bufferwatch.h"
+#include "filerangerole.h"
 
 class PeImage;
 struct HeaderField;
@@ -100,6 +101,12 @@ public:
 
     // True while the rows still point into the image's live buffer.
     bool rowsAreLive() const;
+    // The bytes of the file the row of `index` stands for: what its list
+    // says under FileRangeRole, else its field's bytes. False when it stands
+    // for none, or its rows no longer point into the live buffer.
+    bool fileRange(const QModelIndex& index, FileRange* range) const;
+    // What a list beside a page says of the row of `index`.
+    static bool listedRange(const QModelIndex& index, FileRange* range);
     // The text a cell's editor opens with when it differs from the cell's:
     // with the decimal display on, a numeric field opens in hexadecimal with
     // its "0x", the base an edit is read in. Null: the cell's own text.

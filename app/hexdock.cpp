@@ -1,0 +1,60 @@
+#include "hexdock.h"
+
+#include "addresslookup.h"
+#include "headerfields.h"
+#include "hexview.h"
+#include "peimage.h"
+
+HexDock::HexDock(QWidget* parent) : QDockWidget(QStringLiteral("十六进制"), parent)
+{
+    setObjectName(QStringLiteral("dock_hex"));
+    hex = new HexView(this);
+    setWidget(hex);
+    connect(hex, &HexView::bytePressed, this, [this](quint64 offset) {
+        if (image && image->fileBuffer)
+            emit status(describeByte(*image, offset));
+    });
+    connect(hex, &HexView::editRefused, this, &HexDock::status);
+}
+
+void HexDock::setImage(PeImage* shown)
+{
+    image = shown;
+    hex->setImage(shown);
+}
+
+void HexDock::refreshBytes(quint64 offset, quint64 length)
+{
+    hex->refreshBytes(offset, length);
+}
+
+void HexDock::refreshStructure()
+{
+    hex->setImage(image);
+}
+
+bool HexDock::showRange(const FileRange& range)
+{
+    return hex->select(range.offset, range.length);
+}
+
+QString HexDock::describeByte(const PeImage& image, quint64 offset)
+{
+    const Location where = describeOffset(image, offset);
+    if (!where.inFile)
+        return QStringLiteral("不在文件中");
+    const auto hexText = [](quint64 value) { return QString::number(value, 16); };
+    QString section;
+    if (where.section > 0) {
+        const IMAGE_SECTION_HEADER* header = image.sectionHeader(where.section - 1);
+        section = header ? decodeSectionName(*header) : QString();
+    } else {
+        section = offset < image.sizeOfHeaders() ? QStringLiteral("头部") : QStringLiteral("无");
+    }
+    QString text = QStringLiteral("偏移: %1   RVA: %2   VA: %3   区段: %4")
+                       .arg(hexText(offset), where.hasRva ? hexText(where.rva) : QStringLiteral("-"),
+                            where.hasRva ? hexText(where.va) : QStringLiteral("-"), section);
+    if (const auto field = headerFieldAt(image, offset))
+        text += QStringLiteral("   字段: %1").arg(field->id);
+    return text;
+}

@@ -1,0 +1,474 @@
+#include "hexview.h"
+
+#include "peimage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cstring>
+
+namespace {
+
+// Light enough that the bytes stay readable over them, far enough apart that
+// neighbouring sections differ.
+const QColor sectionColours[] = {
+    QColor(0xdd, 0xee, 0xff), QColor(0xe4, 0xf6, 0xdc), QColor(0xff, 0xee, 0xd6), QColor(0xf1, 0xe4, 0xfa),
+    QColor(0xfa, 0xf6, 0xcf), QColor(0xdc, 0xf5, 0xf2), QColor(0xfb, 0xe1, 0xe6), QColor(0xe9, 0xe9, 0xe0),
+};
+const QColor headerColour(0xee, 0xee, 0xee);
+
+constexpr int bandChars = 9; // a section name is at most 8 bytes
+constexpr int gapChars = 2;
+
+char hexDigit(int value)
+{
+    return "0123456789abcdef"[value & 0xf];
+}
+
+bool isPrintable(quint8 byte)
+{
+    return byte >= 0x20 && byte < 0x7f;
+}
+
+} // namespace
+
+HexView::HexView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setObjectName(QStringLiteral("hexView"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    viewport()->setCursor(Qt::IBeamCursor);
+    updateMetrics();
+}
+
+void HexView::setImage(PeImage* shown)
+{
+    image = shown;
+    builtFrom = image && image->fileBuffer ? image->watch() : BufferWatch();
+    readSections();
+    pending = false;
+    const quint64 total = size();
+    if (total == 0) {
+        selStart = selLength = cursor = anchor = 0;
+    } else {
+        cursor = qMin(cursor, total - 1);
+        anchor = qMin(anchor, total - 1);
+        selStart = qMin(selStart, total - 1);
+        selLength = qMin(selLength, total - selStart);
+    }
+    updateScrollBar();
+    viewport()->update();
+}
+
+void HexView::readSections()
+{
+    sections = live() ? SectionMap(*image) : SectionMap();
+    sectionNames.clear();
+    sectionNames << QString();
+    const int count = live() ? image->sectionCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const IMAGE_SECTION_HEADER* header = image->sectionHeader(i);
+        const char* name = header ? reinterpret_cast<const char*>(header->Name) : "";
+        sectionNames << QString::fromLatin1(name, int(qstrnlen(name, 8)));
+    }
+}
+
+void HexView::refreshBytes(quint64 offset, quint64 length)
+{
+    // A write into the headers or the section table may move what the band
+    // names; elsewhere only the bytes drawn change.
+    if (live()) {
+        const quint64 tableStart = image->sectionTableOffset();
+        const quint64 tableEnd = tableStart + quint64(image->sectionCount()) * sizeof(IMAGE_SECTION_HEADER);
+        const quint64 end = offset + length;
+        if (offset < image->sizeOfHeaders() || (offset < tableEnd && end > tableStart))
+            readSections();
+    }
+    viewport()->update();
+}
+
+bool HexView::live() const
+{
+    return image && builtFrom.isLive();
+}
+
+quint64 HexView::size() const
+{
+    return live() ? quint64(qMax<qint64>(image->fileSize, 0)) : 0;
+}
+
+quint64 HexView::rowCount() const
+{
+    return (size() + bytesPerRow - 1) / bytesPerRow;
+}
+
+int HexView::visibleRows() const
+{
+    return qMax(1, viewport()->height() / rowHeight);
+}
+
+quint64 HexView::firstRow() const
+{
+    return quint64(qMax(0, verticalScrollBar()->value()));
+}
+
+QString HexView::sectionLabel(int section) const
+{
+    return section > 0 && section < sectionNames.size() ? sectionNames[section] : QString();
+}
+
+QSize HexView::sizeHint() const
+{
+    const int frame = 2 * frameWidth();
+    return QSize(textX + (bytesPerRow + 1) * charWidth + verticalScrollBar()->sizeHint().width() + frame,
+                 8 * rowHeight + frame);
+}
+
+void HexView::updateMetrics()
+{
+    const QFontMetrics metrics(font());
+    charWidth = qMax(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    rowHeight = qMax(1, metrics.height());
+    bandWidth = bandChars * charWidth;
+    offsetX = bandWidth + charWidth;
+    hexX = offsetX + (8 + gapChars) * charWidth;
+    // Three characters a byte and one more between the two halves of a row.
+    textX = hexX + (bytesPerRow * 3 + 1 + gapChars) * charWidth;
+    updateScrollBar();
+}
+
+void HexView::updateScrollBar()
+{
+    const quint64 rows = rowCount();
+    const int page = visibleRows();
+    // A scroll bar counts in int: rows of 16 bytes reach 32 GiB, past any
+    // PE file (their offsets are 32-bit).
+    const quint64 last = rows > quint64(page) ? rows - quint64(page) : 0;
+    verticalScrollBar()->setRange(0, int(qMin<quint64>(last, quint64(INT_MAX))));
+    verticalScrollBar()->setPageStep(page);
+    verticalScrollBar()->setSingleStep(1);
+    const int width = textX + bytesPerRow * charWidth + charWidth;
+    horizontalScrollBar()->setRange(0, qMax(0, width - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+}
+
+void HexView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBar();
+}
+
+void HexView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateMetrics();
+    QAbstractScrollArea::changeEvent(event);
+}
+
+void HexView::scrollContentsBy(int dx, int dy)
+{
+    Q_UNUSED(dx);
+    Q_UNUSED(dy);
+    viewport()->update();
+}
+
+void HexView::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QPainter painter(viewport());
+    const QPalette& colours = palette();
+    painter.fillRect(viewport()->rect(), colours.base());
+    const quint64 total = size();
+    if (total == 0)
+        return;
+    painter.translate(-horizontalScrollBar()->value(), 0);
+
+    const quint64 first = firstRow();
+    const int rows = visibleRows() + 1;
+    const int ascent = QFontMetrics(font()).ascent();
+    const quint64 headerEnd = qMin<quint64>(image->sizeOfHeaders(), total);
+    const bool wideOffsets = total > 0xffffffffULL;
+    int lastLabelledSection = -1;
+
+    for (int i = 0; i < rows; ++i) {
+        const quint64 row = first + quint64(i);
+        const quint64 rowStart = row * bytesPerRow;
+        if (rowStart >= total)
+            break;
+        const int count = int(qMin<quint64>(bytesPerRow, total - rowStart));
+        const quint8* bytes = image->bytesAt(rowStart, quint64(count));
+        if (!bytes)
+            break;
+        const int y = i * rowHeight;
+        const int baseline = y + ascent;
+
+        // The band: the colour and the name of the section the row starts
+        // in, the name again where a section starts or at the top.
+        const int section = sections.sectionAt(rowStart);
+        const bool inHeaders = section == 0 && rowStart < headerEnd;
+        const QColor band = inHeaders     ? headerColour
+                            : section > 0 ? sectionColours[(section - 1) % int(std::size(sectionColours))]
+                                          : colours.base().color();
+        painter.fillRect(0, y, bandWidth, rowHeight, band);
+        const SectionRun* run = sections.runAt(rowStart);
+        const bool runStartsHere = run && run->start >= rowStart && run->start < rowStart + bytesPerRow;
+        const int labelKey = inHeaders ? 0 : section;
+        if ((i == 0 || runStartsHere || labelKey != lastLabelledSection) && (inHeaders || section > 0)) {
+            painter.setPen(colours.text().color());
+            painter.drawText(charWidth / 2, baseline, inHeaders ? QStringLiteral("头部") : sectionLabel(section));
+        }
+        lastLabelledSection = labelKey;
+
+        painter.setPen(colours.text().color());
+        painter.drawText(
+            offsetX, baseline,
+            QString::asprintf(wideOffsets ? "%010llx" : "%08llx", static_cast<unsigned long long>(rowStart)));
+
+        for (int j = 0; j < count; ++j) {
+            const quint64 offset = rowStart + quint64(j);
+            const int hx = hexX + (j * 3 + (j >= bytesPerRow / 2 ? 1 : 0)) * charWidth;
+            const int tx = textX + j * charWidth;
+            const bool selected = selLength > 0 && offset >= selStart && offset - selStart < selLength;
+            const int byteSection = sections.sectionAt(offset);
+            if (selected) {
+                painter.fillRect(hx, y, 2 * charWidth, rowHeight, colours.highlight());
+                painter.fillRect(tx, y, charWidth, rowHeight, colours.highlight());
+            } else if (byteSection > 0) {
+                const QColor tint = sectionColours[(byteSection - 1) % int(std::size(sectionColours))];
+                painter.fillRect(hx, y, 2 * charWidth, rowHeight, tint);
+                painter.fillRect(tx, y, charWidth, rowHeight, tint);
+            }
+            quint8 value = bytes[j];
+            const bool editing = pending && offset == cursor;
+            if (editing)
+                value = quint8((pendingValue & 0xf0) | (value & 0x0f));
+            painter.setPen(selected ? colours.highlightedText().color() : colours.text().color());
+            const char pair[2] = {hexDigit(value >> 4), hexDigit(value)};
+            painter.drawText(hx, baseline, QString::fromLatin1(pair, 2));
+            painter.drawText(tx, baseline, QString(QLatin1Char(isPrintable(value) ? char(value) : '.')));
+            if (offset == cursor && hasFocus()) {
+                painter.setPen(editing ? Qt::red : colours.text().color());
+                if (cursorArea == Area::Hex)
+                    painter.drawRect(hx - 1, y, 2 * charWidth + 1, rowHeight - 1);
+                else
+                    painter.drawRect(tx - 1, y, charWidth + 1, rowHeight - 1);
+            }
+        }
+    }
+}
+
+HexView::Hit HexView::hitAt(const QPoint& point) const
+{
+    Hit hit;
+    const quint64 total = size();
+    if (total == 0 || point.y() < 0)
+        return hit;
+    const int x = point.x() + horizontalScrollBar()->value();
+    const quint64 row = firstRow() + quint64(point.y() / rowHeight);
+    int column = -1;
+    if (x >= hexX && x < textX - gapChars * charWidth) {
+        int cell = (x - hexX) / charWidth;
+        if (cell >= bytesPerRow / 2 * 3)
+            cell -= 1; // the space between the two halves
+        column = qBound(0, cell / 3, bytesPerRow - 1);
+        hit.area = Area::Hex;
+    } else if (x >= textX && x < textX + bytesPerRow * charWidth) {
+        column = (x - textX) / charWidth;
+        hit.area = Area::Text;
+    }
+    if (column < 0)
+        return hit;
+    const quint64 offset = row * bytesPerRow + quint64(column);
+    if (offset >= total)
+        return hit;
+    hit.onByte = true;
+    hit.offset = offset;
+    return hit;
+}
+
+void HexView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    const Hit hit = hitAt(event->pos());
+    if (!hit.onByte)
+        return;
+    commitPending();
+    cursorArea = hit.area;
+    cursor = hit.offset;
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        anchor = cursor;
+    selStart = qMin(anchor, cursor);
+    selLength = qMax(anchor, cursor) - selStart + 1;
+    viewport()->update();
+    emit bytePressed(cursor);
+}
+
+void HexView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const Hit hit = hitAt(event->pos());
+    if (!hit.onByte)
+        return;
+    cursor = hit.offset;
+    selStart = qMin(anchor, cursor);
+    selLength = qMax(anchor, cursor) - selStart + 1;
+    viewport()->update();
+}
+
+bool HexView::select(quint64 offset, quint64 length)
+{
+    const quint64 total = size();
+    if (offset >= total)
+        return false;
+    commitPending();
+    selStart = offset;
+    selLength = qMin(qMax<quint64>(length, 1), total - offset);
+    anchor = cursor = offset;
+    // The end first, then the start: a range taller than the view shows its
+    // first bytes.
+    ensureVisible(selStart + selLength - 1);
+    ensureVisible(selStart);
+    viewport()->update();
+    return true;
+}
+
+void HexView::ensureVisible(quint64 offset)
+{
+    const quint64 row = offset / bytesPerRow;
+    const quint64 first = firstRow();
+    const int page = visibleRows();
+    if (row < first)
+        verticalScrollBar()->setValue(int(qMin<quint64>(row, INT_MAX)));
+    else if (row >= first + quint64(page))
+        verticalScrollBar()->setValue(int(qMin<quint64>(row - quint64(page) + 1, INT_MAX)));
+}
+
+void HexView::moveCursor(qint64 delta, bool extend)
+{
+    const quint64 total = size();
+    if (total == 0)
+        return;
+    commitPending();
+    const qint64 target = qBound<qint64>(0, qint64(cursor) + delta, qint64(total - 1));
+    cursor = quint64(target);
+    if (!extend)
+        anchor = cursor;
+    selStart = qMin(anchor, cursor);
+    selLength = qMax(anchor, cursor) - selStart + 1;
+    ensureVisible(cursor);
+    viewport()->update();
+    emit bytePressed(cursor);
+}
+
+void HexView::keyPressEvent(QKeyEvent* event)
+{
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    const qint64 row = bytesPerRow;
+    const qint64 page = qint64(visibleRows()) * row;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        return moveCursor(-1, extend);
+    case Qt::Key_Right:
+        return moveCursor(1, extend);
+    case Qt::Key_Up:
+        return moveCursor(-row, extend);
+    case Qt::Key_Down:
+        return moveCursor(row, extend);
+    case Qt::Key_PageUp:
+        return moveCursor(-page, extend);
+    case Qt::Key_PageDown:
+        return moveCursor(page, extend);
+    case Qt::Key_Home:
+        return moveCursor(event->modifiers() & Qt::ControlModifier ? -qint64(cursor) : -qint64(cursor % row), extend);
+    case Qt::Key_End:
+        return moveCursor(event->modifiers() & Qt::ControlModifier ? qint64(size()) : row - 1 - qint64(cursor % row),
+                          extend);
+    case Qt::Key_Tab:
+        commitPending();
+        cursorArea = cursorArea == Area::Hex ? Area::Text : Area::Hex;
+        viewport()->update();
+        return;
+    default:
+        break;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        const quint8* bytes = selLength ? image->bytesAt(selStart, selLength) : nullptr;
+        if (bytes)
+            QApplication::clipboard()->setText(
+                QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), int(selLength)).toHex(' ')));
+        return;
+    }
+    const QString text = event->text();
+    if (text.size() != 1 || size() == 0 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return QAbstractScrollArea::keyPressEvent(event);
+    const QChar typed = text.at(0);
+    if (cursorArea == Area::Text) {
+        if (typed.unicode() < 0x20 || typed.unicode() >= 0x7f)
+            return;
+        if (writeByte(cursor, quint8(typed.unicode())))
+            moveCursor(1, false);
+        return;
+    }
+    const int digit = QString(typed).toInt(nullptr, 16);
+    bool isDigit = false;
+    QString(typed).toInt(&isDigit, 16);
+    if (!isDigit)
+        return;
+    const quint8* current = image->bytesAt(cursor, 1);
+    if (!current)
+        return;
+    if (!pending) {
+        pending = true;
+        pendingValue = quint8(digit << 4);
+        viewport()->update();
+        return;
+    }
+    pending = false;
+    if (writeByte(cursor, quint8(pendingValue | digit)))
+        moveCursor(1, false);
+    else
+        viewport()->update();
+}
+
+void HexView::focusOutEvent(QFocusEvent* event)
+{
+    commitPending();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void HexView::commitPending()
+{
+    if (!pending)
+        return;
+    pending = false;
+    const quint8* current = live() ? image->bytesAt(cursor, 1) : nullptr;
+    if (current)
+        writeByte(cursor, quint8((pendingValue & 0xf0) | (*current & 0x0f)));
+    viewport()->update();
+}
+
+bool HexView::writeByte(quint64 offset, quint8 value)
+{
+    if (!live()) {
+        emit editRefused(QStringLiteral("数据已失效，请刷新后再试"));
+        return false;
+    }
+    const quint8* current = image->bytesAt(offset, 1);
+    if (!current)
+        return false;
+    if (*current == value)
+        return true;
+    const QByteArray bytes(1, char(value));
+    if (!image->writeBytes(offset, bytes, QStringLiteral("字节 %1").arg(offset, 0, 16))) {
+        emit editRefused(QStringLiteral("超出文件范围"));
+        return false;
+    }
+    return true;
+}
