@@ -2,7 +2,6 @@
 
 #include "peimage.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
