@@ -13,6 +13,7 @@
 #include "extrapages.h"
 #include "frametool.h"
 #include "hexdock.h"
+#include "hexview.h"
 #include "pageset.h"
 #include "peimage.h"
 #include "usermanual.h"

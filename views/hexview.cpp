@@ -177,6 +177,22 @@ void HexView::scrollContentsBy(int dx, int dy)
     viewport()->update();
 }
 
+bool HexView::event(QEvent* event)
+{
+    // Tab moves between the hexadecimal and the text column, as in other hex
+    // editors; Shift+Tab and Ctrl+Tab still leave the view.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+            commitPending();
+            cursorArea = cursorArea == Area::Hex ? Area::Text : Area::Hex;
+            viewport()->update();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void HexView::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
@@ -390,11 +406,6 @@ void HexView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End:
         return moveCursor(event->modifiers() & Qt::ControlModifier ? qint64(size()) : row - 1 - qint64(cursor % row),
                           extend);
-    case Qt::Key_Tab:
-        commitPending();
-        cursorArea = cursorArea == Area::Hex ? Area::Text : Area::Hex;
-        viewport()->update();
-        return;
     default:
         break;
     }
