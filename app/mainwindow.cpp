@@ -8,7 +8,10 @@
 #include "dialogaddimp.h"
 #include "dialogcount.h"
 #include "dialogfeedback.h"
+#include "dialogfind.h"
+#include "dialoggoto.h"
 #include "dialogsettings.h"
+#include "dialogstrings.h"
 #include "document.h"
 #include "extrapages.h"
 #include "frametool.h"
@@ -114,6 +117,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(menu->feedbackAction, &QAction::triggered, this, &MainWindow::showFeedback);
     connect(menu->websiteAction, &QAction::triggered, this, &MainWindow::showManual);
     connect(menu->updateAction, &QAction::triggered, this, &MainWindow::showUpdate);
+    connect(menu->gotoAction, &QAction::triggered, this, &MainWindow::showGoto);
+    connect(menu->findAction, &QAction::triggered, this, &MainWindow::showFind);
+    connect(menu->stringsAction, &QAction::triggered, this, &MainWindow::showStrings);
     connect(hex, &HexDock::status, statusLabel, &QLabel::setText);
     QAction* hexAction = hex->toggleViewAction();
     hexAction->setText(QStringLiteral("显示&&隐藏十六进制(&X)"));
@@ -126,6 +132,50 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     applySettings();
     disableActions();
     updateUndoActions();
+}
+
+void MainWindow::showInHex(quint64 offset, quint64 length)
+{
+    if (!image)
+        return;
+    hex->show();
+    hex->raise();
+    if (hex->showRange({offset, length}))
+        statusLabel->setText(HexDock::describeByte(*image, offset));
+}
+
+void MainWindow::showGoto()
+{
+    if (!gotoDialog) {
+        gotoDialog = new DialogGoto(this);
+        connect(gotoDialog, &DialogGoto::found, this, [this](quint64 offset) { showInHex(offset, 1); });
+    }
+    gotoDialog->setImage(image);
+    gotoDialog->open();
+}
+
+void MainWindow::showFind()
+{
+    if (!findDialog) {
+        findDialog = new DialogFind(this);
+        findDialog->setCursor([this] { return hex->view()->cursorOffset(); });
+        connect(findDialog, &DialogFind::found, this, &MainWindow::showInHex);
+    }
+    findDialog->setImage(image);
+    findDialog->show();
+    findDialog->raise();
+    findDialog->activateWindow();
+}
+
+void MainWindow::showStrings()
+{
+    if (!stringsDialog) {
+        stringsDialog = new DialogStrings(this);
+        connect(stringsDialog, &DialogStrings::found, this, &MainWindow::showInHex);
+    }
+    stringsDialog->setImage(image);
+    stringsDialog->show();
+    stringsDialog->raise();
 }
 
 void MainWindow::connectRowBytes()
@@ -326,6 +376,17 @@ void MainWindow::resetViews()
 {
     pages->clearForOpen();
     hex->setImage(nullptr);
+    // They search or list the image that is about to be freed.
+    for (QDialog* dialog : std::initializer_list<QDialog*>{gotoDialog, findDialog, stringsDialog}) {
+        if (dialog)
+            dialog->hide();
+    }
+    if (gotoDialog)
+        gotoDialog->setImage(nullptr);
+    if (findDialog)
+        findDialog->setImage(nullptr);
+    if (stringsDialog)
+        stringsDialog->setImage(nullptr);
     disableActions();
     hideTools();
     // It edits the image that is about to be freed.
@@ -544,6 +605,9 @@ void MainWindow::applyFollow()
     if (structure) {
         pages->refreshAll();
         hex->refreshStructure();
+        // Offsets listed before a structural edit may no longer hold.
+        if (stringsDialog && stringsDialog->isVisible())
+            stringsDialog->setImage(image);
     } else {
         pages->refreshAfterWrites(*image, writes);
         for (const PageSet::WrittenRange& write : writes)
@@ -663,17 +727,19 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::disableActions()
 {
     MyMenuBar* menu = ui->menuBar;
-    for (QAction* action : {menu->newAction, menu->copyAction, menu->pasteAction, menu->menuBarAction,
-                            menu->notesAction, menu->prefixAction, menu->decimalAction, menu->fullBytesAction,
-                            menu->refreshAction, menu->calcAction, menu->saveAction, menu->saveAsAction})
+    for (QAction* action :
+         {menu->newAction, menu->copyAction, menu->pasteAction, menu->menuBarAction, menu->notesAction,
+          menu->prefixAction, menu->decimalAction, menu->fullBytesAction, menu->refreshAction, menu->calcAction,
+          menu->saveAction, menu->saveAsAction, menu->gotoAction, menu->findAction, menu->stringsAction})
         action->setEnabled(false);
 }
 
 void MainWindow::enableActions()
 {
     MyMenuBar* menu = ui->menuBar;
-    for (QAction* action : {menu->notesAction, menu->decimalAction, menu->fullBytesAction, menu->refreshAction,
-                            menu->calcAction, menu->saveAction, menu->saveAsAction})
+    for (QAction* action :
+         {menu->notesAction, menu->decimalAction, menu->fullBytesAction, menu->refreshAction, menu->calcAction,
+          menu->saveAction, menu->saveAsAction, menu->gotoAction, menu->findAction, menu->stringsAction})
         action->setEnabled(true);
     TreeView::setShowPrefix(prefixShown);
     TreeView::setShowFullBytes(fullBytesShown);

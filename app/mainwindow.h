@@ -14,6 +14,9 @@ class ExtraPages;
 class DialogAddImp;
 class DialogCount;
 class DialogFeedback;
+class DialogFind;
+class DialogGoto;
+class DialogStrings;
 class DialogSettings;
 class Document;
 class FrameTool;
@@ -97,6 +100,12 @@ private slots:
     void showModified(bool modified);
     void showHistoryTrimmed();
     void updateUndoActions();
+    // 转到, 查找 and 字符串列表: each made when first asked for; what they
+    // find is shown in the hex view, which is shown for it.
+    void showGoto();
+    void showFind();
+    void showStrings();
+    void showInHex(quint64 offset, quint64 length);
 
 private:
     void openCurrentPath();
@@ -145,6 +154,9 @@ private:
     DialogFeedback* feedbackDialog = nullptr;
     QMessageBox* updateBox = nullptr;
     DialogAddImp* addImportDialog = nullptr;
+    DialogGoto* gotoDialog = nullptr;
+    DialogFind* findDialog = nullptr;
+    DialogStrings* stringsDialog = nullptr;
     // Before the pages: they list its views.
     std::unique_ptr<ExtraPages> extra;
     std::unique_ptr<PageSet> pages;

@@ -21,6 +21,7 @@ MyMenuBar::MyMenuBar(QWidget* parent) : QMenuBar(parent)
     exitAction->setShortcuts(QKeySequence::Quit);
 
     calcAction = makeAction("计算(&C)", QString(), "计算地址偏移", "计算地址偏移");
+    stringsAction = makeAction("字符串列表(&L)", QString(), "列出文件中的字符串", "列出文件中的字符串");
     refreshAction = makeAction("刷新(P)", QString(), "刷新页面", "刷新页面");
     refreshAction->setShortcut(QKeySequence(tr("F5")));
 
@@ -34,6 +35,10 @@ MyMenuBar::MyMenuBar(QWidget* parent) : QMenuBar(parent)
     copyAction->setShortcuts(QKeySequence::Copy);
     pasteAction = makeAction("粘贴(&A)", "://img/pasteImg.png", "粘贴", "粘贴");
     pasteAction->setShortcuts(QKeySequence::Paste);
+    gotoAction = makeAction("转到(&G)", QString(), "转到地址", "按VA、RVA或文件偏移转到十六进制视图");
+    gotoAction->setShortcut(QKeySequence(tr("Ctrl+G")));
+    findAction = makeAction("查找(&F)", QString(), "查找", "查找十六进制字节或文本");
+    findAction->setShortcuts(QKeySequence::Find);
 
     statusBarAction = makeAction("显示&&隐藏状态栏(&S)", "://img/statusImg.png", "显示状态栏", "显示状态栏");
     prefixAction = makeAction("显示&&隐藏前缀(&P)", QString(), "显示或者隐藏前缀", "显示或者隐藏前缀");
@@ -59,6 +64,7 @@ MyMenuBar::MyMenuBar(QWidget* parent) : QMenuBar(parent)
 
     toolsMenu = addMenu(QStringLiteral("工具(&T)"));
     toolsMenu->addAction(calcAction);
+    toolsMenu->addAction(stringsAction);
     toolsMenu->addSeparator();
     toolsMenu->addAction(refreshAction);
 
@@ -70,6 +76,9 @@ MyMenuBar::MyMenuBar(QWidget* parent) : QMenuBar(parent)
     editMenu->addSeparator();
     editMenu->addAction(copyAction);
     editMenu->addAction(pasteAction);
+    editMenu->addSeparator();
+    editMenu->addAction(gotoAction);
+    editMenu->addAction(findAction);
 
     viewMenu = addMenu(QStringLiteral("视图(&V)"));
     viewMenu->addAction(menuBarAction);

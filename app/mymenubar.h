@@ -22,6 +22,7 @@ public:
 
     QMenu* toolsMenu = nullptr;
     QAction* calcAction = nullptr;
+    QAction* stringsAction = nullptr;
     QAction* refreshAction = nullptr;
 
     QMenu* editMenu = nullptr;
@@ -30,6 +31,8 @@ public:
     QAction* cutAction = nullptr;
     QAction* copyAction = nullptr;
     QAction* pasteAction = nullptr;
+    QAction* gotoAction = nullptr;
+    QAction* findAction = nullptr;
 
     QMenu* viewMenu = nullptr;
     QAction* statusBarAction = nullptr;

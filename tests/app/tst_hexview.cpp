@@ -2,7 +2,11 @@
 // typed there reaches the pages and the history, a pressed byte says where
 // it lies.
 
+#include "addresslookup.h"
 #include "appsettings.h"
+#include "dialogfind.h"
+#include "dialoggoto.h"
+#include "dialogstrings.h"
 #include "document.h"
 #include "exceptionwalk.h"
 #include "exportwalk.h"
@@ -12,13 +16,19 @@
 #include "hexview.h"
 #include "importwalk.h"
 #include "mainwindow.h"
+#include "mymenubar.h"
 #include "peimage.h"
 #include "relocwalk.h"
+#include "stringscan.h"
 #include "treeview.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -51,6 +61,10 @@ private slots:
     void pressedByteSaysWhereItLies();
     void selectionStaysInsideTheFile();
     void hiddenDockStaysHidden();
+    void gotoPlacesEachKindOfAddress_data();
+    void gotoPlacesEachKindOfAddress();
+    void findWalksTheMatchesBothWays();
+    void stringsListJumpsToTheBytes();
 
 private:
     template <typename T> T* child(const QString& name) const
@@ -344,6 +358,149 @@ void TestHexView::hiddenDockStaysHidden()
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(!window->hexDock()->isHidden());
+}
+
+void TestHexView::gotoPlacesEachKindOfAddress_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("offset"); // -1: the message instead
+    QTest::addColumn<QString>("message");
+    // hello64.exe: ImageBase 0x140000000, its first section's raw data
+    // at PointerToRawData, the entry point in it.
+    const std::unique_ptr<PeImage> image(PeImage::fromBytes([] {
+        QFile file(fixturePath("hello64.exe"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }()));
+    QVERIFY(image && image->fileBuffer);
+    const IMAGE_SECTION_HEADER* text = image->sectionHeader(0);
+    const quint32 rva = text->VirtualAddress + 0x20;
+    const quint64 offset = text->PointerToRawData + 0x20;
+    QTest::newRow("VA") << "VA" << QString::number(image->imageBase() + rva, 16) << qint64(offset) << QString();
+    QTest::newRow("RVA with 0x") << "RVA"
+                                 << "0x" + QString::number(rva, 16) << qint64(offset) << QString();
+    QTest::newRow("file offset") << "文件偏移"
+                                 << "3c" << qint64(0x3c) << QString();
+    QTest::newRow("RVA in the headers") << "RVA"
+                                        << "40" << qint64(0x40) << QString();
+    QTest::newRow("offset past the end") << "文件偏移" << QString::number(image->fileSize, 16) << qint64(-1)
+                                         << QStringLiteral("不在文件中");
+    QTest::newRow("VA below the base") << "VA"
+                                       << "1000" << qint64(-1) << QStringLiteral("不在文件中");
+    QTest::newRow("RVA past the image") << "RVA" << QString::number(image->sizeOfImage() + 0x1000, 16) << qint64(-1)
+                                        << QStringLiteral("不在文件中");
+    QTest::newRow("not hexadecimal") << "RVA"
+                                     << "xyz" << qint64(-1) << QStringLiteral("不是16进制");
+}
+
+void TestHexView::gotoPlacesEachKindOfAddress()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    QFETCH(qint64, offset);
+    QFETCH(QString, message);
+    window->openPath(fixturePath("hello64.exe"));
+    window->hexDock()->hide();
+    window->findChild<MyMenuBar*>("menuBar")->gotoAction->trigger();
+    auto* dialog = window->findChild<DialogGoto*>();
+    QVERIFY(dialog && dialog->isVisible());
+    auto* kinds = dialog->findChild<QComboBox*>("combo_kind");
+    kinds->setCurrentIndex(kinds->findText(kind));
+    dialog->findChild<QLineEdit*>("line_address")->setText(typed);
+    dialog->findChild<QPushButton*>("btn_go")->click();
+    HexView* hex = window->hexDock()->view();
+    if (offset < 0) {
+        QCOMPARE(dialog->findChild<QLabel*>("label_message")->text(), message);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(window->hexDock()->isHidden());
+        return;
+    }
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!window->hexDock()->isHidden()); // shown for the address
+    QCOMPARE(hex->cursorOffset(), quint64(offset));
+    QVERIFY(statusLabel()->text().startsWith(QStringLiteral("偏移: %1").arg(offset, 0, 16)));
+}
+
+void TestHexView::findWalksTheMatchesBothWays()
+{
+    window->openPath(fixturePath("hello64.exe"));
+    const PeImage& image = *window->shownImage();
+    const QByteArray file(reinterpret_cast<const char*>(image.bytesAt(0, quint64(image.fileSize))),
+                          int(image.fileSize));
+    window->findChild<MyMenuBar*>("menuBar")->findAction->trigger();
+    auto* dialog = window->findChild<DialogFind*>();
+    QVERIFY(dialog && dialog->isVisible());
+    auto* kinds = dialog->findChild<QComboBox*>("combo_kind");
+    auto* pattern = dialog->findChild<QLineEdit*>("line_pattern");
+    auto* message = dialog->findChild<QLabel*>("label_message");
+    HexView* hex = window->hexDock()->view();
+
+    // The signature and the machine with a wildcard between: once, where
+    // e_lfanew says.
+    const quint32 lfanew = *image.valueAt<quint32>(0x3c);
+    pattern->setText(QStringLiteral("50 45 00 00 ?? 86"));
+    QVERIFY(dialog->find(true));
+    QCOMPARE(hex->selectionStart(), quint64(lfanew));
+    QCOMPARE(hex->selectionLength(), quint64(6));
+    QCOMPARE(message->text(), QStringLiteral("共1处匹配"));
+    QVERIFY(!dialog->find(true));
+
+    // Every ".text" in order, then back again.
+    kinds->setCurrentIndex(kinds->findText("ASCII"));
+    pattern->setText(QStringLiteral(".text"));
+    QVector<quint64> expected;
+    for (int at = file.indexOf(".text"); at >= 0; at = file.indexOf(".text", at + 1))
+        expected << quint64(at);
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(hex->select(0, 1));
+    QVector<quint64> forward;
+    while (dialog->find(true))
+        forward << hex->selectionStart();
+    QCOMPARE(forward, expected);
+    QCOMPARE(message->text(), QStringLiteral("共%1处匹配，后面没有了").arg(expected.size()));
+    QVector<quint64> backward;
+    while (dialog->find(false))
+        backward << hex->selectionStart();
+    std::reverse(expected.begin(), expected.end());
+    QCOMPARE(backward, expected.mid(1)); // from the last one shown
+
+    pattern->setText(QStringLiteral("no such text here"));
+    QVERIFY(!dialog->find(true));
+    QCOMPARE(message->text(), QStringLiteral("未找到"));
+    kinds->setCurrentIndex(kinds->findText(QStringLiteral("十六进制")));
+    pattern->setText(QStringLiteral("4d 5"));
+    QVERIFY(!dialog->find(true));
+    QVERIFY(!message->text().isEmpty());
+}
+
+void TestHexView::stringsListJumpsToTheBytes()
+{
+    window->openPath(fixturePath("hello64.exe"));
+    const PeImage& image = *window->shownImage();
+    window->findChild<MyMenuBar*>("menuBar")->stringsAction->trigger();
+    auto* dialog = window->findChild<DialogStrings*>();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->shownCount(), scanStrings(image, DialogStrings::defaultMinLength).strings.size());
+    auto* table = dialog->findChild<QTableView*>("tableView_strings");
+    dialog->findChild<QLineEdit*>("line_filter")->setText(QStringLiteral("program"));
+    QVERIFY(dialog->shownCount() >= 1);
+    for (int row = 0; row < dialog->shownCount(); ++row)
+        QVERIFY(table->model()->index(row, 3).data().toString().contains("program", Qt::CaseInsensitive));
+    const quint64 offset = table->model()->index(0, 0).data().toString().toULongLong(nullptr, 16);
+    const QString text = table->model()->index(0, 3).data().toString();
+    emit table->pressed(table->model()->index(0, 2));
+    HexView* hex = window->hexDock()->view();
+    QCOMPARE(hex->selectionStart(), offset);
+    QCOMPARE(hex->selectionLength(), quint64(text.size()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image.bytesAt(offset, quint64(text.size()))), text.size()),
+             text.toLatin1());
+
+    // A longer least length lists fewer.
+    dialog->findChild<QLineEdit*>("line_filter")->clear();
+    const int atFour = dialog->shownCount();
+    dialog->findChild<QSpinBox*>("spin_minLength")->setValue(12);
+    QVERIFY(dialog->shownCount() < atFour);
+    QCOMPARE(dialog->shownCount(), scanStrings(image, 12).strings.size());
 }
 
 QTEST_MAIN(TestHexView)

@@ -131,29 +131,20 @@ QStringList columnZero(QAbstractItemModel* model)
 QStringList enabledActions(MyMenuBar* menu)
 {
     QStringList names;
-    const QList<QPair<QString, QAction*>> all = {{"new", menu->newAction},
-                                                 {"open", menu->openAction},
-                                                 {"save", menu->saveAction},
-                                                 {"saveAs", menu->saveAsAction},
-                                                 {"exit", menu->exitAction},
-                                                 {"calc", menu->calcAction},
-                                                 {"refresh", menu->refreshAction},
-                                                 {"undo", menu->undoAction},
-                                                 {"redo", menu->redoAction},
-                                                 {"cut", menu->cutAction},
-                                                 {"copy", menu->copyAction},
-                                                 {"paste", menu->pasteAction},
-                                                 {"statusBar", menu->statusBarAction},
-                                                 {"prefix", menu->prefixAction},
-                                                 {"fullBytes", menu->fullBytesAction},
-                                                 {"menuBar", menu->menuBarAction},
-                                                 {"notes", menu->notesAction},
-                                                 {"decimal", menu->decimalAction},
-                                                 {"website", menu->websiteAction},
-                                                 {"feedback", menu->feedbackAction},
-                                                 {"settings", menu->settingsAction},
-                                                 {"update", menu->updateAction},
-                                                 {"about", menu->aboutAction}};
+    const QList<QPair<QString, QAction*>> all = {
+        {"new", menu->newAction},           {"open", menu->openAction},
+        {"save", menu->saveAction},         {"saveAs", menu->saveAsAction},
+        {"exit", menu->exitAction},         {"calc", menu->calcAction},
+        {"refresh", menu->refreshAction},   {"undo", menu->undoAction},
+        {"redo", menu->redoAction},         {"cut", menu->cutAction},
+        {"copy", menu->copyAction},         {"paste", menu->pasteAction},
+        {"goto", menu->gotoAction},         {"find", menu->findAction},
+        {"strings", menu->stringsAction},   {"statusBar", menu->statusBarAction},
+        {"prefix", menu->prefixAction},     {"fullBytes", menu->fullBytesAction},
+        {"menuBar", menu->menuBarAction},   {"notes", menu->notesAction},
+        {"decimal", menu->decimalAction},   {"website", menu->websiteAction},
+        {"feedback", menu->feedbackAction}, {"settings", menu->settingsAction},
+        {"update", menu->updateAction},     {"about", menu->aboutAction}};
     for (const auto& entry : all) {
         if (entry.second->isEnabled())
             names << entry.first;
@@ -164,9 +155,9 @@ QStringList enabledActions(MyMenuBar* menu)
 // 撤销 and 恢复撤销 follow the history: nothing to undo or redo here.
 const QStringList enabledWithoutImage = {"open",     "exit",     "cut",    "statusBar", "website",
                                          "feedback", "settings", "update", "about"};
-const QStringList enabledWithImage = {"open",     "save",      "saveAs",    "exit",  "calc",    "refresh",
-                                      "cut",      "statusBar", "fullBytes", "notes", "decimal", "website",
-                                      "feedback", "settings",  "update",    "about"};
+const QStringList enabledWithImage = {"open",    "save",     "saveAs",   "exit",      "calc",      "refresh", "cut",
+                                      "goto",    "find",     "strings",  "statusBar", "fullBytes", "notes",   "decimal",
+                                      "website", "feedback", "settings", "update",    "about"};
 
 bool runCommand(const QString& program, const QStringList& args)
 {

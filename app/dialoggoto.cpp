@@ -1,0 +1,68 @@
+#include "dialoggoto.h"
+
+#include "addresslookup.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DialogGoto::DialogGoto(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("转到"));
+    kind = new QComboBox(this);
+    kind->setObjectName(QStringLiteral("combo_kind"));
+    kind->addItem(QStringLiteral("VA"), int(AddressKind::Va));
+    kind->addItem(QStringLiteral("RVA"), int(AddressKind::Rva));
+    kind->addItem(QStringLiteral("文件偏移"), int(AddressKind::FileOffset));
+    address = new QLineEdit(this);
+    address->setObjectName(QStringLiteral("line_address"));
+    address->setPlaceholderText(QStringLiteral("16进制地址"));
+    message = new QLabel(this);
+    message->setObjectName(QStringLiteral("label_message"));
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* goButton = buttons->addButton(QStringLiteral("转到"), QDialogButtonBox::AcceptRole);
+    goButton->setObjectName(QStringLiteral("btn_go"));
+    goButton->setDefault(true);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &DialogGoto::go);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* line = new QHBoxLayout;
+    line->addWidget(kind);
+    line->addWidget(address, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(line);
+    layout->addWidget(message);
+    layout->addWidget(buttons);
+}
+
+void DialogGoto::setImage(const PeImage* shown)
+{
+    image = shown;
+    message->clear();
+}
+
+void DialogGoto::go()
+{
+    QString text = address->text().trimmed();
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        text = text.mid(2);
+    bool ok = false;
+    const quint64 value = text.toULongLong(&ok, 16);
+    if (!ok) {
+        message->setText(QStringLiteral("不是16进制"));
+        return;
+    }
+    const Location where = image ? locate(*image, AddressKind(kind->currentData().toInt()), value) : Location();
+    if (!where.inFile) {
+        message->setText(QStringLiteral("不在文件中"));
+        return;
+    }
+    message->clear();
+    emit found(where.offset);
+    accept();
+}
