@@ -12,6 +12,7 @@
 #include "dialoggoto.h"
 #include "dialogsettings.h"
 #include "dialogstrings.h"
+#include "disassemblyview.h"
 #include "document.h"
 #include "extrapages.h"
 #include "frametool.h"
@@ -25,6 +26,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -82,6 +84,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(ui->treeView_import, SIGNAL(addImportRequested()), this, SLOT(slotAddImport()));
     hex = new HexDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, hex);
+    // The code beside the pages, out of sight until asked for: following a
+    // call into an import then shows its slot in the hex view below it.
+    disassembly = new QDockWidget(QStringLiteral("反汇编"), this);
+    disassembly->setObjectName(QStringLiteral("dock_disasm"));
+    code = new DisassemblyView(disassembly);
+    disassembly->setWidget(code);
+    addDockWidget(Qt::RightDockWidgetArea, disassembly);
+    disassembly->hide();
+    connect(code, &DisassemblyView::bytesPressed, this, [this](const FileRange& range, bool reveal) {
+        if (reveal)
+            showInHex(range.offset, range.length);
+        else
+            hex->showRange(range);
+    });
     connectRowBytes();
     doc = new Document(this);
     connect(doc, &Document::bytesChanged, this, &MainWindow::followBytes);
@@ -121,11 +137,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(menu->findAction, &QAction::triggered, this, &MainWindow::showFind);
     connect(menu->stringsAction, &QAction::triggered, this, &MainWindow::showStrings);
     connect(hex, &HexDock::status, statusLabel, &QLabel::setText);
+    connect(code, &DisassemblyView::status, statusLabel, &QLabel::setText);
+    for (TreeView* view : pages->views())
+        connect(view, &TreeView::disassembleRequested, this, &MainWindow::showDisassembly);
     QAction* hexAction = hex->toggleViewAction();
     hexAction->setText(QStringLiteral("显示&&隐藏十六进制(&X)"));
     hexAction->setStatusTip(QStringLiteral("显示或者隐藏十六进制视图"));
     menu->viewMenu->addSeparator();
     menu->viewMenu->addAction(hexAction);
+    QAction* codeAction = disassembly->toggleViewAction();
+    codeAction->setText(QStringLiteral("显示&&隐藏反汇编(&D)"));
+    codeAction->setStatusTip(QStringLiteral("显示或者隐藏反汇编视图"));
+    menu->viewMenu->addAction(codeAction);
     // Where the docks are, their sizes and whether they are shown, as the
     // user left them.
     restoreState(AppSettings().windowState());
@@ -142,6 +165,15 @@ void MainWindow::showInHex(quint64 offset, quint64 length)
     hex->raise();
     if (hex->showRange({offset, length}))
         statusLabel->setText(HexDock::describeByte(*image, offset));
+}
+
+void MainWindow::showDisassembly(quint32 rva)
+{
+    if (!image)
+        return;
+    disassembly->show();
+    disassembly->raise();
+    code->disassembleAt(rva);
 }
 
 void MainWindow::showGoto()
@@ -357,6 +389,7 @@ void MainWindow::openCurrentPath()
         doc->setImage(image);
         pages->show(image, statusLabel);
         hex->setImage(image);
+        code->setImage(image);
         enableActions();
         on_btn_info_clicked();
         showTools();
@@ -376,6 +409,7 @@ void MainWindow::resetViews()
 {
     pages->clearForOpen();
     hex->setImage(nullptr);
+    code->setImage(nullptr);
     // They search or list the image that is about to be freed.
     for (QDialog* dialog : std::initializer_list<QDialog*>{gotoDialog, findDialog, stringsDialog}) {
         if (dialog)
@@ -605,6 +639,7 @@ void MainWindow::applyFollow()
     if (structure) {
         pages->refreshAll();
         hex->refreshStructure();
+        code->refresh();
         // Offsets listed before a structural edit may no longer hold.
         if (stringsDialog && stringsDialog->isVisible())
             stringsDialog->setImage(image);
@@ -612,6 +647,7 @@ void MainWindow::applyFollow()
         pages->refreshAfterWrites(*image, writes);
         for (const PageSet::WrittenRange& write : writes)
             hex->refreshBytes(write.offset, write.length);
+        code->refresh();
     }
     // Those not made yet are made for the image as it is now.
     if (countDialog && toolImage)

@@ -17,6 +17,8 @@ class DialogFeedback;
 class DialogFind;
 class DialogGoto;
 class DialogStrings;
+class DisassemblyView;
+class QDockWidget;
 class DialogSettings;
 class Document;
 class FrameTool;
@@ -42,6 +44,8 @@ public:
     PeImage* shownImage() const { return image; }
     Document* document() const { return doc; }
     HexDock* hexDock() const { return hex; }
+    QDockWidget* disassemblyDock() const { return disassembly; }
+    DisassemblyView* disassemblyView() const { return code; }
     // The calculator and the tools panel of the image shown, made when first
     // needed; none without an image.
     DialogCount* calculator();
@@ -106,6 +110,8 @@ private slots:
     void showFind();
     void showStrings();
     void showInHex(quint64 offset, quint64 length);
+    // "反汇编" asked for on a page: the code at `rva` beside the pages.
+    void showDisassembly(quint32 rva);
 
 private:
     void openCurrentPath();
@@ -162,6 +168,8 @@ private:
     std::unique_ptr<PageSet> pages;
     Document* doc = nullptr;
     HexDock* hex = nullptr;
+    QDockWidget* disassembly = nullptr;
+    DisassemblyView* code = nullptr;
     // Changes the pages have not followed yet.
     QVector<PageSet::WrittenRange> pendingWrites;
     bool pendingStructure = false;

@@ -406,6 +406,11 @@ quint32 PeImage::sizeOfImage() const
     return is32Bit ? ntHeaders32->OptionalHeader.SizeOfImage : ntHeaders64->OptionalHeader.SizeOfImage;
 }
 
+quint32 PeImage::entryPoint() const
+{
+    return is32Bit ? ntHeaders32->OptionalHeader.AddressOfEntryPoint : ntHeaders64->OptionalHeader.AddressOfEntryPoint;
+}
+
 quint32 PeImage::sizeOfHeaders() const
 {
     return is32Bit ? ntHeaders32->OptionalHeader.SizeOfHeaders : ntHeaders64->OptionalHeader.SizeOfHeaders;

@@ -113,6 +113,7 @@ public:
     quint32 fileAlignment() const;
     quint32 sizeOfImage() const;
     quint32 sizeOfHeaders() const;
+    quint32 entryPoint() const; // AddressOfEntryPoint
     // File offset of the NT headers (e_lfanew as it was parsed).
     quint32 ntHeadersOffset() const;
     // File offset of the first section header.

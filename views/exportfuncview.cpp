@@ -59,6 +59,17 @@ protected:
         }
     }
 
+public:
+    // A function's code: its address, unless it forwards elsewhere.
+    bool codeRva(int row, quint32* rva) const
+    {
+        if (row < 0 || row >= functions.size() || !functions[row].forwarder.isEmpty())
+            return false;
+        *rva = functions[row].address;
+        return true;
+    }
+
+protected:
     // A function's row stands for its address table entry.
     bool rangeOf(const QModelIndex& index, FileRange* range) const override
     {
@@ -99,4 +110,10 @@ void ExportFuncView::slotCopy()
     if (!index.isValid())
         return;
     clipboard->setText(index.data(Qt::DisplayRole).toString(), QClipboard::Clipboard);
+}
+
+bool ExportFuncView::codeRvaAt(const QModelIndex& index, quint32* rva) const
+{
+    const auto* functions = dynamic_cast<const ExportListModel*>(model);
+    return functions && functions->codeRva(index.row(), rva);
 }

@@ -21,6 +21,7 @@ public slots:
 
 protected:
     bool writesBack() const override { return false; }
+    bool codeRvaAt(const QModelIndex& index, quint32* rva) const override;
 
 private:
     int functionCount = 0; // in the list shown

@@ -94,6 +94,10 @@ protected:
         }
     }
 
+public:
+    quint32 pageRva(int row) const { return row >= 0 && row < blocks.size() ? blocks[row].pageRva : 0; }
+
+protected:
     bool rangeOf(const QModelIndex& index, FileRange* range) const override
     {
         if (index.row() >= blocks.size())
@@ -147,17 +151,26 @@ protected:
         case 3:
             return {hex(rva), QString(), QStringLiteral("FOA: %1").arg(hex(reader().rvaToFoa(rva)))};
         default: {
-            // A DIR64 entry patches a 64-bit address, every other type 32
-            // bits; a target past the end of the file has no value to show.
-            const quint32 fileOffset = reader().rvaToFoa(rva);
-            std::optional<quint64> target;
-            if (entry.type() == IMAGE_REL_BASED_DIR64)
-                target = image->valueAt<quint64>(fileOffset);
-            else if (const auto value = image->valueAt<quint32>(fileOffset))
-                target = *value;
+            const std::optional<quint64> target = storedAddress(row);
             return {target ? hex(*target) : QLatin1String("")};
         }
         }
+    }
+
+public:
+    // The address the entry's target holds now: a DIR64 entry patches a
+    // 64-bit address, every other type 32 bits; none past the end of the file.
+    std::optional<quint64> storedAddress(int row) const
+    {
+        if (row < 0 || row >= shown || !isLive())
+            return std::nullopt;
+        const RelocEntry& entry = entries[row];
+        const quint32 fileOffset = reader().rvaToFoa(pageRva + entry.pageOffset());
+        if (entry.type() == IMAGE_REL_BASED_DIR64)
+            return image->valueAt<quint64>(fileOffset);
+        if (const auto value = image->valueAt<quint32>(fileOffset))
+            return *value;
+        return std::nullopt;
     }
 
 private:
@@ -265,9 +278,25 @@ void RelocView::slotCopyrelocData(bool checked)
 void RelocView::slotMenuRight(QPoint pos)
 {
     QMenu menu;
-    if (entryView && entryView->indexAt(pos).isValid()) {
+    const QModelIndex index = entryView ? entryView->indexAt(pos) : QModelIndex();
+    if (index.isValid()) {
         QAction* copy = menu.addAction(QStringLiteral("复制"));
         connect(copy, SIGNAL(triggered(bool)), this, SLOT(slotCopyrelocData(bool)));
+        // The address the entry's target holds, where it names the image.
+        const auto* listed = dynamic_cast<const EntryListModel*>(entryModel);
+        const std::optional<quint64> address = listed ? listed->storedAddress(index.row()) : std::nullopt;
+        quint32 rva = 0;
+        if (address && rowsAreLive() && rvaOfVa(*address, &rva))
+            addDisassembleAction(menu, rva);
     }
     menu.exec(QCursor::pos());
+}
+
+bool RelocView::codeRvaAt(const QModelIndex& index, quint32* rva) const
+{
+    const auto* listed = dynamic_cast<const BlockListModel*>(model);
+    if (!listed || index.row() < 0 || index.row() >= blocks.size())
+        return false;
+    *rva = listed->pageRva(index.row());
+    return true;
 }

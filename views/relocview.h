@@ -32,6 +32,8 @@ public slots:
 
 protected:
     bool writesBack() const override { return false; }
+    // A block's row names its page.
+    bool codeRvaAt(const QModelIndex& index, quint32* rva) const override;
     int companionRow() const override { return shownBlock; }
     void refillCompanion(int row) override;
 

@@ -35,6 +35,7 @@ FieldRowList* TlsView::buildRows()
     auto* list = new FieldRowList;
     absence.clear();
     callbacksTruncated = false;
+    firstCallbackRow = callbackCount = 0;
     if (!image || !image->fileBuffer) {
         qDebug() << "未初始化";
         return list;
@@ -57,6 +58,8 @@ FieldRowList* TlsView::buildRows()
 
     const int entrySize = image->is32Bit ? 4 : 8;
     const quint64 base = image->imageBase();
+    firstCallbackRow = list->size();
+    callbackCount = walk.callbacks.size();
     ListReader reader(*image);
     for (int i = 0; i < walk.callbacks.size(); ++i) {
         const TlsWalk::Callback& callback = walk.callbacks[i];
@@ -89,4 +92,13 @@ QStandardItemModel* TlsView::buildModel(FieldRowList* rowList)
     if (callbacksTruncated)
         readOnlyRow(truncatedRowText());
     return result;
+}
+
+bool TlsView::codeRvaAt(const QModelIndex& index, quint32* rva) const
+{
+    if (index.parent().isValid() || index.row() < firstCallbackRow || index.row() >= firstCallbackRow + callbackCount)
+        return false;
+    // The callback's address as the file holds it now.
+    const FieldRow* row = rowAt(index);
+    return row && row->data && rvaOfVa(readField(row->data, row->size), rva);
 }

@@ -473,8 +473,28 @@ void TreeView::onShowMenu(QPoint pos)
     if (index.isValid()) {
         QAction* copy = menu.addAction(QStringLiteral("复制"));
         connect(copy, SIGNAL(triggered()), this, SLOT(slotCopy()));
+        quint32 rva = 0;
+        if (rowsAreLive() && codeRvaAt(index, &rva))
+            addDisassembleAction(menu, rva);
     }
     menu.exec(QCursor::pos());
+}
+
+void TreeView::addDisassembleAction(QMenu& menu, quint32 rva)
+{
+    QAction* disassemble = menu.addAction(QStringLiteral("反汇编"));
+    connect(disassemble, &QAction::triggered, this, [this, rva] { emit disassembleRequested(rva); });
+}
+
+bool TreeView::rvaOfVa(quint64 va, quint32* rva) const
+{
+    if (!image || !image->fileBuffer)
+        return false;
+    const quint64 base = image->imageBase();
+    if (va < base || va - base >= image->sizeOfImage())
+        return false;
+    *rva = quint32(va - base);
+    return true;
 }
 
 void TreeView::slotCopy()

@@ -18,6 +18,7 @@ class QAbstractItemModel;
 class QAbstractItemView;
 class QClipboard;
 class QLabel;
+class QMenu;
 class QStandardItem;
 class QTableView;
 
@@ -114,6 +115,10 @@ public:
     // Whether a refresh leaves this page as it is while its rows are live.
     virtual bool keptAcrossRefresh() const { return false; }
 
+signals:
+    // The user asked for the code at `rva` ("反汇编" in a row's menu).
+    void disassembleRequested(quint32 rva);
+
 public slots:
     virtual void showLabel(QModelIndex index);
     virtual void ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<int> roles);
@@ -121,6 +126,19 @@ public slots:
     virtual void slotCopy();
 
 protected:
+    // The RVA of the code the row of `index` names, for "反汇编" in its
+    // menu; none unless a page says so.
+    virtual bool codeRvaAt(const QModelIndex& index, quint32* rva) const
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(rva);
+        return false;
+    }
+    // "反汇编" in `menu`, asking for the code at `rva`.
+    void addDisassembleAction(QMenu& menu, quint32 rva);
+    // The RVA of `va` when it lies inside the image.
+    bool rvaOfVa(quint64 va, quint32* rva) const;
+
     // The row whose list the companion view shows (-1: none), and showing it
     // again after a refresh; pages without a companion keep the defaults.
     virtual int companionRow() const { return -1; }

@@ -7,6 +7,7 @@
 #include "dialogfind.h"
 #include "dialoggoto.h"
 #include "dialogstrings.h"
+#include "disassemblyview.h"
 #include "document.h"
 #include "exceptionwalk.h"
 #include "exportwalk.h"
@@ -23,15 +24,18 @@
 #include "treeview.h"
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -65,6 +69,8 @@ private slots:
     void gotoPlacesEachKindOfAddress();
     void findWalksTheMatchesBothWays();
     void stringsListJumpsToTheBytes();
+    void exportMenuDisassemblesTheFunction();
+    void followedImportShowsItsSlotThenUndoes();
 
 private:
     template <typename T> T* child(const QString& name) const
@@ -501,6 +507,88 @@ void TestHexView::stringsListJumpsToTheBytes()
     dialog->findChild<QSpinBox*>("spin_minLength")->setValue(12);
     QVERIFY(dialog->shownCount() < atFour);
     QCOMPARE(dialog->shownCount(), scanStrings(image, 12).strings.size());
+}
+
+void TestHexView::exportMenuDisassemblesTheFunction()
+{
+    window->resize(1200, 800);
+    window->openPath(fixturePath("exports64.dll"));
+    const ExportWalk exports = walkExports(*window->shownImage());
+    QVERIFY(!exports.functions.isEmpty());
+    auto* view = child<TreeView>("treeView_exportfunc");
+    QVERIFY(view);
+    window->findChild<QPushButton*>("btn_export")->click();
+    QCoreApplication::processEvents();
+    QAbstractItemView* list = view;
+    const QModelIndex first = list->model()->index(0, 0);
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            offered << action->text();
+            if (action->text() == QStringLiteral("反汇编"))
+                chosen = action;
+        }
+        if (chosen)
+            chosen->trigger();
+        menu->close();
+    });
+    view->onShowMenu(list->visualRect(first).center());
+    QCOMPARE(offered, (QStringList{"复制", "反汇编"}));
+    QVERIFY(!window->disassemblyDock()->isHidden());
+    DisassemblyView* code = window->disassemblyView();
+    QCOMPARE(code->startRva(), exports.functions[0].address);
+    QVERIFY(!code->shown().instructions.isEmpty());
+    QCOMPARE(code->shown().instructions[0].rva, exports.functions[0].address);
+    // Back leads to the entry point, shown before.
+    QVERIFY(code->back());
+    QCOMPARE(code->startRva(), window->shownImage()->entryPoint());
+}
+
+void TestHexView::followedImportShowsItsSlotThenUndoes()
+{
+    const QString path = copyOf("hello64.exe");
+    QVERIFY(!path.isEmpty());
+    window->openPath(path);
+    const PeImage& image = *window->shownImage();
+    window->hexDock()->hide();
+    DisassemblyView* code = window->disassemblyView();
+    window->disassemblyDock()->show();
+    // Somewhere in the code a call goes through the import address table.
+    code->disassembleAt(image.sectionHeader(0)->VirtualAddress);
+    int callRow = -1;
+    for (int row = 0; row < code->shown().instructions.size() && callRow < 0; ++row) {
+        if (code->shown().instructions[row].targetName.contains(QLatin1Char('!')))
+            callRow = row;
+    }
+    QVERIFY(callRow >= 0);
+    const Instruction call = code->shown().instructions[callRow];
+    QCOMPARE(code->table()->model()->index(callRow, 5).data().toString(), call.targetName);
+
+    // Pressing the call selects its bytes; following it shows the slot.
+    emit code->table()->pressed(code->table()->model()->index(callRow, 0));
+    HexView* hex = window->hexDock()->view();
+    QCOMPARE(hex->selectionStart(), quint64(call.offset));
+    QCOMPARE(hex->selectionLength(), quint64(call.bytes.size()));
+    QVERIFY(code->follow(callRow));
+    QVERIFY(!window->hexDock()->isHidden());
+    const quint64 slot = image.rvaToFoa(quint32(call.targetVa - image.imageBase()));
+    QCOMPARE(hex->selectionStart(), slot);
+    QCOMPARE(hex->selectionLength(), quint64(8));
+    QVERIFY(statusLabel()->text().contains(call.targetName));
+    QCOMPARE(code->startRva(), image.sectionHeader(0)->VirtualAddress); // the listing stays
+
+    // A byte of the slot edited there, then undone.
+    const quint8 before = *image.bytesAt(slot, 1);
+    hex->setFocus();
+    QTest::keyClicks(hex, QStringLiteral("5a"));
+    QCoreApplication::processEvents();
+    QCOMPARE(*window->shownImage()->bytesAt(slot, 1), quint8(0x5a));
+    window->document()->history()->undo();
+    QCoreApplication::processEvents();
+    QCOMPARE(*window->shownImage()->bytesAt(slot, 1), before);
 }
 
 QTEST_MAIN(TestHexView)

@@ -289,8 +289,14 @@ void TestRelocView::menus()
         runMenus([&] { emit page.blocks.customContextMenuRequested(page.blocks.visualRect(section).center()); },
                  QStringLiteral("复制"));
     QCOMPARE(blockMenu.opened, 1);
-    QCOMPARE(blockMenu.actions, QStringList{"复制"});
+    // A block names its page: its code can be asked for.
+    QCOMPARE(blockMenu.actions, (QStringList{"复制", "反汇编"}));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral(".text"));
+    QSignalSpy asked(&page.blocks, &TreeView::disassembleRequested);
+    runMenus([&] { emit page.blocks.customContextMenuRequested(page.blocks.visualRect(section).center()); },
+             QStringLiteral("反汇编"));
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.first().first().value<quint32>(), quint32(0x1000));
 
     page.press(0);
     const QModelIndex rva = modelOf(page.entries)->index(1, 3);
@@ -299,6 +305,7 @@ void TestRelocView::menus()
         runMenus([&] { emit page.entries.customContextMenuRequested(page.entries.visualRect(rva).center()); },
                  QStringLiteral("复制"));
     QCOMPARE(entryMenu.opened, 1);
+    // The address its target holds (0) lies outside the image: no code to ask for.
     QCOMPARE(entryMenu.actions, QStringList{"复制"});
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1010"));
 }

@@ -7,9 +7,12 @@
 #include "tlsview.h"
 #include "truncatedrow.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -64,6 +67,7 @@ private slots:
     void fixturesAgreeWithPefile();
     void fieldsAndCallbacksOfACraftedImage();
     void withoutTlsSaysSo();
+    void callbackMenuAsksForItsCode();
     void arrayRunningToTheEndOfTheFileEnds();
 };
 
@@ -137,6 +141,39 @@ void TestTlsView::fieldsAndCallbacksOfACraftedImage()
     QVERIFY(model->setData(model->index(3, 1), QStringLiteral("401184")));
     QCOMPARE(page.status.text(), QStringLiteral("保存成功"));
     QCOMPARE(u32At(bytesOf(*image), 0x50C), 0x401184u);
+}
+
+void TestTlsView::callbackMenuAsksForItsCode()
+{
+    ImagePtr image = imageOf(withTls({0x401010, 0x500000}).build());
+    Page page(image.get());
+    page.view.resize(600, 400);
+    page.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.view));
+    QAbstractItemModel* model = modelOf(page.view);
+    QSignalSpy asked(&page.view, &TreeView::disassembleRequested);
+    // A callback inside the image, one outside it, a field of the directory.
+    const struct {
+        int row;
+        QStringList offered;
+    } cases[] = {{6, {"复制", "反汇编"}}, {7, {"复制"}}, {3, {"复制"}}};
+    for (const auto& c : cases) {
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions()) {
+                offered << action->text();
+                if (action->text() == QStringLiteral("反汇编"))
+                    action->trigger();
+            }
+            menu->close();
+        });
+        page.view.onShowMenu(page.view.visualRect(model->index(c.row, 0)).center());
+        QCOMPARE(offered, c.offered);
+    }
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.first().first().value<quint32>(), quint32(0x1010));
 }
 
 void TestTlsView::withoutTlsSaysSo()
