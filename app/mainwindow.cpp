@@ -711,6 +711,7 @@ void MainWindow::applySettings()
     for (TreeView* view : pages->views())
         view->setFont(font);
     hex->view()->setFont(font);
+    code->table()->setFont(font);
     // The lists beside the pages show the same hexadecimal columns; taking
     // every list of the two page stacks keeps a new companion from being missed.
     for (QStackedWidget* stack : {ui->stackedWidget, ui->stackedWidget_2}) {

@@ -44,6 +44,11 @@ EDITS = [
     ("BM_AddImport", "`addImport(\"bench.dll\", 3 functions)`", "BM_Memcpy"),
     ("BM_MergeSections", "`mergeSections()`", "BM_CopyIntoNewBuffer"),
 ]
+HEX_OPEN_EXTRA_MS = 10.0          # the hex view's share of an open of large.dll
+HEX_SCROLL_MS = 16.0              # a jump to any offset, painted
+SEARCH_TARGET = 0.5               # our 4-byte search's throughput ÷ memmem's, at least
+DISASM_TARGET = 1.0               # 10,000 instructions in process ÷ objdump -d's whole process
+
 EDIT_BASELINES = {
     "BM_Memcpy": "memcpy of the file's size into a buffer already in memory",
     "BM_CopyIntoNewBuffer": "copy into a new anonymous mapping advised for huge pages",
@@ -352,6 +357,53 @@ def write(args):
                                                  fmt_ms(theirs), fmt_ratio(value), met(value, EDIT_TARGET)))
     add("")
 
+    # Hex view, search, disassembly.
+    if args.bytes:
+        add("## Hex view, search and disassembly")
+        add("")
+        add("Google Benchmark on `large.dll` (the hex view and the search) and on wine's `mshtml.dll` (the "
+            "disassembly), interleaved, medians of %d repetitions." % args.runs_hint)
+        add("")
+        add("| what | ours | baseline | baseline figure | result | target | met? |")
+        add("|---|---|---|---|---|---|---|")
+        with open(args.bytes) as handle:
+            raw = [e for e in json.load(handle)["benchmarks"] if e.get("run_type") == "iteration"]
+
+        def median_of(prefix):
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+            values = [e["real_time"] * scale[e["time_unit"]] for e in raw if e["run_name"].startswith(prefix)]
+            return statistics.median(values) if values else None
+
+        hex_shown = median_of("BM_OpenHex/shown")
+        hex_hidden = median_of("BM_OpenHex/hidden")
+        extra = None if hex_shown is None or hex_hidden is None else hex_shown - hex_hidden
+        add("| open `large.dll` with the hex view shown | %s | the same open with it hidden | %s | %s more | "
+            "≤ %g ms more | %s |" % (fmt_ms(hex_shown), fmt_ms(hex_hidden),
+                                      fmt_ms(extra) if extra is not None else "—", HEX_OPEN_EXTRA_MS,
+                                      "—" if extra is None else ("yes" if extra <= HEX_OPEN_EXTRA_MS else "**no**")))
+        scroll = median_of("BM_HexScrollTo")
+        add("| jump the hex view to an offset anywhere in `large.dll`, painted | %s | — | — | %s | ≤ %g ms | %s |" % (
+            fmt_ms(scroll), fmt_ms(scroll), HEX_SCROLL_MS,
+            "—" if scroll is None else ("yes" if scroll <= HEX_SCROLL_MS else "**no**")))
+        search = median_of("BM_FindPattern4")
+        memmem = median_of("BM_Memmem")
+        throughput = ratio(memmem, search)  # time ratio inverted: throughput ÷ memmem's
+        add("| find 4 bytes (no match) through `large.dll` | %s | glibc memmem over the same buffer | %s | "
+            "%s of its throughput | ≥ %g | %s |" % (fmt_ms(search), fmt_ms(memmem), fmt_ratio(throughput),
+                                                  SEARCH_TARGET,
+                                                  "—" if throughput is None else
+                                                  ("yes" if throughput >= SEARCH_TARGET else "**no**")))
+        disasm = median_of("BM_Disassemble10k")
+        objdump_d = None
+        if args.objdump_disassembly:
+            with open(args.objdump_disassembly) as handle:
+                objdump_d = ms(json.load(handle)["results"][0]["median"])
+        value = ratio(disasm, objdump_d)
+        add("| disassemble 10,000 instructions of `mshtml.dll`'s .text, in process | %s | "
+            "`x86_64-w64-mingw32-objdump -d -M intel` on the same range, whole process | %s | %s | ≤ %g | %s |" % (
+                fmt_ms(disasm), fmt_ms(objdump_d), fmt_ratio(value), DISASM_TARGET, met(value, DISASM_TARGET)))
+        add("")
+
     # Inputs.
     add("## Inputs")
     add("")
@@ -390,6 +442,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--processes", required=True)
     parser.add_argument("--edits", required=True)
+    parser.add_argument("--bytes", help="Google Benchmark JSON of the hex view, search and disassembly")
+    parser.add_argument("--objdump-disassembly", help="timecommands.py JSON of objdump -d on the same range")
+    parser.add_argument("--runs-hint", type=int, default=5)
     parser.add_argument("--loadavg", default="")
     parser.add_argument("--baseline-commit", default="d7c8853")
     parser.add_argument("--benchmark-version", default="")

@@ -59,7 +59,22 @@ echo "== edits"
   --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true \
   --benchmark_out="$run/edits.json" --benchmark_out_format=json
 
+echo "== hex view, search, disassembly"
+"$build/bench/qv_bench" --inputs="$inputs" \
+  --benchmark_filter='^BM_(OpenHex|HexScrollTo|FindPattern4|Memmem|Disassemble10k)' \
+  --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$run/bytes.json" --benchmark_out_format=json
+# objdump -d over the range the disassembly benchmark decoded, as a whole
+# process: the range is in the benchmark's counters.
+range="$("$python" -c 'import json,sys
+b=[e for e in json.load(open(sys.argv[1]))["benchmarks"] if e["name"].startswith("BM_Disassemble10k")][0]
+print("%x %x" % (int(b["text_va"]), int(b["text_va"] + b["bytes"])))' "$run/bytes.json")"
+read -r disasm_start disasm_stop <<<"$range"
+"$python" "$root/bench/timecommands.py" --warmup 1 --runs "$runs" --export-json "$run/objdump-d.json" \
+  -n objdump-d "$objdump -d -M intel --start-address=0x$disasm_start --stop-address=0x$disasm_stop $wine_dlls/mshtml.dll"
+
 "$python" "$root/bench/report.py" --processes "$run/processes.json" --edits "$run/edits.json" \
+  --bytes "$run/bytes.json" --objdump-disassembly "$run/objdump-d.json" --runs-hint "$runs" \
   --loadavg "$loadavg" --baseline-commit "$baseline_commit" \
   --benchmark-version "$(dpkg-query -W -f='${Version}' libbenchmark-dev)" \
   --output "$root/docs/PERFORMANCE.md" --plot "$root/docs/performance-scaling.png"

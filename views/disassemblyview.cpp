@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace {
 
 QString hexText(quint64 value)
@@ -115,6 +117,7 @@ DisassemblyView::DisassemblyView(QWidget* parent) : QWidget(parent)
     list->verticalHeader()->hide();
     list->horizontalHeader()->setStretchLastSection(true);
     list->setWordWrap(false);
+    fitColumns();
 
     const auto typed = [this] {
         QString text = address->text().trimmed();
@@ -154,6 +157,29 @@ DisassemblyView::~DisassemblyView()
 {
     list->setModel(nullptr);
     delete model;
+}
+
+QSize DisassemblyView::sizeHint() const
+{
+    const int charWidth = list->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    return QSize(charWidth * 64, QWidget::sizeHint().height());
+}
+
+void DisassemblyView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitColumns();
+}
+
+void DisassemblyView::fitColumns()
+{
+    const QFontMetrics metrics(list->font());
+    const int charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+    const int widths[] = {8, 12, 8, 20, 30}; // RVA, VA, offset, bytes, instruction; the target takes the rest
+    for (int column = 0; column < int(std::size(widths)); ++column)
+        list->setColumnWidth(column, (widths[column] + 2) * charWidth);
+    list->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
 }
 
 void DisassemblyView::setImage(const PeImage* shown)

@@ -45,6 +45,9 @@ public:
     // does; false when it has none to follow.
     bool follow(int row);
 
+    // Wide enough for the columns up to the instruction's text.
+    QSize sizeHint() const override;
+
 signals:
     // The bytes of the instruction pressed, or of the slot followed, which
     // the hex view is to be shown for (`reveal`).
@@ -53,9 +56,13 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void show(quint32 rva);
+    // Column widths and row height from the font: measuring two thousand
+    // rows to size the columns would cost more than decoding them.
+    void fitColumns();
 
     const PeImage* image = nullptr;
     quint32 start = 0;

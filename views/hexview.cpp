@@ -231,10 +231,8 @@ void HexView::paintEvent(QPaintEvent* event)
                             : section > 0 ? sectionColours[(section - 1) % int(std::size(sectionColours))]
                                           : colours.base().color();
         painter.fillRect(0, y, bandWidth, rowHeight, band);
-        const SectionRun* run = sections.runAt(rowStart);
-        const bool runStartsHere = run && run->start >= rowStart && run->start < rowStart + bytesPerRow;
         const int labelKey = inHeaders ? 0 : section;
-        if ((i == 0 || runStartsHere || labelKey != lastLabelledSection) && (inHeaders || section > 0)) {
+        if ((i == 0 || labelKey != lastLabelledSection) && (inHeaders || section > 0)) {
             painter.setPen(colours.text().color());
             painter.drawText(charWidth / 2, baseline, inHeaders ? QStringLiteral("头部") : sectionLabel(section));
         }
@@ -245,35 +243,54 @@ void HexView::paintEvent(QPaintEvent* event)
             offsetX, baseline,
             QString::asprintf(wideOffsets ? "%010llx" : "%08llx", static_cast<unsigned long long>(rowStart)));
 
+        // Backgrounds first: each byte's section tint, or the selection.
+        // The text then goes in as few strings as the selection allows:
+        // laying text out is what a paint costs, not the bytes.
+        const auto hexColumn = [this](int j) { return hexX + (j * 3 + (j >= bytesPerRow / 2 ? 1 : 0)) * charWidth; };
+        const auto isSelected = [&](int j) {
+            const quint64 offset = rowStart + quint64(j);
+            return selLength > 0 && offset >= selStart && offset - selStart < selLength;
+        };
+        char hexText[bytesPerRow * 3 + 1];
+        char plainText[bytesPerRow];
         for (int j = 0; j < count; ++j) {
             const quint64 offset = rowStart + quint64(j);
-            const int hx = hexX + (j * 3 + (j >= bytesPerRow / 2 ? 1 : 0)) * charWidth;
+            const int hx = hexColumn(j);
             const int tx = textX + j * charWidth;
-            const bool selected = selLength > 0 && offset >= selStart && offset - selStart < selLength;
-            const int byteSection = sections.sectionAt(offset);
-            if (selected) {
+            if (isSelected(j)) {
                 painter.fillRect(hx, y, 2 * charWidth, rowHeight, colours.highlight());
                 painter.fillRect(tx, y, charWidth, rowHeight, colours.highlight());
-            } else if (byteSection > 0) {
+            } else if (const int byteSection = sections.sectionAt(offset); byteSection > 0) {
                 const QColor tint = sectionColours[(byteSection - 1) % int(std::size(sectionColours))];
                 painter.fillRect(hx, y, 2 * charWidth, rowHeight, tint);
                 painter.fillRect(tx, y, charWidth, rowHeight, tint);
             }
             quint8 value = bytes[j];
-            const bool editing = pending && offset == cursor;
-            if (editing)
+            if (pending && offset == cursor)
                 value = quint8((pendingValue & 0xf0) | (value & 0x0f));
+            hexText[3 * j] = hexDigit(value >> 4);
+            hexText[3 * j + 1] = hexDigit(value);
+            hexText[3 * j + 2] = ' ';
+            plainText[j] = isPrintable(value) ? char(value) : '.';
+        }
+        // Runs of bytes alike in selection, each drawn as one string per column.
+        for (int j = 0; j < count;) {
+            const bool selected = isSelected(j);
+            int end = j + 1;
+            while (end < count && isSelected(end) == selected && end != bytesPerRow / 2)
+                ++end;
             painter.setPen(selected ? colours.highlightedText().color() : colours.text().color());
-            const char pair[2] = {hexDigit(value >> 4), hexDigit(value)};
-            painter.drawText(hx, baseline, QString::fromLatin1(pair, 2));
-            painter.drawText(tx, baseline, QString(QLatin1Char(isPrintable(value) ? char(value) : '.')));
-            if (offset == cursor && hasFocus()) {
-                painter.setPen(editing ? Qt::red : colours.text().color());
-                if (cursorArea == Area::Hex)
-                    painter.drawRect(hx - 1, y, 2 * charWidth + 1, rowHeight - 1);
-                else
-                    painter.drawRect(tx - 1, y, charWidth + 1, rowHeight - 1);
-            }
+            painter.drawText(hexColumn(j), baseline, QString::fromLatin1(hexText + 3 * j, 3 * (end - j) - 1));
+            painter.drawText(textX + j * charWidth, baseline, QString::fromLatin1(plainText + j, end - j));
+            j = end;
+        }
+        if (hasFocus() && cursor >= rowStart && cursor - rowStart < quint64(count)) {
+            const int j = int(cursor - rowStart);
+            painter.setPen(pending ? Qt::red : colours.text().color());
+            if (cursorArea == Area::Hex)
+                painter.drawRect(hexColumn(j) - 1, y, 2 * charWidth + 1, rowHeight - 1);
+            else
+                painter.drawRect(textX + j * charWidth - 1, y, charWidth + 1, rowHeight - 1);
         }
     }
 }
@@ -347,10 +364,15 @@ bool HexView::select(quint64 offset, quint64 length)
     selStart = offset;
     selLength = qMin(qMax<quint64>(length, 1), total - offset);
     anchor = cursor = offset;
-    // The end first, then the start: a range taller than the view shows its
-    // first bytes.
-    ensureVisible(selStart + selLength - 1);
-    ensureVisible(selStart);
+    // Out of sight, the range is brought to a third of the way down, with
+    // what precedes it above; a range taller than the view shows its start.
+    const quint64 row = selStart / bytesPerRow;
+    const quint64 lastRow = (selStart + selLength - 1) / bytesPerRow;
+    const quint64 top = firstRow();
+    if (row < top || lastRow >= top + quint64(visibleRows())) {
+        const quint64 above = quint64(visibleRows() / 3);
+        verticalScrollBar()->setValue(int(qMin<quint64>(row > above ? row - above : 0, INT_MAX)));
+    }
     viewport()->update();
     return true;
 }

@@ -1,0 +1,62 @@
+#include "benchinputs.h"
+
+#include "hexdock.h"
+#include "hexview.h"
+#include "mainwindow.h"
+#include "peimage.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The open of BM_OpenAllPages with the hex view shown or hidden: the
+// difference is what the hex view adds to an open.
+void BM_OpenHex(benchmark::State& state, const char* name, bool shown)
+{
+    const QString path = benchInput(name);
+    MainWindow window;
+    window.show();
+    window.hexDock()->setVisible(shown);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.openPath(path);
+        QCoreApplication::processEvents();
+        if (!window.shownImage()) {
+            state.SkipWithError("not a PE image");
+            break;
+        }
+    }
+}
+
+// A jump to an offset anywhere in the file (the go-to box, a pressed row)
+// and the hex view painted there.
+void BM_HexScrollTo(benchmark::State& state, const char* name)
+{
+    const QString path = benchInput(name);
+    MainWindow window;
+    window.resize(1023, 744);
+    window.show();
+    window.openPath(path);
+    QCoreApplication::processEvents();
+    if (!window.shownImage()) {
+        state.SkipWithError("not a PE image");
+        return;
+    }
+    HexView* hex = window.hexDock()->view();
+    const quint64 size = quint64(window.shownImage()->fileSize);
+    // Offsets spread over the whole file in an order no cache foresees.
+    quint64 offset = 0;
+    for (auto _ : state) {
+        offset = (offset + size / 7 * 3 + 4093) % size;
+        hex->select(offset, 4);
+        hex->viewport()->repaint();
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_OpenHex, shown, "large.dll", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpenHex, hidden, "large.dll", false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HexScrollTo, large, "large.dll")->Unit(benchmark::kMillisecond)->UseRealTime();
