@@ -85,18 +85,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     hex = new HexDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, hex);
     // The code beside the pages, out of sight until asked for: following a
-    // call into an import then shows its slot in the hex view below it.
+    // call into an import then shows its slot in the hex view below it. The
+    // view in it is made when the dock is first shown.
     disassembly = new QDockWidget(QStringLiteral("反汇编"), this);
     disassembly->setObjectName(QStringLiteral("dock_disasm"));
-    code = new DisassemblyView(disassembly);
-    disassembly->setWidget(code);
     addDockWidget(Qt::RightDockWidgetArea, disassembly);
     disassembly->hide();
-    connect(code, &DisassemblyView::bytesPressed, this, [this](const FileRange& range, bool reveal) {
-        if (reveal)
-            showInHex(range.offset, range.length);
-        else
-            hex->showRange(range);
+    connect(disassembly, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            disassemblyView();
     });
     connectRowBytes();
     doc = new Document(this);
@@ -137,7 +134,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(menu->findAction, &QAction::triggered, this, &MainWindow::showFind);
     connect(menu->stringsAction, &QAction::triggered, this, &MainWindow::showStrings);
     connect(hex, &HexDock::status, statusLabel, &QLabel::setText);
-    connect(code, &DisassemblyView::status, statusLabel, &QLabel::setText);
     for (TreeView* view : pages->views())
         connect(view, &TreeView::disassembleRequested, this, &MainWindow::showDisassembly);
     QAction* hexAction = hex->toggleViewAction();
@@ -167,13 +163,31 @@ void MainWindow::showInHex(quint64 offset, quint64 length)
         statusLabel->setText(HexDock::describeByte(*image, offset));
 }
 
+DisassemblyView* MainWindow::disassemblyView()
+{
+    if (!code) {
+        code = new DisassemblyView(disassembly);
+        code->setFont(AppSettings().pageFont());
+        disassembly->setWidget(code);
+        connect(code, &DisassemblyView::status, statusLabel, &QLabel::setText);
+        connect(code, &DisassemblyView::bytesPressed, this, [this](const FileRange& range, bool reveal) {
+            if (reveal)
+                showInHex(range.offset, range.length);
+            else
+                hex->showRange(range);
+        });
+        code->setImage(image);
+    }
+    return code;
+}
+
 void MainWindow::showDisassembly(quint32 rva)
 {
     if (!image)
         return;
     disassembly->show();
     disassembly->raise();
-    code->disassembleAt(rva);
+    disassemblyView()->disassembleAt(rva);
 }
 
 void MainWindow::showGoto()
@@ -389,7 +403,8 @@ void MainWindow::openCurrentPath()
         doc->setImage(image);
         pages->show(image, statusLabel);
         hex->setImage(image);
-        code->setImage(image);
+        if (code)
+            code->setImage(image);
         enableActions();
         on_btn_info_clicked();
         showTools();
@@ -409,7 +424,8 @@ void MainWindow::resetViews()
 {
     pages->clearForOpen();
     hex->setImage(nullptr);
-    code->setImage(nullptr);
+    if (code)
+        code->setImage(nullptr);
     // They search or list the image that is about to be freed.
     for (QDialog* dialog : std::initializer_list<QDialog*>{gotoDialog, findDialog, stringsDialog}) {
         if (dialog)
@@ -639,7 +655,8 @@ void MainWindow::applyFollow()
     if (structure) {
         pages->refreshAll();
         hex->refreshStructure();
-        code->refresh();
+        if (code)
+            code->refresh();
         // Offsets listed before a structural edit may no longer hold.
         if (stringsDialog && stringsDialog->isVisible())
             stringsDialog->setImage(image);
@@ -647,7 +664,8 @@ void MainWindow::applyFollow()
         pages->refreshAfterWrites(*image, writes);
         for (const PageSet::WrittenRange& write : writes)
             hex->refreshBytes(write.offset, write.length);
-        code->refresh();
+        if (code)
+            code->refresh();
     }
     // Those not made yet are made for the image as it is now.
     if (countDialog && toolImage)
@@ -711,7 +729,8 @@ void MainWindow::applySettings()
     for (TreeView* view : pages->views())
         view->setFont(font);
     hex->view()->setFont(font);
-    code->table()->setFont(font);
+    if (code)
+        code->setFont(font);
     // The lists beside the pages show the same hexadecimal columns; taking
     // every list of the two page stacks keeps a new companion from being missed.
     for (QStackedWidget* stack : {ui->stackedWidget, ui->stackedWidget_2}) {

@@ -45,7 +45,8 @@ public:
     Document* document() const { return doc; }
     HexDock* hexDock() const { return hex; }
     QDockWidget* disassemblyDock() const { return disassembly; }
-    DisassemblyView* disassemblyView() const { return code; }
+    // The view in the disassembly dock, made when first needed.
+    DisassemblyView* disassemblyView();
     // The calculator and the tools panel of the image shown, made when first
     // needed; none without an image.
     DialogCount* calculator();

@@ -377,9 +377,9 @@ def write(args):
         hex_shown = median_of("BM_OpenHex/shown")
         hex_hidden = median_of("BM_OpenHex/hidden")
         extra = None if hex_shown is None or hex_hidden is None else hex_shown - hex_hidden
-        add("| open `large.dll` with the hex view shown | %s | the same open with it hidden | %s | %s more | "
-            "≤ %g ms more | %s |" % (fmt_ms(hex_shown), fmt_ms(hex_hidden),
-                                      fmt_ms(extra) if extra is not None else "—", HEX_OPEN_EXTRA_MS,
+        extra_text = "—" if extra is None else "%s %s" % (fmt_ms(abs(extra)), "more" if extra >= 0 else "less")
+        add("| open `large.dll` with the hex view shown | %s | the same open with it hidden | %s | %s | "
+            "≤ %g ms more | %s |" % (fmt_ms(hex_shown), fmt_ms(hex_hidden), extra_text, HEX_OPEN_EXTRA_MS,
                                       "—" if extra is None else ("yes" if extra <= HEX_OPEN_EXTRA_MS else "**no**")))
         scroll = median_of("BM_HexScrollTo")
         add("| jump the hex view to an offset anywhere in `large.dll`, painted | %s | — | — | %s | ≤ %g ms | %s |" % (
