@@ -48,16 +48,12 @@ void DialogGoto::setImage(const PeImage* shown)
 
 void DialogGoto::go()
 {
-    QString text = address->text().trimmed();
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        text = text.mid(2);
-    bool ok = false;
-    const quint64 value = text.toULongLong(&ok, 16);
-    if (!ok) {
+    const std::optional<quint64> value = parseAddress(address->text());
+    if (!value) {
         message->setText(QStringLiteral("不是16进制"));
         return;
     }
-    const Location where = image ? locate(*image, AddressKind(kind->currentData().toInt()), value) : Location();
+    const Location where = image ? locate(*image, AddressKind(kind->currentData().toInt()), *value) : Location();
     if (!where.inFile) {
         message->setText(QStringLiteral("不在文件中"));
         return;

@@ -2,6 +2,7 @@
 
 #include "headerfields.h"
 #include "peimage.h"
+#include "treeview.h"
 #include "truncatedrow.h"
 
 #include <QAbstractTableModel>
@@ -105,10 +106,7 @@ DialogStrings::DialogStrings(QWidget* parent) : QDialog(parent)
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("tableView_strings"));
     table->setModel(model);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
+    TreeView::setUpReadOnlyList(table);
     connect(minLength, QOverload<int>::of(&QSpinBox::valueChanged), this, &DialogStrings::scan);
     connect(filterText, &QLineEdit::textChanged, this, &DialogStrings::filter);
     connect(table, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {

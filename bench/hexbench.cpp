@@ -11,25 +11,6 @@
 
 namespace {
 
-// The open of BM_OpenAllPages with the hex view shown or hidden: the
-// difference is what the hex view adds to an open.
-void BM_OpenHex(benchmark::State& state, const char* name, bool shown)
-{
-    const QString path = benchInput(name);
-    MainWindow window;
-    window.show();
-    window.hexDock()->setVisible(shown);
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        window.openPath(path);
-        QCoreApplication::processEvents();
-        if (!window.shownImage()) {
-            state.SkipWithError("not a PE image");
-            break;
-        }
-    }
-}
-
 // A jump to an offset anywhere in the file (the go-to box, a pressed row)
 // and the hex view painted there.
 void BM_HexScrollTo(benchmark::State& state, const char* name)
@@ -57,6 +38,4 @@ void BM_HexScrollTo(benchmark::State& state, const char* name)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_OpenHex, shown, "large.dll", true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpenHex, hidden, "large.dll", false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_HexScrollTo, large, "large.dll")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "benchinputs.h"
 
+#include "hexdock.h"
 #include "mainwindow.h"
 #include "peimage.h"
 
@@ -27,12 +28,14 @@ void BM_LoadImage(benchmark::State& state, const char* name)
 }
 
 // What a user waits for after choosing a file: the real main window opens it,
-// builds every page and paints the summary page it switches to.
-void BM_OpenAllPages(benchmark::State& state, const char* name)
+// builds every page and paints the summary page it switches to. The hex view
+// is shown, as it is by default; with it hidden, the difference is its share.
+void BM_OpenAllPages(benchmark::State& state, const char* name, bool hexShown = true)
 {
     const QString path = benchInput(name);
     MainWindow window;
     window.show();
+    window.hexDock()->setVisible(hexShown);
     QCoreApplication::processEvents();
     for (auto _ : state) {
         window.openPath(path);
@@ -50,5 +53,6 @@ BENCHMARK_CAPTURE(BM_LoadImage, large, "large.dll")->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_LoadImage, exports, "exports.dll")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_LoadImage, imports, "imports.dll")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_OpenAllPages, large, "large.dll")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OpenAllPages, largeHexHidden, "large.dll", false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_OpenAllPages, exports, "exports.dll")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_OpenAllPages, imports, "imports.dll")->Unit(benchmark::kMillisecond)->UseRealTime();

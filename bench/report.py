@@ -369,19 +369,20 @@ def write(args):
         with open(args.bytes) as handle:
             raw = [e for e in json.load(handle)["benchmarks"] if e.get("run_type") == "iteration"]
 
-        def median_of(prefix):
+        def median_of(name):
             scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-            values = [e["real_time"] * scale[e["time_unit"]] for e in raw if e["run_name"].startswith(prefix)]
+            values = [e["real_time"] * scale[e["time_unit"]] for e in raw
+                      if re.sub(r"/real_time$", "", e["run_name"]) == name]
             return statistics.median(values) if values else None
 
-        hex_shown = median_of("BM_OpenHex/shown")
-        hex_hidden = median_of("BM_OpenHex/hidden")
+        hex_shown = median_of("BM_OpenAllPages/large")
+        hex_hidden = median_of("BM_OpenAllPages/largeHexHidden")
         extra = None if hex_shown is None or hex_hidden is None else hex_shown - hex_hidden
         extra_text = "—" if extra is None else "%s %s" % (fmt_ms(abs(extra)), "more" if extra >= 0 else "less")
         add("| open `large.dll` with the hex view shown | %s | the same open with it hidden | %s | %s | "
             "≤ %g ms more | %s |" % (fmt_ms(hex_shown), fmt_ms(hex_hidden), extra_text, HEX_OPEN_EXTRA_MS,
                                       "—" if extra is None else ("yes" if extra <= HEX_OPEN_EXTRA_MS else "**no**")))
-        scroll = median_of("BM_HexScrollTo")
+        scroll = median_of("BM_HexScrollTo/large")
         add("| jump the hex view to an offset anywhere in `large.dll`, painted | %s | — | — | %s | ≤ %g ms | %s |" % (
             fmt_ms(scroll), fmt_ms(scroll), HEX_SCROLL_MS,
             "—" if scroll is None else ("yes" if scroll <= HEX_SCROLL_MS else "**no**")))

@@ -89,3 +89,13 @@ Location locate(const PeImage& image, AddressKind kind, quint64 value)
     }
     return fromRva(image, value - base, value);
 }
+
+std::optional<quint64> parseAddress(const QString& text)
+{
+    QString digits = text.trimmed();
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        digits = digits.mid(2);
+    bool ok = false;
+    const quint64 value = digits.toULongLong(&ok, 16);
+    return ok ? std::optional<quint64>(value) : std::nullopt;
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 class PeImage;
 
@@ -20,6 +23,10 @@ struct Location {
     // it; 0 for the headers, for a byte in none and when not in the file.
     int section = 0;
 };
+
+// An address as a user types it: hexadecimal, "0x" optional, spaces around
+// it ignored; nothing for any other text.
+std::optional<quint64> parseAddress(const QString& text);
 
 // A VA, RVA or file offset typed into "转到". A VA outside [ImageBase,
 // ImageBase + SizeOfImage), an RVA in neither the headers nor a section's

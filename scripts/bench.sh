@@ -61,7 +61,7 @@ echo "== edits"
 
 echo "== hex view, search, disassembly"
 "$build/bench/qv_bench" --inputs="$inputs" \
-  --benchmark_filter='^BM_(OpenHex|HexScrollTo|FindPattern4|Memmem|Disassemble10k)' \
+  --benchmark_filter='^BM_(OpenAllPages/large|HexScrollTo|FindPattern4|Memmem|Disassemble10k)' \
   --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true \
   --benchmark_out="$run/bytes.json" --benchmark_out_format=json
 # objdump -d over the range the disassembly benchmark decoded, as a whole

@@ -1,6 +1,8 @@
 #include "disassemblyview.h"
 
+#include "addresslookup.h"
 #include "peimage.h"
+#include "treeview.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
@@ -112,24 +114,17 @@ DisassemblyView::DisassemblyView(QWidget* parent) : QWidget(parent)
     list = new QTableView(this);
     list->setObjectName(QStringLiteral("tableView_disassembly"));
     list->setModel(model);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->verticalHeader()->hide();
-    list->horizontalHeader()->setStretchLastSection(true);
+    TreeView::setUpReadOnlyList(list);
     list->setWordWrap(false);
     fitColumns();
 
     const auto typed = [this] {
-        QString text = address->text().trimmed();
-        if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            text = text.mid(2);
-        bool ok = false;
-        const quint32 rva = text.toUInt(&ok, 16);
-        if (!ok) {
+        const std::optional<quint64> rva = parseAddress(address->text());
+        if (!rva || *rva > 0xffffffffULL) {
             emit status(QStringLiteral("不是16进制"));
             return;
         }
-        disassembleAt(rva);
+        disassembleAt(quint32(*rva));
     };
     connect(go, &QPushButton::clicked, this, typed);
     connect(address, &QLineEdit::returnPressed, this, typed);

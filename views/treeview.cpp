@@ -96,6 +96,14 @@ void TreeView::setUpCompanionTable(QTableView* table)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
+void TreeView::setUpReadOnlyList(QTableView* table)
+{
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+}
+
 void TreeView::setHeaderLabels(QStandardItemModel* target, const QStringList& labels)
 {
     target->setColumnCount(labels.size());

@@ -86,6 +86,9 @@ public:
     // The settings a companion table of a page takes: no focus, mouse
     // tracking, alternating rows, stretched unhighlighted header, custom menu.
     static void setUpCompanionTable(QTableView* table);
+    // A list of the window's own (strings, instructions): whole rows
+    // selected, nothing edited, no row numbers, the last column stretched.
+    static void setUpReadOnlyList(QTableView* table);
     // A cell no edit reaches, with `statusTip` for the status bar.
     static QStandardItem* readOnlyItem(const QString& text, const QString& statusTip = QString());
     // The three cells of a field row placed under another row: name and
