@@ -131,6 +131,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(menu->websiteAction, &QAction::triggered, this, &MainWindow::showManual);
     connect(menu->updateAction, &QAction::triggered, this, &MainWindow::showUpdate);
     connect(menu->gotoAction, &QAction::triggered, this, &MainWindow::showGoto);
+    connect(menu, &MyMenuBar::recentFileChosen, this, &MainWindow::openRecent);
     connect(menu->findAction, &QAction::triggered, this, &MainWindow::showFind);
     connect(menu->stringsAction, &QAction::triggered, this, &MainWindow::showStrings);
     connect(hex, &HexDock::status, statusLabel, &QLabel::setText);
@@ -179,6 +180,17 @@ DisassemblyView* MainWindow::disassemblyView()
         code->setImage(image);
     }
     return code;
+}
+
+void MainWindow::openRecent(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        AppSettings().removeRecentFile(path);
+        ui->menuBar->setRecentFiles(AppSettings().recentFiles());
+        statusLabel->setText(QStringLiteral("文件不存在，已从最近文件中移除"));
+        return;
+    }
+    openPath(path);
 }
 
 void MainWindow::showDisassembly(quint32 rva)
@@ -365,9 +377,13 @@ void MainWindow::dropEvent(QDropEvent* event)
     const QMimeData* data = event->mimeData();
     if (!data->hasUrls() || data->urls().isEmpty())
         return;
+    openGiven(data->urls().first().toLocalFile());
+}
+
+void MainWindow::openGiven(const QString& path)
+{
     if (!mayDiscardChanges())
         return;
-    const QString path = data->urls().first().toLocalFile();
     const QFileInfo dropped(path);
     currentPath = dropped.isSymLink() ? dropped.symLinkTarget() : path;
     setTitle(dropped.fileName());
@@ -400,6 +416,8 @@ void MainWindow::openCurrentPath()
     pendingStructure = false;
     image = openImage(currentPath);
     if (image) {
+        AppSettings().addRecentFile(currentPath);
+        ui->menuBar->setRecentFiles(AppSettings().recentFiles());
         doc->setImage(image);
         pages->show(image, statusLabel);
         hex->setImage(image);
@@ -725,7 +743,9 @@ void MainWindow::showSettings()
 
 void MainWindow::applySettings()
 {
-    const QFont font = AppSettings().pageFont();
+    const AppSettings settings;
+    ui->menuBar->setRecentFiles(settings.recentFiles());
+    const QFont font = settings.pageFont();
     for (TreeView* view : pages->views())
         view->setFont(font);
     hex->view()->setFont(font);

@@ -55,6 +55,9 @@ public:
     // Opens `path` as if the user had chosen it in the open dialog: with
     // unsaved changes, the user is asked first.
     void openPath(const QString& path);
+    // Opens `path` as dropping it on the window does (the command line's
+    // file): a link opens its target, anything but a file says "不是文件!".
+    void openGiven(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +116,8 @@ private slots:
     void showInHex(quint64 offset, quint64 length);
     // "反汇编" asked for on a page: the code at `rva` beside the pages.
     void showDisassembly(quint32 rva);
+    // An entry of the recent files: opened, or removed when it is gone.
+    void openRecent(const QString& path);
 
 private:
     void openCurrentPath();

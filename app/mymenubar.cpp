@@ -60,6 +60,8 @@ MyMenuBar::MyMenuBar(QWidget* parent) : QMenuBar(parent)
     fileMenu->addAction(saveAction);
     fileMenu->addAction(saveAsAction);
     fileMenu->addSeparator();
+    recentSeparator = fileMenu->addSeparator();
+    recentSeparator->setVisible(false);
     fileMenu->addAction(exitAction);
 
     toolsMenu = addMenu(QStringLiteral("工具(&T)"));
@@ -97,6 +99,21 @@ MyMenuBar::MyMenuBar(QWidget* parent) : QMenuBar(parent)
     helpMenu->addSeparator();
     helpMenu->addAction(websiteAction);
     helpMenu->addAction(updateAction);
+}
+
+void MyMenuBar::setRecentFiles(const QStringList& paths)
+{
+    qDeleteAll(recentActions);
+    recentActions.clear();
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString path = paths[i];
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)), this);
+        action->setStatusTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { emit recentFileChosen(path); });
+        fileMenu->insertAction(recentSeparator, action);
+        recentActions << action;
+    }
+    recentSeparator->setVisible(!paths.isEmpty());
 }
 
 // An icon whose file is not among the resources gives an empty icon, so those

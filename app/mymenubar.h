@@ -19,6 +19,8 @@ public:
     QAction* saveAction = nullptr;
     QAction* saveAsAction = nullptr;
     QAction* exitAction = nullptr;
+    // The recently opened files, newest first, listed above 退出.
+    void setRecentFiles(const QStringList& paths);
 
     QMenu* toolsMenu = nullptr;
     QAction* calcAction = nullptr;
@@ -49,6 +51,11 @@ public:
     QAction* updateAction = nullptr;
     QAction* aboutAction = nullptr;
 
+signals:
+    void recentFileChosen(const QString& path);
+
 private:
+    QList<QAction*> recentActions;
+    QAction* recentSeparator = nullptr;
     QAction* makeAction(const QString& text, const QString& icon, const QString& toolTip, const QString& statusTip);
 };

@@ -5,14 +5,18 @@
 // for what it promises. Shared by the page driver (fuzz target, sweep,
 // regression test) and the model-only fuzz target. Needs qv_peimage only.
 
+#include "addresslookup.h"
 #include "boundimportwalk.h"
+#include "bytesearch.h"
 #include "certificatewalk.h"
 #include "checksum.h"
 #include "clrwalk.h"
 #include "debugwalk.h"
 #include "delayimportwalk.h"
+#include "disassembly.h"
 #include "exceptionwalk.h"
 #include "exportwalk.h"
+#include "headerfields.h"
 #include "importwalk.h"
 #include "listreader.h"
 #include "loadconfigwalk.h"
@@ -21,6 +25,8 @@
 #include "resourcecontent.h"
 #include "resourcewalk.h"
 #include "richheader.h"
+#include "sectionmap.h"
+#include "stringscan.h"
 #include "tlswalk.h"
 
 #include <QString>
@@ -73,6 +79,24 @@ inline void walkAll(const PeImage& image)
         }
         walkThunks(image, descriptor->FirstThunk);
     }
+    // What the hex view, the disassembly and the search read of any file:
+    // each byte's section, a pressed byte's description, the code at the
+    // entry point, a wildcard search both ways and the strings.
+    const SectionMap sections(image);
+    const quint64 size = quint64(qMax<qint64>(image.fileSize, 0));
+    for (const quint64 offset : {quint64(0x3c), quint64(image.sectionTableOffset()), size / 2, size ? size - 1 : 0}) {
+        sections.sectionAt(offset);
+        describeOffset(image, offset);
+        headerFieldAt(image, offset);
+    }
+    locate(image, AddressKind::Rva, image.entryPoint());
+    disassemble(image, image.entryPoint(), 64);
+    if (const auto pattern = hexPattern(QStringLiteral("50 45 ?? 00"))) {
+        findForward(image, *pattern, 1);
+        findBackward(image, *pattern, qint64(size));
+        countMatches(image, *pattern);
+    }
+    scanStrings(image, 4);
     // The relocation page shows up to 65,536 entries of a block.
     const RelocWalk relocations = walkRelocBlocks(image);
     for (int i = 0; i < qMin(relocations.blocks.size(), 2); ++i) {

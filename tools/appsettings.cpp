@@ -1,5 +1,7 @@
 #include "appsettings.h"
 
+#include <QFileInfo>
+
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -7,6 +9,7 @@ namespace {
 const QString fontFamilyKey = QStringLiteral("pages/fontFamily");
 const QString fontSizeKey = QStringLiteral("pages/fontSize");
 const QString recentFileCountKey = QStringLiteral("files/recentCount");
+const QString recentFilesKey = QStringLiteral("files/recent");
 const QString languageKey = QStringLiteral("interface/language");
 const QString checksumOnSaveKey = QStringLiteral("files/updateChecksumOnSave");
 
@@ -64,6 +67,27 @@ int AppSettings::recentFileCount() const
 void AppSettings::setRecentFileCount(int count)
 {
     settings.setValue(recentFileCountKey, qBound(0, count, maxRecentFileCount));
+}
+
+QStringList AppSettings::recentFiles() const
+{
+    return settings.value(recentFilesKey).toStringList().mid(0, recentFileCount());
+}
+
+void AppSettings::addRecentFile(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList files = settings.value(recentFilesKey).toStringList();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    settings.setValue(recentFilesKey, QStringList(files.mid(0, recentFileCount())));
+}
+
+void AppSettings::removeRecentFile(const QString& path)
+{
+    QStringList files = settings.value(recentFilesKey).toStringList();
+    files.removeAll(path);
+    settings.setValue(recentFilesKey, files);
 }
 
 bool AppSettings::updateChecksumOnSave() const

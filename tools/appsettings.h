@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 // The user's lasting choices, with their keys and defaults in one place: the
 // window, the settings dialog and the command line all read them here.
@@ -27,6 +28,11 @@ public:
     // How many recently opened files the 文件 menu lists.
     int recentFileCount() const;
     void setRecentFileCount(int count);
+    // The files opened last, newest first, as many as recentFileCount().
+    QStringList recentFiles() const;
+    // Puts `path` (made absolute) first, once, and keeps recentFileCount().
+    void addRecentFile(const QString& path);
+    void removeRecentFile(const QString& path);
 
     // Whether a save first writes the checksum computed from the file into
     // the optional header (an edit of its own, undoable). Off: a save writes

@@ -1,0 +1,67 @@
+#include "commandline.h"
+
+#include "buildinfo.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+QString helpText()
+{
+    return QStringLiteral("用法: quorvane [选项] [文件]\n"
+                          "查看和编辑 Windows PE 文件（PE32 与 PE32+）。\n"
+                          "\n"
+                          "选项:\n"
+                          "  -h, --help     显示此帮助并退出\n"
+                          "  -v, --version  显示版本并退出\n"
+                          "\n"
+                          "参数:\n"
+                          "  文件           启动后打开的文件，与拖放到窗口上相同\n");
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOption(help);
+    parser.addOption(version);
+    // QApplication reads these itself; they must not be taken for errors.
+    for (const char* name : {"platform", "style", "stylesheet", "session", "display", "geometry", "qwindowgeometry",
+                             "qwindowtitle", "qwindowicon", "platformpluginpath", "platformtheme"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    parser.addPositionalArgument(QStringLiteral("file"), QString());
+
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.action = CommandLine::Action::Fail;
+        result.text = QStringLiteral("quorvane: %1\n\n%2").arg(parser.errorText(), helpText());
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.action = CommandLine::Action::Print;
+        result.text = helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = CommandLine::Action::Print;
+        result.text = QStringLiteral("quorvane %1\n").arg(BuildInfo::version());
+        return result;
+    }
+    // Several files open the first, as a drop of several does.
+    const QStringList files = parser.positionalArguments();
+    if (!files.isEmpty())
+        result.file = files.first();
+    return result;
+}

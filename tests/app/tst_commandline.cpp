@@ -1,0 +1,188 @@
+// Starting the program: what the command line asks for, --help and
+// --version without a display, the file given opened as a drop opens it,
+// and the recent files of the 文件 menu.
+
+#include "appsettings.h"
+#include "commandline.h"
+#include "fixtures.h"
+#include "mainwindow.h"
+#include "mymenubar.h"
+#include "peimage.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void arguments_data();
+    void arguments();
+    void helpAndVersionNeedNoDisplay();
+    void givenFileOpensAsADrop();
+    void recentFilesListTheLastOpened();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
+}
+
+void TestCommandLine::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CommandLine::Action>("action");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("textHas");
+    using A = CommandLine::Action;
+    QTest::newRow("nothing") << QStringList{} << A::Run << QString() << QString();
+    QTest::newRow("a file") << QStringList{"prog.exe"} << A::Run << "prog.exe" << QString();
+    QTest::newRow("several files open the first") << QStringList{"a.exe", "b.dll"} << A::Run << "a.exe" << QString();
+    QTest::newRow("Qt's own options") << QStringList{"-platform", "offscreen", "-reverse", "prog.exe"} << A::Run
+                                      << "prog.exe" << QString();
+    QTest::newRow("--help") << QStringList{"--help", "prog.exe"} << A::Print << QString() << "用法: quorvane";
+    QTest::newRow("-h") << QStringList{"-h"} << A::Print << QString() << "--version";
+    QTest::newRow("--version") << QStringList{"--version"} << A::Print << QString() << "quorvane ";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << A::Fail << QString() << "bogus";
+    QTest::newRow("a file named like an option after --") << QStringList{"--", "-h"} << A::Run << "-h" << QString();
+}
+
+void TestCommandLine::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Action, action);
+    QFETCH(QString, file);
+    QFETCH(QString, textHas);
+    const CommandLine command = parseCommandLine(QStringList{"quorvane"} + arguments);
+    QCOMPARE(command.action, action);
+    QCOMPARE(command.file, file);
+    QVERIFY2(command.text.contains(textHas), qPrintable(command.text));
+}
+
+void TestCommandLine::helpAndVersionNeedNoDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QString out;
+        QString err;
+    } cases[] = {
+        {{"--help"}, 0, "用法: quorvane", ""},
+        {{"--version"}, 0, "quorvane ", ""},
+        {{"--bogus"}, 2, "", "用法: quorvane"},
+    };
+    for (const auto& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QUORVANE_BINARY), c.arguments);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), c.exitCode);
+        QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains(c.out));
+        QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(c.err));
+    }
+}
+
+void TestCommandLine::givenFileOpensAsADrop()
+{
+    MainWindow window;
+    window.show();
+    window.openGiven(fixturePath("hello64.exe"));
+    QVERIFY(window.shownImage());
+    // A link opens its target.
+    const QString link = dir.filePath("link.exe");
+    QVERIFY(QFile::link(fixturePath("hello32.exe"), link));
+    window.openGiven(link);
+    QVERIFY(window.shownImage());
+    QCOMPARE(window.shownImage()->filePath, fixturePath("hello32.exe"));
+    // A folder or a missing file is no file; a text file is no PE file.
+    auto* summary = window.findChild<QTreeView*>("treeView_peInfo");
+    for (const QString& path : {dir.path(), dir.filePath("missing.exe")}) {
+        window.openGiven(path);
+        QCOMPARE(summary->model()->index(0, 0).data().toString(), QStringLiteral("不是文件!"));
+    }
+    const QString text = dir.filePath("notes.txt");
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("plain text");
+    file.close();
+    window.openGiven(text);
+    QVERIFY(!window.shownImage());
+    QCOMPARE(summary->model()->index(0, 0).data().toString(), QStringLiteral("不是PE文件!"));
+}
+
+void TestCommandLine::recentFilesListTheLastOpened()
+{
+    AppSettings().setRecentFileCount(2);
+    const QString a = dir.filePath("a.exe");
+    const QString b = dir.filePath("b.exe");
+    const QString c = dir.filePath("c.exe");
+    for (const QString& path : {a, b, c}) {
+        QFile::remove(path);
+        QVERIFY(QFile::copy(fixturePath("hello64.exe"), path));
+    }
+    const auto listed = [](MainWindow& window) {
+        QStringList paths;
+        for (QAction* action : window.findChild<MyMenuBar*>("menuBar")->fileMenu->actions()) {
+            if (action->text().startsWith(QLatin1Char('&')))
+                paths << action->statusTip();
+        }
+        return paths;
+    };
+    {
+        MainWindow window;
+        window.show();
+        window.openPath(a);
+        window.openPath(b);
+        window.openPath(a); // again: moves to the top, once
+        QCOMPARE(listed(window), (QStringList{a, b}));
+        window.openPath(c);
+        QCOMPARE(listed(window), (QStringList{c, a}));
+    }
+    // Kept for the next start; one that has gone is removed when chosen.
+    MainWindow window;
+    window.show();
+    QCOMPARE(listed(window), (QStringList{c, a}));
+    QVERIFY(QFile::remove(c));
+    auto* menu = window.findChild<MyMenuBar*>("menuBar");
+    for (QAction* action : menu->fileMenu->actions()) {
+        if (action->statusTip() == c)
+            action->trigger();
+    }
+    QVERIFY(!window.shownImage());
+    QCOMPARE(listed(window), QStringList{a});
+    const QList<QLabel*> labels = window.findChild<QStatusBar*>("statusBar")->findChildren<QLabel*>();
+    QCOMPARE(labels.first()->text(), QStringLiteral("文件不存在，已从最近文件中移除"));
+    for (QAction* action : menu->fileMenu->actions()) {
+        if (action->statusTip() == a)
+            action->trigger();
+    }
+    QVERIFY(window.shownImage());
+    // None listed when the count is 0.
+    AppSettings().setRecentFileCount(0);
+    window.openPath(a);
+    QCOMPARE(listed(window), QStringList());
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
