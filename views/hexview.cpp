@@ -195,6 +195,9 @@ void HexView::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
     QPainter painter(viewport());
+    // The view's own font, which the column metrics come from: the viewport
+    // need not have taken it under the window's style sheet.
+    painter.setFont(font());
     const QPalette& colours = palette();
     painter.fillRect(viewport()->rect(), colours.base());
     const quint64 total = size();
