@@ -1,6 +1,9 @@
 #include "commandline.h"
 #include "fileencoding.h"
 #include "mainwindow.h"
+#include "qttranslations.h"
+
+#include "appsettings.h"
 
 #include <QApplication>
 
@@ -20,6 +23,7 @@ int main(int argc, char* argv[])
         return printed ? 0 : 2;
     }
     QApplication app(argc, argv);
+    installQtTranslations(app, AppSettings().language());
     MainWindow window;
     window.show();
     if (!command.file.isEmpty())

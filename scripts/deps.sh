@@ -4,10 +4,11 @@
 # Source Code Pro (which Debian does not package) is missing, so hexadecimal
 # digits line up on a fresh machine. OpenSSL decodes and checks Authenticode
 # signatures. Capstone decodes x86, x64 and ARM64 instructions for the
-# disassembly.
+# disassembly. Qt's own dialogs and buttons speak Chinese with Qt's
+# translations.
 QV_BUILD_PACKAGES=(
   cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools fonts-wqy-microhei fonts-noto-mono
-  libssl-dev libcapstone-dev
+  libssl-dev qttranslations5-l10n libcapstone-dev
 )
 
 # Additionally, to build and run the tests: mingw-w64 builds the PE fixtures,

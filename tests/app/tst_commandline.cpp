@@ -8,12 +8,15 @@
 #include "mainwindow.h"
 #include "mymenubar.h"
 #include "peimage.h"
+#include "qttranslations.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -33,6 +36,7 @@ private slots:
     void helpAndVersionNeedNoDisplay();
     void givenFileOpensAsADrop();
     void recentFilesListTheLastOpened();
+    void qtSpeaksTheInterfaceLanguage();
 
 private:
     QTemporaryDir dir;
@@ -182,6 +186,18 @@ void TestCommandLine::recentFilesListTheLastOpened()
     AppSettings().setRecentFileCount(0);
     window.openPath(a);
     QCOMPARE(listed(window), QStringList());
+}
+
+void TestCommandLine::qtSpeaksTheInterfaceLanguage()
+{
+    const auto cancelText = [] {
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        return buttons.button(QDialogButtonBox::Cancel)->text();
+    };
+    QCOMPARE(cancelText(), QStringLiteral("Cancel"));
+    QVERIFY(!installQtTranslations(*QCoreApplication::instance(), QStringLiteral("xx_YY")));
+    QVERIFY(installQtTranslations(*QCoreApplication::instance(), AppSettings::defaultLanguage()));
+    QCOMPARE(cancelText(), QStringLiteral("取消"));
 }
 
 QTEST_MAIN(TestCommandLine)
