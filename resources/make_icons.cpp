@@ -1,7 +1,8 @@
-// Draws the icon set under img/. The build does not run this; the PNGs are committed.
-// Regenerate from this folder with:
+// Draws the icon set under img/ and the application icon of the desktop's
+// hicolor theme under icons/. The build does not run this; the PNGs are
+// committed. Regenerate from this folder with:
 //   g++ -std=c++17 -fPIC make_icons.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_icons
-//   /tmp/make_icons img
+//   /tmp/make_icons img icons/hicolor
 // Shapes only (no text), so the output does not depend on the installed fonts.
 
 #include <QColor>
@@ -303,8 +304,8 @@ struct Icon
 int main(int argc, char* argv[])
 {
     QTextStream err(stderr);
-    if (argc != 2) {
-        err << "usage: make_icons <output folder>\n";
+    if (argc != 2 && argc != 3) {
+        err << "usage: make_icons <output folder> [<hicolor folder>]\n";
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -318,6 +319,31 @@ int main(int argc, char* argv[])
         {"help.png", 16, drawHelp},          {"officImg.png", 24, drawOffic},
         {"treeopen.png", 10, drawTreeOpen}, {"treeclose.png", 10, drawTreeClose},
     };
+
+    // The logo at every size the desktop asks for, drawn at each size rather
+    // than scaled from one picture, so the small ones stay sharp.
+    if (argc == 3) {
+        const QDir theme(QString::fromLocal8Bit(argv[2]));
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+            if (!theme.mkpath(folder)) {
+                err << "cannot make " << theme.filePath(folder) << "\n";
+                return 1;
+            }
+            QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(size / 24.0, size / 24.0);
+            drawOffic(painter);
+            painter.end();
+            const QString path = theme.filePath(folder + QStringLiteral("/quorvane.png"));
+            if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG")) {
+                err << "cannot write " << path << "\n";
+                return 1;
+            }
+        }
+    }
 
     for (const Icon& icon : icons) {
         QImage image(icon.size, icon.size, QImage::Format_ARGB32_Premultiplied);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the build into a staging folder (DESTDIR) and checks what a
+# desktop finds there: the program, the launcher, the icons, the media type,
+# the AppStream description and the manual, the launcher and the description
+# passing their validators.
+#   check_install.sh BUILD_DIR
+set -euo pipefail
+build="$1"
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+root="$stage/usr"
+expected=(
+  bin/quorvane
+  share/applications/org.quorvane.Quorvane.desktop
+  share/metainfo/org.quorvane.Quorvane.metainfo.xml
+  share/mime/packages/quorvane.xml
+  share/quorvane/manual
+)
+for size in 16 22 24 32 48 64 128 256; do
+  expected+=("share/icons/hicolor/${size}x${size}/apps/quorvane.png")
+done
+status=0
+for path in "${expected[@]}"; do
+  if [ ! -e "$root/$path" ]; then
+    echo "missing: /usr/$path"
+    status=1
+  fi
+done
+[ -x "$root/bin/quorvane" ] || { echo "not executable: /usr/bin/quorvane"; status=1; }
+desktop-file-validate "$root/share/applications/org.quorvane.Quorvane.desktop" || status=1
+appstreamcli validate --no-net "$root/share/metainfo/org.quorvane.Quorvane.metainfo.xml" >/dev/null || status=1
+xmllint --noout "$root/share/mime/packages/quorvane.xml" || status=1
+# The installed program answers without a display.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/quorvane" --version | grep -q '^quorvane ' || status=1
+exit $status
