@@ -16,12 +16,12 @@ QV_BUILD_PACKAGES=(
 # and imagemagick for looking at the window; osslsigncode and openssl sign
 # fixtures and read their signatures back as the oracle; mono-mcs compiles a
 # small .NET assembly; lld links an ARM64 image and llvm's readobj reads its
-# unwind data back; desktop-file-utils, appstream and xmllint validate what
-# the install puts on the desktop.
+# unwind data back; desktop-file-utils, appstream, xmllint and groff check
+# what the install puts on the desktop.
 QV_TEST_PACKAGES=(
   gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 python3-pefile wine wine64
   xvfb xauth imagemagick libbenchmark-dev clang libclang-rt-14-dev mono-mcs
-  osslsigncode openssl lld llvm desktop-file-utils appstream libxml2-utils
+  osslsigncode openssl lld llvm desktop-file-utils appstream libxml2-utils groff-base
 )
 
 # Additionally, for scripts/bench.sh: Google Benchmark, objdump for PE32+

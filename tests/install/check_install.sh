@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder (DESTDIR) and checks what a
 # desktop finds there: the program, the launcher, the icons, the media type,
-# the AppStream description and the manual, the launcher and the description
-# passing their validators.
+# the AppStream description, the user manual and the manual page, the
+# launcher, the description and the page passing their checks.
 #   check_install.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -16,6 +16,7 @@ expected=(
   share/metainfo/org.quorvane.Quorvane.metainfo.xml
   share/mime/packages/quorvane.xml
   share/quorvane/manual
+  share/man/man1/quorvane.1
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/quorvane.png")
@@ -31,6 +32,9 @@ done
 desktop-file-validate "$root/share/applications/org.quorvane.Quorvane.desktop" || status=1
 appstreamcli validate --no-net "$root/share/metainfo/org.quorvane.Quorvane.metainfo.xml" >/dev/null || status=1
 xmllint --noout "$root/share/mime/packages/quorvane.xml" || status=1
+# The manual page renders without a warning.
+warnings="$(groff -man -Tutf8 -ww -z "$root/share/man/man1/quorvane.1" 2>&1)"
+[ -z "$warnings" ] || { echo "$warnings"; status=1; }
 # The installed program answers without a display.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/quorvane" --version | grep -q '^quorvane ' || status=1
 exit $status
