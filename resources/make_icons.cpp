@@ -34,8 +34,8 @@ QPen pen(const QColor& color, qreal width = 1.0)
 void drawPage(QPainter& p, const QRectF& r, qreal fold)
 {
     QPolygonF page;
-    page << r.topLeft() << QPointF(r.right() - fold, r.top()) << QPointF(r.right(), r.top() + fold)
-         << r.bottomRight() << r.bottomLeft();
+    page << r.topLeft() << QPointF(r.right() - fold, r.top()) << QPointF(r.right(), r.top() + fold) << r.bottomRight()
+         << r.bottomLeft();
     p.setPen(pen(outline));
     p.setBrush(paper);
     p.drawPolygon(page);
@@ -81,8 +81,8 @@ void drawFloppy(QPainter& p, const QRectF& r)
 {
     const qreal cut = r.width() / 6;
     QPolygonF body;
-    body << r.topLeft() << QPointF(r.right() - cut, r.top()) << QPointF(r.right(), r.top() + cut)
-         << r.bottomRight() << r.bottomLeft();
+    body << r.topLeft() << QPointF(r.right() - cut, r.top()) << QPointF(r.right(), r.top() + cut) << r.bottomRight()
+         << r.bottomLeft();
     p.setPen(pen(blueDark));
     p.setBrush(blue);
     p.drawPolygon(body);
@@ -245,8 +245,7 @@ void drawOffic(QPainter& p)
 {
     // Application logo: a dark document carrying the letters "PE".
     QPolygonF doc;
-    doc << QPointF(3.5, 1.5) << QPointF(15.5, 1.5) << QPointF(20.5, 6.5) << QPointF(20.5, 22.5)
-        << QPointF(3.5, 22.5);
+    doc << QPointF(3.5, 1.5) << QPointF(15.5, 1.5) << QPointF(20.5, 6.5) << QPointF(20.5, 22.5) << QPointF(3.5, 22.5);
     p.setPen(pen(QColor(18, 58, 86)));
     p.setBrush(QColor(31, 95, 139));
     p.drawPolygon(doc);
@@ -292,8 +291,7 @@ void drawTreeClose(QPainter& p)
     p.drawPolygon(arrow);
 }
 
-struct Icon
-{
+struct Icon {
     const char* name;
     int size;
     std::function<void(QPainter&)> draw;
@@ -311,12 +309,10 @@ int main(int argc, char* argv[])
     const QDir out(QString::fromLocal8Bit(argv[1]));
 
     const Icon icons[] = {
-        {"newImg.png", 16, drawNew},         {"openImg.png", 16, drawOpen},
-        {"saveImg.png", 16, drawSave},       {"saveAsImg.png", 16, drawSaveAs},
-        {"undo.png", 16, drawUndo},          {"redoImg.png", 16, drawRedo},
-        {"cut.png", 16, drawCut},            {"copy.png", 16, drawCopy},
-        {"pasteImg.png", 16, drawPaste},     {"statusImg.png", 16, drawStatus},
-        {"help.png", 16, drawHelp},          {"officImg.png", 24, drawOffic},
+        {"newImg.png", 16, drawNew},        {"openImg.png", 16, drawOpen},        {"saveImg.png", 16, drawSave},
+        {"saveAsImg.png", 16, drawSaveAs},  {"undo.png", 16, drawUndo},           {"redoImg.png", 16, drawRedo},
+        {"cut.png", 16, drawCut},           {"copy.png", 16, drawCopy},           {"pasteImg.png", 16, drawPaste},
+        {"statusImg.png", 16, drawStatus},  {"help.png", 16, drawHelp},           {"officImg.png", 24, drawOffic},
         {"treeopen.png", 10, drawTreeOpen}, {"treeclose.png", 10, drawTreeClose},
     };
 
