@@ -445,16 +445,18 @@ void MainWindow::resetViews()
     if (code)
         code->setImage(nullptr);
     // They search or list the image that is about to be freed.
-    for (QDialog* dialog : std::initializer_list<QDialog*>{gotoDialog, findDialog, stringsDialog}) {
-        if (dialog)
-            dialog->hide();
-    }
-    if (gotoDialog)
+    if (gotoDialog) {
+        gotoDialog->hide();
         gotoDialog->setImage(nullptr);
-    if (findDialog)
+    }
+    if (findDialog) {
+        findDialog->hide();
         findDialog->setImage(nullptr);
-    if (stringsDialog)
+    }
+    if (stringsDialog) {
+        stringsDialog->hide();
         stringsDialog->setImage(nullptr);
+    }
     disableActions();
     hideTools();
     // It edits the image that is about to be freed.

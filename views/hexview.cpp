@@ -1,5 +1,6 @@
 #include "hexview.h"
 
+#include "headerfields.h"
 #include "peimage.h"
 
 #include <QApplication>
@@ -71,8 +72,8 @@ void HexView::readSections()
     const int count = live() ? image->sectionCount() : 0;
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER* header = image->sectionHeader(i);
-        const char* name = header ? reinterpret_cast<const char*>(header->Name) : "";
-        sectionNames << QString::fromLatin1(name, int(qstrnlen(name, 8)));
+        // Named as the section page and the status label name it.
+        sectionNames << (header ? decodeSectionName(*header) : QString());
     }
 }
 
@@ -450,9 +451,8 @@ void HexView::keyPressEvent(QKeyEvent* event)
             moveCursor(1, false);
         return;
     }
-    const int digit = QString(typed).toInt(nullptr, 16);
     bool isDigit = false;
-    QString(typed).toInt(&isDigit, 16);
+    const int digit = QString(typed).toInt(&isDigit, 16);
     if (!isDigit)
         return;
     const quint8* current = image->bytesAt(cursor, 1);
