@@ -17,7 +17,7 @@ namespace {
 // prefix.
 QString valueText(quint64 value, int size)
 {
-    return QStringLiteral("%1").arg(value, TreeView::showFullBytes ? 2 * size : 0, TreeView::showDecimal ? 10 : 16,
+    return QStringLiteral("%1").arg(value, valueStyle().fullBytes ? 2 * size : 0, valueStyle().decimal ? 10 : 16,
                                     QLatin1Char('0'));
 }
 

@@ -76,7 +76,7 @@ public:
     void add(const QString& name, const QString& value, quint64 offset, int size, const QString& note)
     {
         list.append(
-            TreeView::createRow(name, value, size, size > 0 ? image.bytesAt(offset, quint64(size)) : nullptr, note));
+            makeRow(name, value, size, size > 0 ? image.bytesAt(offset, quint64(size)) : nullptr, note));
         ++count;
     }
 
@@ -100,12 +100,12 @@ void addCodeView(DecodedRows& rows, const DebugEntry& entry)
     if (info.signature == "RSDS") {
         rows.add(QStringLiteral("GUID"), info.guid, info.guidOffset, 16, QStringLiteral("与PDB文件匹配的签名"));
     } else {
-        rows.add(QStringLiteral("偏移"), TreeView::fieldValueText(info.offset, 4), data + 4, 4,
+        rows.add(QStringLiteral("偏移"), fieldValueText(info.offset, 4), data + 4, 4,
                  QStringLiteral("CodeView信息在PDB中的偏移(总为0)"));
-        rows.add(QStringLiteral("签名"), TreeView::fieldValueText(info.signatureValue, 4), info.guidOffset, 4,
+        rows.add(QStringLiteral("签名"), fieldValueText(info.signatureValue, 4), info.guidOffset, 4,
                  QStringLiteral("与PDB文件匹配的签名(时间戳): %1").arg(PeImage::formatTimeStamp(info.signatureValue)));
     }
-    rows.add(QStringLiteral("Age"), TreeView::fieldValueText(info.age, 4), info.ageOffset, 4,
+    rows.add(QStringLiteral("Age"), fieldValueText(info.age, 4), info.ageOffset, 4,
              QStringLiteral("PDB文件的更新次数，与PDB文件匹配"));
     QString note = QStringLiteral("PDB文件的路径");
     if (info.pdbPathCut)
@@ -117,7 +117,7 @@ void addRepro(DecodedRows& rows, const DebugEntry& entry)
 {
     quint64 hashOffset = entry.pointerToRawData;
     if (entry.reproLengthPrefixed) {
-        rows.add(QStringLiteral("哈希长度"), TreeView::fieldValueText(entry.sizeOfData - 4, 4), hashOffset, 4,
+        rows.add(QStringLiteral("哈希长度"), fieldValueText(entry.sizeOfData - 4, 4), hashOffset, 4,
                  QStringLiteral("其后哈希的字节数"));
         hashOffset += 4;
     }
@@ -132,7 +132,7 @@ void addPogo(DecodedRows& rows, const DebugEntry& entry)
 {
     const quint32 signature = *entry.pogoSignature;
     const QString name = pogoSignatureName(signature);
-    rows.add(QStringLiteral("签名"), name.isEmpty() ? TreeView::fieldValueText(signature, 4) : name,
+    rows.add(QStringLiteral("签名"), name.isEmpty() ? fieldValueText(signature, 4) : name,
              entry.pointerToRawData, 4,
              name.isEmpty() ? QStringLiteral("未知的POGO签名") : QStringLiteral("POGO记录的签名"));
     for (int i = 0; i < entry.pogo.size(); ++i) {
@@ -154,7 +154,7 @@ void addVcFeature(DecodedRows& rows, const DebugEntry& entry)
     };
     const std::array<quint32, 5>& counts = *entry.vcFeature;
     for (int i = 0; i < 5; ++i)
-        rows.add(QString::fromLatin1(names[i]), TreeView::fieldValueText(counts[size_t(i)], 4),
+        rows.add(QString::fromLatin1(names[i]), fieldValueText(counts[size_t(i)], 4),
                  entry.pointerToRawData + 4u * quint32(i), 4, QString::fromUtf8(notes[i]));
 }
 
@@ -179,7 +179,7 @@ void addDecoded(DecodedRows& rows, const DebugEntry& entry)
         addRepro(rows, entry);
     if (entry.exDllCharacteristics) {
         const QStringList names = exDllCharacteristicsNames(*entry.exDllCharacteristics);
-        rows.add(QStringLiteral("标志"), TreeView::fieldValueText(*entry.exDllCharacteristics, 4),
+        rows.add(QStringLiteral("标志"), fieldValueText(*entry.exDllCharacteristics, 4),
                  entry.pointerToRawData, 4, names.isEmpty() ? QStringLiteral("无") : names.join(QStringLiteral(" | ")));
     }
     if (entry.pogoSignature)

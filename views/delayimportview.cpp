@@ -18,7 +18,7 @@ namespace {
 // switch, as in the import page's thunk table.
 QString hexText(quint64 value, int digits)
 {
-    return QStringLiteral("%1").arg(value, TreeView::showFullBytes ? digits : 0, 16, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(value, valueStyle().fullBytes ? digits : 0, 16, QLatin1Char('0'));
 }
 
 // The note of a DLL's row: how many functions it has, or what stops them

@@ -1,6 +1,7 @@
 #include "dosview.h"
 
 #include "headerfields.h"
+#include "headerrows.h"
 #include "peimage.h"
 
 #include <QDebug>
@@ -11,12 +12,9 @@ DosView::DosView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* DosView::buildRows()
 {
-    auto* list = new FieldRowList;
     if (!image || !image->dosHeader) {
         qDebug() << "未初始化";
-        return list;
+        return new FieldRowList;
     }
-    for (const HeaderField& field : dosHeaderFields(*image))
-        list->append(createFieldRow(*image, field));
-    return list;
+    return headerFieldRows(*image, dosHeaderFields(*image));
 }

@@ -85,8 +85,8 @@ public:
             return nullptr;
         if (!shownRow || shownFunction != i) {
             const ExceptionWalk::Entry& entry = walk.entries[i];
-            shownRow.reset(TreeView::createRow(QStringLiteral("函数 %1").arg(i),
-                                               TreeView::fieldValueText(entry.beginAddress, 4), walk.entrySize,
+            shownRow.reset(makeRow(QStringLiteral("函数 %1").arg(i),
+                                               fieldValueText(entry.beginAddress, 4), walk.entrySize,
                                                image->bytesAt(entry.offset, quint64(walk.entrySize)), noteOf(entry)));
             shownFunction = i;
         }
@@ -153,7 +153,7 @@ protected:
         case 0:
             return {QStringLiteral("函数 %1").arg(function), noteOf(entry), details};
         case 1:
-            return {TreeView::fieldValueText(entry.beginAddress, 4), QString(), details};
+            return {fieldValueText(entry.beginAddress, 4), QString(), details};
         default:
             return {noteOf(entry), QString(), details};
         }
@@ -166,16 +166,16 @@ private:
         if (walk.format == ExceptionWalk::Format::X64) {
             const bool read = entry.unwind.read;
             return QStringLiteral("结束: %1  展开信息: %2  节: %3  展开码: %4  标志: %5")
-                .arg(TreeView::fieldValueText(entry.endAddress, 4), TreeView::fieldValueText(entry.unwindData, 4),
+                .arg(fieldValueText(entry.endAddress, 4), fieldValueText(entry.unwindData, 4),
                      section, read ? QString::number(entry.unwind.countOfCodes) : QStringLiteral("-"),
                      read ? unwindFlagsText(entry.unwind.flags) : QStringLiteral("-"));
         }
         if (entry.arm64Packed())
             return QStringLiteral("结束: %1  函数长度: %2  标志: %3  节: %4")
-                .arg(TreeView::fieldValueText(quint64(entry.beginAddress) + entry.arm64FunctionLength(), 4),
-                     TreeView::fieldValueText(entry.arm64FunctionLength(), 4), QString::number(entry.arm64Flag()),
+                .arg(fieldValueText(quint64(entry.beginAddress) + entry.arm64FunctionLength(), 4),
+                     fieldValueText(entry.arm64FunctionLength(), 4), QString::number(entry.arm64Flag()),
                      section);
-        return QStringLiteral("展开信息: %1  节: %2").arg(TreeView::fieldValueText(entry.unwindData, 4), section);
+        return QStringLiteral("展开信息: %1  节: %2").arg(fieldValueText(entry.unwindData, 4), section);
     }
 
     QString detailsOf(const ExceptionWalk::Entry& entry) const

@@ -1,6 +1,7 @@
 #include "fileheadview.h"
 
 #include "headerfields.h"
+#include "headerrows.h"
 #include "peimage.h"
 
 #include <QDebug>
@@ -11,13 +12,10 @@ FileHeadView::FileHeadView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* FileHeadView::buildRows()
 {
-    auto* list = new FieldRowList;
     if (!image || !image->ntHeaders32) {
         qDebug() << "未初始化";
-        return list;
+        return new FieldRowList;
     }
     // One layout for PE32 and PE32+.
-    for (const HeaderField& field : fileHeaderFields(*image))
-        list->append(createFieldRow(*image, field));
-    return list;
+    return headerFieldRows(*image, fileHeaderFields(*image));
 }

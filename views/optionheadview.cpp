@@ -1,10 +1,13 @@
 #include "optionheadview.h"
 
 #include "headerfields.h"
+#include "headerrows.h"
 #include "peimage.h"
 
 #include <QDebug>
 #include <QStandardItemModel>
+
+#include <memory>
 
 OptionHeadView::OptionHeadView(QWidget* parent) : TreeView(parent)
 {
@@ -12,14 +15,11 @@ OptionHeadView::OptionHeadView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* OptionHeadView::buildRows()
 {
-    auto* list = new FieldRowList;
     if (!image || !image->ntHeaders32) {
         qDebug() << "未初始化";
-        return list;
+        return new FieldRowList;
     }
-    for (const HeaderField& field : optionalHeaderFields(*image))
-        list->append(createFieldRow(*image, field));
-    return list;
+    return headerFieldRows(*image, optionalHeaderFields(*image));
 }
 
 QStandardItemModel* OptionHeadView::buildModel(FieldRowList* rowList)
@@ -43,17 +43,14 @@ void OptionHeadView::appendDataDirectoryRows(QStandardItemModel* target)
     if (!parent)
         return;
 
-    const QVector<HeaderField> entries = dataDirectoryFields(*image);
-    for (int i = 0; i < entries.size(); ++i) {
-        const HeaderField& entry = entries[i];
-        const quint32 virtualAddress = quint32(readFieldValue(*image, entry));
-        const QString name = QString::fromUtf8(entry.name);
-        auto* nameItem = new QStandardItem(QStringLiteral(" [%1] %2").arg(i).arg(name));
+    std::unique_ptr<FieldRowList> entries(dataDirectoryRows(*image));
+    for (int i = 0; i < entries->size(); ++i) {
+        FieldRow* entry = entries->at(i);
+        auto* nameItem = new QStandardItem(QStringLiteral(" [%1] %2").arg(i).arg(entry->name));
         nameItem->setFlags(nameItem->flags() & ~Qt::ItemIsEditable);
         parent->setChild(i, 0, nameItem);
-        parent->setChild(i, 1, new QStandardItem(QStringLiteral("  %1").arg(virtualAddress, 4, 16, QLatin1Char(' '))));
-        directoryRows.emplace_back(createRow(name, QString::number(virtualAddress, 16), entry.size,
-                                             image->bytesAt(entry.offset, quint64(entry.size)), QString()));
+        parent->setChild(i, 1, new QStandardItem(QStringLiteral("  %1").arg(entry->value, 4, 16, QLatin1Char(' '))));
+        directoryRows.emplace_back(entry);
     }
 }
 

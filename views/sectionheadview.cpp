@@ -1,6 +1,7 @@
 #include "sectionheadview.h"
 
 #include "headerfields.h"
+#include "headerrows.h"
 #include "peimage.h"
 #include "truncatedrow.h"
 #include "walklimits.h"
@@ -12,12 +13,9 @@
 
 namespace {
 
-// Rows 10 to 12 of each group are the blank separators.
-constexpr int lastFieldRow = 9;
-
 bool isBlankRow(int row)
 {
-    return row % SectionHeadView::sectionRowsPerEntry > lastFieldRow;
+    return row % sectionRowsPerEntry >= sectionFieldRows;
 }
 
 } // namespace
@@ -28,33 +26,11 @@ SectionHeadView::SectionHeadView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* SectionHeadView::buildRows()
 {
-    auto* list = new FieldRowList;
     if (!image || !image->sectionHeaders) {
         qDebug() << "未初始化";
-        return list;
+        return new FieldRowList;
     }
-    // sectionCount() stops where the table would leave the buffer, whatever
-    // NumberOfSections claims.
-    const int count = qMin(image->sectionCount(), kMaxSectionsShown);
-    for (int k = 0; k < count; ++k) {
-        const QVector<HeaderField> fields = sectionHeaderFields(*image, k);
-        for (const HeaderField& field : fields) {
-            if (!field.id.endsWith(QLatin1String(".Name"))) {
-                list->append(createFieldRow(*image, field));
-                continue;
-            }
-            // The name is text; an 8-character one has no terminator: never
-            // read past the field.
-            const auto* name = reinterpret_cast<const char*>(image->bytesAt(field.offset, IMAGE_SIZEOF_SHORT_NAME));
-            const QString text = QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
-            list->append(createRow(QString::fromUtf8(field.name), QStringLiteral("[%1]").arg(text), field.size,
-                                   reinterpret_cast<const quint8*>(name),
-                                   QCoreApplication::translate("HeaderFields", field.note)));
-        }
-        for (int blank = lastFieldRow + 1; blank < sectionRowsPerEntry; ++blank)
-            list->append(createRow(QString(), QString(), 0, nullptr, QString()));
-    }
-    return list;
+    return sectionRows(*image);
 }
 
 QStandardItemModel* SectionHeadView::buildModel(FieldRowList* rowList)
@@ -68,11 +44,6 @@ QStandardItemModel* SectionHeadView::buildModel(FieldRowList* rowList)
             if (item)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         }
-    }
-    if (image && image->sectionCount() > kMaxSectionsShown) {
-        auto* last = new QStandardItem(truncatedRowText());
-        last->setFlags(last->flags() & ~Qt::ItemIsEditable);
-        result->appendRow(last);
     }
     return result;
 }

@@ -7,8 +7,6 @@
 class SectionHeadView : public TreeView {
     Q_OBJECT
 public:
-    static constexpr int sectionRowsPerEntry = 13;
-
     explicit SectionHeadView(QWidget* parent = nullptr);
 
     FieldRowList* buildRows() override;

@@ -1,8 +1,8 @@
 #include "treeview.h"
 
-#include "fieldmeaning.h"
 #include "headerfields.h"
 #include "peimage.h"
+#include "valuetext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,10 +44,6 @@ private:
 
 } // namespace
 
-bool TreeView::showPrefix = false;
-bool TreeView::showFullBytes = false;
-bool TreeView::showDecimal = false;
-
 TreeView::TreeView(QWidget* parent) : QTreeView(parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -61,7 +57,7 @@ TreeView::TreeView(QWidget* parent) : QTreeView(parent)
 
 QString TreeView::editorText(const QModelIndex& index) const
 {
-    if (!showDecimal || index.column() != 1)
+    if (!valueStyle().decimal || index.column() != 1)
         return QString();
     const FieldRow* row = rowAt(index);
     if (!row || row->size <= 0 || row->size > 8 || !rowsAreLive())
@@ -298,6 +294,10 @@ QStandardItemModel* TreeView::fieldModel(const FieldRowList* rowList)
     result->setRowCount(rowList->size());
     for (int i = 0; i < rowList->size(); ++i) {
         const FieldRow* row = rowList->at(i);
+        if (row->notice) {
+            result->setItem(i, 0, readOnlyItem(row->name));
+            continue;
+        }
         auto* nameItem = new QStandardItem(row->name);
         nameItem->setFlags(nameItem->flags() & ~Qt::ItemIsEditable);
         nameItem->setData(row->note, Qt::StatusTipRole);
@@ -312,26 +312,6 @@ QStandardItemModel* TreeView::fieldModel(const FieldRowList* rowList)
         result->setItem(i, 2, noteItem);
     }
     return result;
-}
-
-FieldRow* TreeView::createRow(const QString& name, const QString& valueText, qint32 size, const quint8* data,
-                              const QString& note, quint64 value)
-{
-    return new FieldRow{name, valueText, size, data, note, value, QString()};
-}
-
-FieldRow* TreeView::createFieldRow(const PeImage& image, const HeaderField& field)
-{
-    // Rows wider than a number show their first four bytes.
-    const int shownSize = field.size > 8 ? 4 : field.size;
-    const quint64 value = readFieldValue(image, field);
-    const QString text = field.isSigned ? signedFieldValueText(qint64(qint32(quint32(value))), shownSize)
-                                        : fieldValueText(value, shownSize);
-    FieldRow* row =
-        createRow(QString::fromUtf8(field.name), text, field.size, image.bytesAt(field.offset, quint64(field.size)),
-                  QCoreApplication::translate("HeaderFields", field.note));
-    row->valueToolTip = fieldValueMeaning(image, field);
-    return row;
 }
 
 QStandardItem* TreeView::readOnlyItem(const QString& text, const QString& statusTip)
@@ -354,43 +334,15 @@ QList<QStandardItem*> TreeView::fieldCells(const FieldRow& row, bool editable)
 
 void TreeView::setShowPrefix(bool on)
 {
-    showPrefix = on;
+    valueStyle().prefix = on;
 }
 void TreeView::setShowFullBytes(bool on)
 {
-    showFullBytes = on;
+    valueStyle().fullBytes = on;
 }
 void TreeView::setShowDecimal(bool on)
 {
-    showDecimal = on;
-}
-
-QString TreeView::fieldValueText(quint64 value, int size)
-{
-    const QString format = showPrefix ? QStringLiteral("0x%1") : QStringLiteral("%1");
-    const int width = showFullBytes ? 2 * size : 0;
-    return format.arg(value, width, showDecimal ? 10 : 16, QLatin1Char('0'));
-}
-
-QString TreeView::signedFieldValueText(qint64 value, int size)
-{
-    if (value >= 0)
-        return fieldValueText(quint64(value), size);
-    // Qt writes negative numbers in base 16 as 64-bit two's complement; a
-    // signed field shows its sign instead, counted in the field width as the
-    // decimal form does.
-    const QString format = showPrefix ? QStringLiteral("0x%1") : QStringLiteral("%1");
-    const int width = showFullBytes ? 2 * size : 0;
-    const QString magnitude = QString::number(0 - quint64(value), showDecimal ? 10 : 16);
-    return format.arg(QLatin1Char('-') + magnitude.rightJustified(width - 1, QLatin1Char('0')));
-}
-
-quint64 TreeView::readField(const quint8* data, int size)
-{
-    quint64 value = 0;
-    if (data && size > 0)
-        std::memcpy(&value, data, size_t(qMin(size, 8)));
-    return value;
+    valueStyle().decimal = on;
 }
 
 FieldRow* TreeView::rowAt(const QModelIndex& index) const

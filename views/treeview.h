@@ -11,6 +11,7 @@
 
 #include "bufferwatch.h"
 #include "filerangerole.h"
+#include "valuetext.h"
 
 class PeImage;
 struct HeaderField;
@@ -21,8 +22,6 @@ class QLabel;
 class QMenu;
 class QStandardItem;
 class QTableView;
-
-using FieldRowList = QList<FieldRow*>;
 
 // Base of every structure page: turns a list of field rows into a
 // name/value/note model, reports a pressed field's size and file offset in the
@@ -62,27 +61,26 @@ public:
     static QStandardItemModel* fieldModel(const FieldRowList* rows);
 
     static FieldRow* createRow(const QString& name, const QString& valueText, qint32 size, const quint8* data,
-                               const QString& note, quint64 value = 0);
+                               const QString& note, quint64 value = 0)
+    {
+        return makeRow(name, valueText, size, data, note, value);
+    }
     // The row of a described field of `image`, its value written by the
     // display switches (signed fields with their sign).
-    static FieldRow* createFieldRow(const PeImage& image, const HeaderField& field);
+    static FieldRow* createFieldRow(const PeImage& image, const HeaderField& field)
+    {
+        return makeFieldRow(image, field);
+    }
 
     // The list a page shows beside its tree, when it has one; pages without
     // one ignore it.
     virtual void setCompanionView(QAbstractItemView* view);
 
+    // The display switches, shared by every page and list (valueStyle()).
     static void setShowPrefix(bool on);
     static void setShowFullBytes(bool on);
     static void setShowDecimal(bool on);
-    static bool showPrefix;
-    static bool showFullBytes;
-    static bool showDecimal;
 
-    // How a numeric field of `size` bytes is written under the three switches.
-    static QString fieldValueText(quint64 value, int size);
-    static QString signedFieldValueText(qint64 value, int size);
-    // Reads a little-endian field of 1 to 8 bytes.
-    static quint64 readField(const quint8* data, int size);
     // The settings a companion table of a page takes: no focus, mouse
     // tracking, alternating rows, stretched unhighlighted header, custom menu.
     static void setUpCompanionTable(QTableView* table);

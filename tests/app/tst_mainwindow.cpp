@@ -582,11 +582,11 @@ void TestMainWindow::switchesAndShortcuts()
     QVERIFY(!child<QTreeView>("treeView_dosHead")->isColumnHidden(2));
 
     menu->decimalAction->trigger();
-    QVERIFY(TreeView::showDecimal);
+    QVERIFY(valueStyle().decimal);
     menu->decimalAction->trigger();
-    QVERIFY(!TreeView::showDecimal);
+    QVERIFY(!valueStyle().decimal);
     menu->fullBytesAction->trigger();
-    QVERIFY(TreeView::showFullBytes);
+    QVERIFY(valueStyle().fullBytes);
     menu->fullBytesAction->trigger();
 
     statusLabel()->setText("x");

@@ -15,6 +15,7 @@
 #include "boundimportwalk.h"
 #include "exportwalk.h"
 #include "fixtures.h"
+#include "headerrows.h"
 #include "importwalk.h"
 #include "listreader.h"
 #include "pebuilder.h"
@@ -330,7 +331,7 @@ void TestRegression::sectionPageEndsInACutRow()
 
     pages.show(image.get());
     QAbstractItemModel* model = modelOf(pages.sections);
-    const int shown = qMin(sections, kMaxSectionsShown) * SectionHeadView::sectionRowsPerEntry;
+    const int shown = qMin(sections, kMaxSectionsShown) * sectionRowsPerEntry;
     const bool cut = sections > kMaxSectionsShown;
     QCOMPARE(model->rowCount(), shown + (cut ? 1 : 0));
     const int last = model->rowCount() - 1;

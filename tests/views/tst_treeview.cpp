@@ -136,9 +136,9 @@ void TestTreeView::valueTextFollowsTheSwitches()
     TreeView::setShowPrefix(prefix);
     TreeView::setShowFullBytes(fullBytes);
     TreeView::setShowDecimal(decimal);
-    QCOMPARE(TreeView::fieldValueText(0x14C, 2), machine);
-    QCOMPARE(TreeView::signedFieldValueText(-8, 4), lfanew);
-    QCOMPARE(TreeView::signedFieldValueText(0x80, 4),
+    QCOMPARE(fieldValueText(0x14C, 2), machine);
+    QCOMPARE(signedFieldValueText(-8, 4), lfanew);
+    QCOMPARE(signedFieldValueText(0x80, 4),
              QString(prefix ? "0x" : "") + (decimal ? (fullBytes ? "00000128" : "128") : (fullBytes ? "00000080" : "80")));
 }
 

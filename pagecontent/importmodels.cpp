@@ -2,8 +2,8 @@
 
 #include "headerfields.h"
 #include "peimage.h"
-#include "treeview.h"
 #include "truncatedrow.h"
+#include "valuetext.h"
 
 #include <QCoreApplication>
 
@@ -13,7 +13,7 @@ namespace {
 // switch. The prefix and decimal switches do not apply to these lists.
 QString hexText(quint64 value, int digits)
 {
-    return QStringLiteral("%1").arg(value, TreeView::showFullBytes ? digits : 0, 16, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(value, valueStyle().fullBytes ? digits : 0, 16, QLatin1Char('0'));
 }
 
 QString dllName(const PeImage& image, ListReader& reader, quint32 descriptorOffset)
@@ -55,9 +55,9 @@ void ImportDescriptorModel::makeRows(int descriptor) const
             note = note.arg(PeImage::formatTimeStamp(header ? header->TimeDateStamp : 0));
         else if (field.id.endsWith(QLatin1String(".Name")))
             note = name;
-        rows[size_t(descriptor) * fieldsPerDescriptor + size_t(k)].reset(TreeView::createRow(
-            QString::fromUtf8(field.name), TreeView::fieldValueText(readFieldValue(*image, field), field.size),
-            field.size, image->bytesAt(field.offset, quint64(field.size)), note));
+        rows[size_t(descriptor) * fieldsPerDescriptor + size_t(k)].reset(
+            makeRow(QString::fromUtf8(field.name), fieldValueText(readFieldValue(*image, field), field.size),
+                    field.size, image->bytesAt(field.offset, quint64(field.size)), note));
     }
 }
 
@@ -221,7 +221,7 @@ Cell IatDescriptorModel::cellAt(int row, int column) const
     if (row >= offsets.size())
         return column == 0 ? Cell{truncatedRowText()} : Cell{};
     if (column == 1)
-        return {TreeView::fieldValueText(firstThunk(row), 4)};
+        return {fieldValueText(firstThunk(row), 4)};
     auto known = names.constFind(row);
     if (known == names.constEnd())
         known = names.insert(row, dllName(*image, reader(), offsets[row]));

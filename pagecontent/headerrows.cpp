@@ -1,0 +1,140 @@
+#include "headerrows.h"
+
+#include "headerfields.h"
+#include "peimage.h"
+#include "truncatedrow.h"
+#include "valuetext.h"
+#include "walklimits.h"
+
+#include <QCoreApplication>
+
+FieldRowList* summaryRows(const PeImage& image)
+{
+    auto* list = new FieldRowList;
+    if (!image.fileBuffer || !image.dosHeader || !image.ntHeaders32)
+        return list;
+
+    const IMAGE_DOS_HEADER* dos = image.dosHeader;
+    const IMAGE_FILE_HEADER& file = image.ntHeaders32->FileHeader;
+    const QString bits = image.is32Bit ? QStringLiteral("(32位)") : QStringLiteral("(64位)");
+
+    quint32 entryPoint = 0;
+    quint64 imageBase = 0;
+    quint32 sectionAlignment = 0;
+    quint32 fileAlignment = 0;
+    if (image.is32Bit) {
+        const IMAGE_OPTIONAL_HEADER32& optional = image.ntHeaders32->OptionalHeader;
+        entryPoint = optional.AddressOfEntryPoint;
+        imageBase = optional.ImageBase;
+        sectionAlignment = optional.SectionAlignment;
+        fileAlignment = optional.FileAlignment;
+    } else {
+        const IMAGE_OPTIONAL_HEADER64& optional = image.ntHeaders64->OptionalHeader;
+        entryPoint = optional.AddressOfEntryPoint;
+        imageBase = optional.ImageBase;
+        sectionAlignment = optional.SectionAlignment;
+        fileAlignment = optional.FileAlignment;
+    }
+
+    const QString hex = QStringLiteral("0x%1");
+    auto add = [list](const QString& name, const QString& value, quint64 number) {
+        list->append(makeRow(name, value, 0, nullptr, QString(), number));
+    };
+    add(QStringLiteral("文件路径"), image.filePath, 0);
+    add(QStringLiteral("文件大小"), QStringLiteral("%1字节").arg(image.fileSize), image.fileSize);
+    add(QStringLiteral("是否PE文件"), QStringLiteral("0x%1(是)").arg(dos->e_magic, 0, 16), dos->e_magic);
+    add(QStringLiteral("PE标识"), QStringLiteral("0x%1(是)").arg(image.ntHeaders32->Signature, 0, 16),
+        image.ntHeaders32->Signature);
+    add(QStringLiteral("运行平台"), QStringLiteral("0x%1 %2").arg(file.Machine, 0, 16).arg(bits), file.Machine);
+    add(QStringLiteral("可选PE头大小"), QStringLiteral("0x%1 %2").arg(file.SizeOfOptionalHeader, 0, 16).arg(bits),
+        file.SizeOfOptionalHeader);
+    // e_lfanew is signed: a negative one is shown with its sign, as on the DOS page.
+    const qint32 lfanew = dos->e_lfanew;
+    add(QStringLiteral("PE头文件的偏移"),
+        lfanew < 0 ? QStringLiteral("0x-%1").arg(-qint64(lfanew), 0, 16) : hex.arg(lfanew, 0, 16),
+        quint64(qint64(lfanew)));
+    add(QStringLiteral("区段数目"), hex.arg(file.NumberOfSections, 0, 16), file.NumberOfSections);
+    add(QStringLiteral("创建时间"),
+        QStringLiteral("0x%1 (%2)").arg(file.TimeDateStamp, 0, 16).arg(PeImage::formatTimeStamp(file.TimeDateStamp)),
+        file.TimeDateStamp);
+    add(QStringLiteral("入口点EP(RVA)"), hex.arg(entryPoint, 0, 16), entryPoint);
+    add(QStringLiteral("基地址"), hex.arg(imageBase, 0, 16), imageBase);
+    add(QStringLiteral("内存对齐"), hex.arg(sectionAlignment, 0, 16), sectionAlignment);
+    add(QStringLiteral("文件对齐"), hex.arg(fileAlignment, 0, 16), fileAlignment);
+    return list;
+}
+
+FieldRowList* headerFieldRows(const PeImage& image, const QVector<HeaderField>& fields)
+{
+    auto* list = new FieldRowList;
+    for (const HeaderField& field : fields)
+        list->append(makeFieldRow(image, field));
+    return list;
+}
+
+FieldRowList* dataDirectoryRows(const PeImage& image)
+{
+    auto* list = new FieldRowList;
+    if (!image.dataDirectories)
+        return list;
+    for (const HeaderField& entry : dataDirectoryFields(image)) {
+        const quint32 virtualAddress = quint32(readFieldValue(image, entry));
+        FieldRow* row = makeRow(QString::fromUtf8(entry.name), QString::number(virtualAddress, 16), entry.size,
+                                image.bytesAt(entry.offset, quint64(entry.size)), QString(), virtualAddress);
+        row->id = entry.id;
+        row->depth = 1;
+        list->append(row);
+    }
+    return list;
+}
+
+FieldRowList* sectionRows(const PeImage& image)
+{
+    auto* list = new FieldRowList;
+    if (!image.sectionHeaders)
+        return list;
+    // sectionCount() stops where the table would leave the buffer, whatever
+    // NumberOfSections claims.
+    const int count = qMin(image.sectionCount(), kMaxSectionsShown);
+    for (int k = 0; k < count; ++k) {
+        for (const HeaderField& field : sectionHeaderFields(image, k)) {
+            if (!field.id.endsWith(QLatin1String(".Name"))) {
+                list->append(makeFieldRow(image, field));
+                continue;
+            }
+            // The name is text; an 8-character one has no terminator: never
+            // read past the field.
+            const auto* name = reinterpret_cast<const char*>(image.bytesAt(field.offset, IMAGE_SIZEOF_SHORT_NAME));
+            const QString text = QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
+            FieldRow* row =
+                makeRow(QString::fromUtf8(field.name), QStringLiteral("[%1]").arg(text), field.size,
+                        reinterpret_cast<const quint8*>(name), QCoreApplication::translate("HeaderFields", field.note));
+            row->id = field.id;
+            list->append(row);
+        }
+        for (int blank = sectionFieldRows; blank < sectionRowsPerEntry; ++blank)
+            list->append(makeRow(QString(), QString(), 0, nullptr, QString()));
+    }
+    if (image.sectionCount() > kMaxSectionsShown)
+        list->append(makeNotice(truncatedRowText()));
+    return list;
+}
+
+FieldRowList* exportDirectoryRows(const PeImage& image)
+{
+    auto* list = new FieldRowList;
+    const IMAGE_EXPORT_DIRECTORY* directory = image.exportDirectory;
+    if (!directory)
+        return list;
+    const QString dllName = QString::fromUtf8(image.stringAt(image.rvaToFoa(directory->Name)));
+    for (const HeaderField& field : exportDirectoryFields(image)) {
+        FieldRow* row = makeFieldRow(image, field);
+        // Two notes hold what the file says: the time and the DLL name.
+        if (field.id == QLatin1String("Export.TimeDateStamp"))
+            row->note = QStringLiteral("%1 (%2)").arg(row->note, PeImage::formatTimeStamp(directory->TimeDateStamp));
+        else if (field.id == QLatin1String("Export.Name"))
+            row->note = row->note.arg(dllName);
+        list->append(row);
+    }
+    return list;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "fieldrow.h"
+
+class PeImage;
+struct HeaderField;
+
+// The rows of the header pages, as the window shows them and qvpe prints them.
+// Each list is empty when the image lacks the structure.
+
+// The summary page: path, size, signatures, machine, entry point and the
+// layout, each value written in hexadecimal with its meaning.
+FieldRowList* summaryRows(const PeImage& image);
+
+// One row per described field (the DOS, file and optional headers).
+FieldRowList* headerFieldRows(const PeImage& image, const QVector<HeaderField>& fields);
+
+// The data directory entries under the optional header's DataDirectory row
+// (depth 1): each named entry's VirtualAddress, in hexadecimal.
+FieldRowList* dataDirectoryRows(const PeImage& image);
+
+// The section table: per section its name (as "[text]"), nine numeric fields
+// and blank separator rows, sectionRowsPerEntry rows a section; a last row
+// says when the table is longer than the page shows.
+constexpr int sectionRowsPerEntry = 13;
+constexpr int sectionFieldRows = 10; // rows 10 to 12 of each group are blank
+FieldRowList* sectionRows(const PeImage& image);
+
+// The export directory; the notes name the DLL and the time.
+FieldRowList* exportDirectoryRows(const PeImage& image);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "fieldrow.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class PeImage;
+struct HeaderField;
+
+// How the pages and qvpe write a field's number: the window's three display
+// switches. One setting for the whole process, so every page, list and the
+// command line write a value alike.
+struct ValueStyle {
+    bool prefix = false;    // "0x" before the digits
+    bool fullBytes = false; // zero-padded to the field's width
+    bool decimal = false;   // base 10 instead of 16
+};
+
+ValueStyle& valueStyle();
+
+// A numeric field of `size` bytes written under the current style.
+QString fieldValueText(quint64 value, int size);
+// A signed field keeps its sign in every base (Qt would write a negative
+// number in base 16 as its 64-bit two's complement).
+QString signedFieldValueText(qint64 value, int size);
+// A little-endian field of 1 to 8 bytes.
+quint64 readField(const quint8* data, int size);
+
+// A row of a page: a name, the value as shown, its width and bytes in the
+// image buffer, and a note.
+FieldRow* makeRow(const QString& name, const QString& valueText, qint32 size, const quint8* data, const QString& note,
+                  quint64 value = 0);
+// A line of the page's own, in the name column only.
+FieldRow* makeNotice(const QString& text, int depth = 0);
+// The row of a described field of `image`: its id, its value written under
+// the current style (signed fields with their sign), its translated note and
+// what its value means.
+FieldRow* makeFieldRow(const PeImage& image, const HeaderField& field);
