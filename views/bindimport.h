@@ -19,7 +19,5 @@ public:
 protected:
     bool writesBack() const override { return false; }
     bool reportsPresses() const override { return false; }
-
-private:
-    bool descriptorsTruncated = false;
+    FieldRow* rowAt(const QModelIndex& index) const override;
 };

@@ -1,9 +1,8 @@
 #include "clrview.h"
 
-#include "clrwalk.h"
+#include "clrrows.h"
 #include "peimage.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QStandardItemModel>
 
@@ -13,56 +12,18 @@ ClrView::ClrView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* ClrView::buildRows()
 {
-    auto* list = new FieldRowList;
-    absence.clear();
     if (!image || !image->fileBuffer) {
         qDebug() << "未初始化";
-        return list;
+        return new FieldRowList;
     }
-    const ClrWalk walk = walkClr(*image);
-    if (!walk.present) {
-        absence = QStringLiteral("无.NET头");
-        return list;
-    }
-    if (walk.headerOffset < 0) {
-        absence = QStringLiteral(".NET头不在文件中");
-        return list;
-    }
-    for (const HeaderField& field : clrHeaderFields(*image, quint64(walk.headerOffset))) {
-        FieldRow* row = createFieldRow(*image, field);
-        if (field.id == QLatin1String("CLR.Flags")) {
-            const QStringList names = clrFlagNames(quint32(readFieldValue(*image, field)));
-            row->note = row->note.arg(names.isEmpty() ? QStringLiteral("无") : names.join(QStringLiteral(" | ")));
-        }
-        list->append(row);
-    }
-    if (walk.metadataOffset < 0) {
-        list->append(
-            createRow(QStringLiteral("元数据"), QStringLiteral("-"), 0, nullptr, QStringLiteral("元数据不在文件中")));
-        return list;
-    }
-    const quint64 root = quint64(walk.metadataOffset);
-    list->append(createRow(QStringLiteral("元数据签名"), fieldValueText(image->valueAt<quint32>(root).value_or(0), 4),
-                           0, nullptr,
-                           walk.metadataSigned ? QStringLiteral("BSJB   偏移: %1").arg(root, 0, 16)
-                                               : QStringLiteral("不是BSJB，元数据无效")));
-    if (!walk.metadataSigned)
-        return list;
-    list->append(createRow(QStringLiteral("元数据版本"),
-                           QStringLiteral("%1.%2").arg(walk.metadataMajor).arg(walk.metadataMinor), 0, nullptr,
-                           QStringLiteral("元数据格式的版本")));
-    list->append(
-        createRow(QStringLiteral("运行时版本"), walk.version, 0, nullptr, QStringLiteral("程序要求的运行时版本")));
-    for (const ClrWalk::Stream& stream : walk.streams) {
-        list->append(createRow(QStringLiteral("流 %1").arg(stream.name), fieldValueText(stream.offset, 4), 4,
-                               image->bytesAt(stream.headerOffset, 4),
-                               QStringLiteral("相对元数据的偏移   大小: %1   文件偏移: %2")
-                                   .arg(stream.size, 0, 16)
-                                   .arg(root + stream.offset, 0, 16)));
-    }
-    if (walk.streamsCut)
-        list->append(createRow(QStringLiteral("……"), QString(), 0, nullptr, QStringLiteral("流头不完整")));
-    return list;
+    return clrRows(*image);
+}
+
+FieldRow* ClrView::rowAt(const QModelIndex& index) const
+{
+    // A notice stands for no bytes of the file.
+    FieldRow* row = TreeView::rowAt(index);
+    return row && !row->notice ? row : nullptr;
 }
 
 QStandardItemModel* ClrView::buildModel(FieldRowList* rowList)
@@ -76,11 +37,6 @@ QStandardItemModel* ClrView::buildModel(FieldRowList* rowList)
             if (QStandardItem* item = result->item(i, column))
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         }
-    }
-    if (!absence.isEmpty()) {
-        auto* item = new QStandardItem(absence);
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        result->appendRow(item);
     }
     return result;
 }

@@ -14,6 +14,6 @@ public:
     FieldRowList* buildRows() override;
     QStandardItemModel* buildModel(FieldRowList* rowList) override;
 
-private:
-    QString absence;
+protected:
+    FieldRow* rowAt(const QModelIndex& index) const override;
 };

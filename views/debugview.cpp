@@ -1,196 +1,11 @@
 #include "debugview.h"
 
-#include "debugwalk.h"
+#include "debugrows.h"
 #include "peimage.h"
-#include "truncatedrow.h"
-#include "walklimits.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
-
-namespace {
-
-QString typeMeaning(quint32 type)
-{
-    switch (type) {
-    case IMAGE_DEBUG_TYPE_UNKNOWN:
-        return QStringLiteral("未知");
-    case IMAGE_DEBUG_TYPE_COFF:
-        return QStringLiteral("COFF调试信息(行号、符号表)");
-    case IMAGE_DEBUG_TYPE_CODEVIEW:
-        return QStringLiteral("CodeView调试信息(PDB文件)");
-    case IMAGE_DEBUG_TYPE_FPO:
-        return QStringLiteral("帧指针省略(FPO)信息");
-    case IMAGE_DEBUG_TYPE_MISC:
-        return QStringLiteral("DBG文件的位置");
-    case IMAGE_DEBUG_TYPE_EXCEPTION:
-        return QStringLiteral(".pdata的副本");
-    case IMAGE_DEBUG_TYPE_OMAP_TO_SRC:
-        return QStringLiteral("映像到源映像的地址映射");
-    case IMAGE_DEBUG_TYPE_OMAP_FROM_SRC:
-        return QStringLiteral("源映像到映像的地址映射");
-    case IMAGE_DEBUG_TYPE_BORLAND:
-        return QStringLiteral("Borland保留");
-    case IMAGE_DEBUG_TYPE_FIXUP:
-    case IMAGE_DEBUG_TYPE_RESERVED10:
-    case IMAGE_DEBUG_TYPE_CLSID:
-        return QStringLiteral("保留");
-    case IMAGE_DEBUG_TYPE_VC_FEATURE:
-        return QStringLiteral("VC++功能的使用计数");
-    case IMAGE_DEBUG_TYPE_POGO:
-        return QStringLiteral("按配置优化(PGO)的信息");
-    case IMAGE_DEBUG_TYPE_ILTCG:
-        return QStringLiteral("增量链接时代码生成");
-    case IMAGE_DEBUG_TYPE_MPX:
-        return QStringLiteral("Intel MPX");
-    case IMAGE_DEBUG_TYPE_REPRO:
-        return QStringLiteral("可重现构建(时间戳为哈希)");
-    case IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS:
-        return QStringLiteral("扩展的DLL特性");
-    default:
-        return QStringLiteral("未知类型");
-    }
-}
-
-QString hexBytes(const QByteArray& bytes)
-{
-    return QString::fromLatin1(bytes.toHex());
-}
-
-// Four signature bytes as text, each byte outside printable ASCII as '.'.
-QString signatureText(const QByteArray& bytes)
-{
-    QString text;
-    for (const char c : bytes)
-        text += c >= 0x20 && c < 0x7F ? QLatin1Char(c) : QLatin1Char('.');
-    return text;
-}
-
-// The read-only rows of what an entry's data holds.
-class DecodedRows {
-public:
-    DecodedRows(const PeImage& image, FieldRowList& list) : image(image), list(list) {}
-
-    void add(const QString& name, const QString& value, quint64 offset, int size, const QString& note)
-    {
-        list.append(
-            makeRow(name, value, size, size > 0 ? image.bytesAt(offset, quint64(size)) : nullptr, note));
-        ++count;
-    }
-
-    const PeImage& image;
-    FieldRowList& list;
-    int count = 0;
-};
-
-void addCodeView(DecodedRows& rows, const DebugEntry& entry)
-{
-    const CodeViewInfo& info = *entry.codeView;
-    const quint64 data = entry.pointerToRawData;
-    QString format = QStringLiteral("未知的CodeView格式");
-    if (info.signature == "RSDS")
-        format = QStringLiteral("PDB 7.0");
-    else if (info.signature == "NB10")
-        format = QStringLiteral("PDB 2.0");
-    rows.add(QStringLiteral("格式"), signatureText(info.signature), data, 4, format);
-    if (!info.known)
-        return;
-    if (info.signature == "RSDS") {
-        rows.add(QStringLiteral("GUID"), info.guid, info.guidOffset, 16, QStringLiteral("与PDB文件匹配的签名"));
-    } else {
-        rows.add(QStringLiteral("偏移"), fieldValueText(info.offset, 4), data + 4, 4,
-                 QStringLiteral("CodeView信息在PDB中的偏移(总为0)"));
-        rows.add(QStringLiteral("签名"), fieldValueText(info.signatureValue, 4), info.guidOffset, 4,
-                 QStringLiteral("与PDB文件匹配的签名(时间戳): %1").arg(PeImage::formatTimeStamp(info.signatureValue)));
-    }
-    rows.add(QStringLiteral("Age"), fieldValueText(info.age, 4), info.ageOffset, 4,
-             QStringLiteral("PDB文件的更新次数，与PDB文件匹配"));
-    QString note = QStringLiteral("PDB文件的路径");
-    if (info.pdbPathCut)
-        note += QStringLiteral("(过长，已截断)");
-    rows.add(QStringLiteral("PDB路径"), QString::fromUtf8(info.pdbPath), info.pathOffset, info.pdbPath.size(), note);
-}
-
-void addRepro(DecodedRows& rows, const DebugEntry& entry)
-{
-    quint64 hashOffset = entry.pointerToRawData;
-    if (entry.reproLengthPrefixed) {
-        rows.add(QStringLiteral("哈希长度"), fieldValueText(entry.sizeOfData - 4, 4), hashOffset, 4,
-                 QStringLiteral("其后哈希的字节数"));
-        hashOffset += 4;
-    }
-    QString note = QStringLiteral("%1字节").arg(entry.reproHash.size());
-    if (entry.reproHashCut)
-        note = QStringLiteral("只显示前%1字节").arg(entry.reproHash.size());
-    rows.add(QStringLiteral("哈希"), hexBytes(entry.reproHash), hashOffset, entry.reproHash.size(),
-             QStringLiteral("构建输入的哈希 %1").arg(note));
-}
-
-void addPogo(DecodedRows& rows, const DebugEntry& entry)
-{
-    const quint32 signature = *entry.pogoSignature;
-    const QString name = pogoSignatureName(signature);
-    rows.add(QStringLiteral("签名"), name.isEmpty() ? fieldValueText(signature, 4) : name,
-             entry.pointerToRawData, 4,
-             name.isEmpty() ? QStringLiteral("未知的POGO签名") : QStringLiteral("POGO记录的签名"));
-    for (int i = 0; i < entry.pogo.size(); ++i) {
-        const PogoEntry& record = entry.pogo[i];
-        rows.add(QStringLiteral("POGO[%1]").arg(i), QString::fromUtf8(record.name), record.offset, 8,
-                 QStringLiteral("RVA: %1   大小: %2").arg(record.rva, 0, 16).arg(record.size, 0, 16));
-    }
-}
-
-void addVcFeature(DecodedRows& rows, const DebugEntry& entry)
-{
-    static const char* const names[] = {"Pre-VC++ 11.00", "C/C++", "/GS", "/sdl", "guardN"};
-    static const char* const notes[] = {
-        "VC++ 11之前的编译器生成的目标文件数",
-        "C/C++编译器生成的目标文件数",
-        "使用/GS(缓冲区安全检查)编译的目标文件数",
-        "使用/sdl(安全开发生命周期检查)编译的目标文件数",
-        "使用guardN编译的目标文件数",
-    };
-    const std::array<quint32, 5>& counts = *entry.vcFeature;
-    for (int i = 0; i < 5; ++i)
-        rows.add(QString::fromLatin1(names[i]), fieldValueText(counts[size_t(i)], 4),
-                 entry.pointerToRawData + 4u * quint32(i), 4, QString::fromUtf8(notes[i]));
-}
-
-void addDecoded(DecodedRows& rows, const DebugEntry& entry)
-{
-    switch (entry.data) {
-    case DebugEntry::NoData:
-        return;
-    case DebugEntry::OutsideFile:
-        rows.add(QStringLiteral("数据"), QString(), 0, 0, QStringLiteral("数据不在文件中(偏移超出文件末尾)"));
-        return;
-    case DebugEntry::Cut:
-        rows.add(QStringLiteral("数据"), QString(), entry.pointerToRawData, 0,
-                 QStringLiteral("数据超出文件末尾，只读取文件内的%1字节").arg(entry.bytesInFile));
-        break;
-    case DebugEntry::Whole:
-        break;
-    }
-    if (entry.codeView)
-        addCodeView(rows, entry);
-    if (entry.type == IMAGE_DEBUG_TYPE_REPRO)
-        addRepro(rows, entry);
-    if (entry.exDllCharacteristics) {
-        const QStringList names = exDllCharacteristicsNames(*entry.exDllCharacteristics);
-        rows.add(QStringLiteral("标志"), fieldValueText(*entry.exDllCharacteristics, 4),
-                 entry.pointerToRawData, 4, names.isEmpty() ? QStringLiteral("无") : names.join(QStringLiteral(" | ")));
-    }
-    if (entry.pogoSignature)
-        addPogo(rows, entry);
-    if (entry.vcFeature)
-        addVcFeature(rows, entry);
-    if (entry.incomplete)
-        rows.add(QStringLiteral("数据"), QString(), entry.pointerToRawData, 0, QStringLiteral("数据太短，无法解析"));
-}
-
-} // namespace
 
 DebugView::DebugView(QWidget* parent) : TreeView(parent)
 {
@@ -200,77 +15,54 @@ void DebugView::clearData()
 {
     TreeView::clearData();
     entries.clear();
-    closingRows.clear();
 }
 
 FieldRowList* DebugView::buildRows()
 {
-    auto* list = new FieldRowList;
     if (!image || !image->fileBuffer) {
         qDebug() << "未初始化";
-        return list;
+        return new FieldRowList;
     }
-    const DebugWalk walk = walkDebug(*image);
-    if (!walk.present) {
-        closingRows << QStringLiteral("无调试目录");
-        return list;
-    }
-    if (walk.directoryOffset < 0) {
-        closingRows << QStringLiteral("调试目录不在任何节中");
-        return list;
-    }
-    for (int i = 0; i < walk.entries.size(); ++i) {
-        const DebugEntry& entry = walk.entries[i];
-        EntryRows places;
-        places.title = list->size();
-        list->append(createRow(QStringLiteral("调试项 %1: %2").arg(i).arg(debugTypeName(entry.type)), QString(),
-                               int(sizeof(IMAGE_DEBUG_DIRECTORY)),
-                               image->bytesAt(entry.offset, sizeof(IMAGE_DEBUG_DIRECTORY)),
-                               QStringLiteral("类型 %1: %2").arg(entry.type).arg(typeMeaning(entry.type))));
-        for (const HeaderField& field : debugEntryFields(*image, entry.offset, i)) {
-            FieldRow* row = createFieldRow(*image, field);
-            if (field.id.endsWith(QLatin1String(".TimeDateStamp")))
-                row->note = row->note.arg(PeImage::formatTimeStamp(entry.timeDateStamp));
-            else if (field.id.endsWith(QLatin1String(".Type")))
-                row->note = row->note.arg(debugTypeName(entry.type));
-            list->append(row);
-            ++places.fieldCount;
-        }
-        DecodedRows decoded(*image, *list);
-        addDecoded(decoded, entry);
-        places.childCount = places.fieldCount + decoded.count;
-        places.childrenCut = entry.pogoTruncated;
-        entries.append(places);
-    }
-    if (walk.declaredSize % sizeof(IMAGE_DEBUG_DIRECTORY) != 0)
-        closingRows << QStringLiteral("目录大小%1不是28的倍数，末尾%2字节不成调试项")
-                           .arg(walk.declaredSize, 0, 16)
-                           .arg(walk.declaredSize % sizeof(IMAGE_DEBUG_DIRECTORY));
-    if (walk.entriesOutsideFile > 0)
-        closingRows << QStringLiteral("%1项不在文件中").arg(walk.entriesOutsideFile);
-    if (walk.truncated)
-        closingRows << truncatedRowText();
-    return list;
+    return debugRows(*image);
 }
 
 QStandardItemModel* DebugView::buildModel(FieldRowList* rowList)
 {
     auto* result = new QStandardItemModel;
-    for (const EntryRows& places : entries) {
-        if (!rowList || places.title + places.childCount >= rowList->size())
-            break;
-        const FieldRow* title = rowList->at(places.title);
-        QList<QStandardItem*> cells{readOnlyItem(title->name, title->note), readOnlyItem(title->valueText),
-                                    readOnlyItem(title->note)};
-        for (int j = 0; j < places.childCount; ++j) {
-            cells.first()->appendRow(fieldCells(*rowList->at(places.title + 1 + j), j < places.fieldCount));
+    if (!rowList)
+        return result;
+    QStandardItem* entry = nullptr;
+    for (int i = 0; i < rowList->size(); ++i) {
+        const FieldRow* row = rowList->at(i);
+        if (row->depth == 0) {
+            entry = nullptr;
+            if (row->notice) {
+                result->appendRow(readOnlyItem(row->name));
+                continue;
+            }
+            QList<QStandardItem*> cells{readOnlyItem(row->name, row->note), readOnlyItem(row->valueText),
+                                        readOnlyItem(row->note)};
+            entry = cells.first();
+            result->appendRow(cells);
+            EntryRows places;
+            places.title = i;
+            entries.append(places);
+            continue;
         }
-        if (places.childrenCut)
-            cells.first()->appendRow(readOnlyItem(truncatedRowText()));
-        result->appendRow(cells);
+        if (!entry)
+            continue;
+        EntryRows& places = entries.last();
+        if (row->notice) {
+            entry->appendRow(readOnlyItem(row->name));
+            continue;
+        }
+        // The entry's own fields come first and are the ones written back.
+        const bool field = !row->id.isEmpty();
+        entry->appendRow(fieldCells(*row, field));
+        if (field)
+            ++places.fieldCount;
+        ++places.childCount;
     }
-    for (const QString& text : closingRows)
-        result->appendRow(readOnlyItem(text));
     return result;
 }
 

@@ -27,15 +27,12 @@ protected:
 
 private:
     // Where an entry's rows lie in `rows`: its own row, then `fieldCount`
-    // field rows, then the decoded ones, `childCount` children in all.
+    // field rows, then the decoded ones, `childCount` children in all (a
+    // notice after them is not counted).
     struct EntryRows {
         int title = 0;
         int fieldCount = 0;
         int childCount = 0;
-        bool childrenCut = false; // its POGO list stopped at the limit
     };
     QVector<EntryRows> entries;
-    // Rows shown after the entries, read only: the absence of a directory,
-    // entries outside the file, the truncated list.
-    QStringList closingRows;
 };

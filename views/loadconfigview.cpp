@@ -1,49 +1,11 @@
 #include "loadconfigview.h"
 
-#include "headerfields.h"
-#include "listreader.h"
-#include "loadconfigwalk.h"
+#include "loadconfigrows.h"
 #include "peimage.h"
-#include "truncatedrow.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
-
-namespace {
-
-QString sizeNote(const LoadConfigWalk& walk, quint32 fullSize)
-{
-    QStringList parts;
-    if (walk.declaredSize > fullSize)
-        parts << QStringLiteral("大于已知的结构(%1)，只显示已知字段").arg(fullSize, 0, 16);
-    if (walk.directorySize != walk.declaredSize)
-        parts << QStringLiteral("数据目录中为%1").arg(walk.directorySize, 0, 16);
-    return parts.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(parts.join(QStringLiteral("，")));
-}
-
-QString guardFlagsNote(quint32 flags)
-{
-    QString text = guardFlagNames(flags).join(QStringLiteral(" | "));
-    if (text.isEmpty())
-        text = QStringLiteral("无");
-    if (const int stride = guardCfStride(flags))
-        text += QStringLiteral("   函数表项附加字节: %1").arg(stride);
-    return text;
-}
-
-// Where the code an entry names lies: "偏移: 4a0   节: .text", "-" for
-// each that it lacks.
-QString placeOf(const ListReader& reader, quint32 rva)
-{
-    const quint32 offset = reader.rvaToFoa(rva);
-    return QStringLiteral("偏移: %1   节: %2")
-        .arg(offset ? QString::number(offset, 16) : QStringLiteral("-"))
-        .arg(offset ? reader.sectionNameOfFoa(offset) : QStringLiteral("-"));
-}
-
-} // namespace
 
 LoadConfigView::LoadConfigView(QWidget* parent) : TreeView(parent)
 {
@@ -54,88 +16,51 @@ void LoadConfigView::clearData()
     TreeView::clearData();
     fieldCount = 0;
     tables.clear();
-    absence.clear();
 }
 
 FieldRowList* LoadConfigView::buildRows()
 {
-    auto* list = new FieldRowList;
     if (!image || !image->fileBuffer) {
         qDebug() << "未初始化";
-        return list;
+        return new FieldRowList;
     }
-    const LoadConfigWalk walk = walkLoadConfig(*image);
-    if (!walk.present) {
-        absence = QStringLiteral("无加载配置");
-        return list;
-    }
-    if (walk.directoryOffset < 0) {
-        absence = QStringLiteral("加载配置不在任何节中");
-        return list;
-    }
-    const quint64 structure = quint64(walk.directoryOffset);
-    for (const HeaderField& field : loadConfigFields(*image, structure, walk.coveredSize)) {
-        FieldRow* row = createFieldRow(*image, field);
-        if (field.id == QLatin1String("LoadConfig.Size"))
-            row->note = row->note.arg(sizeNote(walk, fullLoadConfigSize(*image)));
-        else if (field.id == QLatin1String("LoadConfig.TimeDateStamp"))
-            row->note = row->note.arg(PeImage::formatTimeStamp(quint32(readFieldValue(*image, field))));
-        else if (field.id == QLatin1String("LoadConfig.GuardFlags"))
-            row->note = row->note.arg(guardFlagsNote(walk.guardFlags));
-        list->append(row);
-    }
-    fieldCount = list->size();
-
-    const int pointerSize = image->is32Bit ? 4 : 8;
-    ListReader reader(*image);
-    const auto addTable = [&](const QString& name, const QString& entryName, const LoadConfigTable& table) {
-        if (!table.present)
-            return;
-        TableRows places;
-        places.title = list->size();
-        const QString where =
-            table.offset < 0 ? QStringLiteral("不在任何节中") : QStringLiteral("偏移: %1").arg(table.offset, 0, 16);
-        list->append(createRow(name, fieldValueText(table.address, pointerSize), 0, nullptr,
-                               QStringLiteral("%1项   %2").arg(table.declaredCount).arg(where)));
-        for (int i = 0; i < table.entries.size(); ++i) {
-            const LoadConfigTable::Entry& entry = table.entries[i];
-            QString note = placeOf(reader, entry.rva);
-            if (table.entrySize > 4)
-                note = QStringLiteral("标志: %1   ").arg(entry.flags, 0, 16) + note;
-            list->append(
-                createRow(entryName.arg(i), fieldValueText(entry.rva, 4), 4, image->bytesAt(entry.offset, 4), note));
-        }
-        places.count = table.entries.size();
-        if (table.entriesOutsideFile > 0)
-            places.tail << QStringLiteral("%1项不在文件中").arg(table.entriesOutsideFile);
-        if (table.truncated)
-            places.tail << truncatedRowText();
-        tables.append(places);
-    };
-    addTable(QStringLiteral("SEH处理函数表"), QStringLiteral("SEHandler[%1]"), walk.seHandlers);
-    addTable(QStringLiteral("CFG函数表"), QStringLiteral("GuardCFFunction[%1]"), walk.guardCfFunctions);
-    return list;
+    return loadConfigRows(*image);
 }
 
 QStandardItemModel* LoadConfigView::buildModel(FieldRowList* rowList)
 {
     QStandardItemModel* result = fieldModel(nullptr);
-    if (!absence.isEmpty()) {
-        result->appendRow(readOnlyItem(absence));
-        return result;
-    }
     if (!rowList)
         return result;
-    for (int i = 0; i < fieldCount && i < rowList->size(); ++i)
-        result->appendRow(fieldCells(*rowList->at(i), true));
-    for (const TableRows& places : tables) {
-        if (places.title + places.count >= rowList->size())
-            break;
-        const QList<QStandardItem*> title = fieldCells(*rowList->at(places.title), false);
-        for (int j = 0; j < places.count; ++j)
-            title.first()->appendRow(fieldCells(*rowList->at(places.title + 1 + j), true));
-        for (const QString& text : places.tail)
-            title.first()->appendRow(readOnlyItem(text));
+    QStandardItem* table = nullptr;
+    for (int i = 0; i < rowList->size(); ++i) {
+        const FieldRow* row = rowList->at(i);
+        if (row->notice) {
+            if (row->depth == 0)
+                result->appendRow(readOnlyItem(row->name));
+            else if (table)
+                table->appendRow(readOnlyItem(row->name));
+            continue;
+        }
+        if (row->depth > 0) {
+            if (!table)
+                continue;
+            table->appendRow(fieldCells(*row, true));
+            ++tables.last().count;
+            continue;
+        }
+        // The structure's fields come first; a list's row has no field of
+        // its own.
+        if (!row->id.isEmpty() && tables.isEmpty()) {
+            result->appendRow(fieldCells(*row, true));
+            ++fieldCount;
+            continue;
+        }
+        const QList<QStandardItem*> title = fieldCells(*row, false);
+        table = title.first();
+        TableRows places;
+        places.title = i;
+        tables.append(places);
         result->appendRow(title);
     }
     return result;

@@ -2,7 +2,6 @@
 
 #include "treeview.h"
 
-#include <QStringList>
 #include <QVector>
 
 // The load configuration: the fields its Size covers as editable rows, in
@@ -24,15 +23,12 @@ protected:
     void afterRebuild() override;
 
 private:
-    // A list's place in `rows`: its own row, then `count` entry rows; `tail`
-    // holds the read-only rows after the entries.
+    // A list's place in `rows`: its own row, then `count` entry rows, then
+    // its notices.
     struct TableRows {
         int title = 0;
         int count = 0;
-        QStringList tail;
     };
     int fieldCount = 0;
     QVector<TableRows> tables;
-    // The one row shown instead of fields, when there are none.
-    QString absence;
 };

@@ -16,8 +16,5 @@ public:
 
 protected:
     bool writesBack() const override { return false; }
-
-private:
-    QString absence;
-    bool entriesTruncated = false;
+    FieldRow* rowAt(const QModelIndex& index) const override;
 };

@@ -17,11 +17,9 @@ public:
 protected:
     // A callback's row names its code.
     bool codeRvaAt(const QModelIndex& index, quint32* rva) const override;
+    FieldRow* rowAt(const QModelIndex& index) const override;
 
 private:
     int firstCallbackRow = 0;
     int callbackCount = 0;
-    // The one row shown instead of fields, when there are none.
-    QString absence;
-    bool callbacksTruncated = false;
 };
