@@ -1,0 +1,139 @@
+// The pages and the rows qvpe prints: every page converted to a pagecontent
+// builder shows, row for row and at the same depth, what its builder makes,
+// on every fixture and on hostile files.
+
+#include "bindimport.h"
+#include "boundimportrows.h"
+#include "clrrows.h"
+#include "clrview.h"
+#include "debugrows.h"
+#include "debugview.h"
+#include "fixtures.h"
+#include "loadconfigrows.h"
+#include "loadconfigview.h"
+#include "peimage.h"
+#include "richheaderrows.h"
+#include "richheaderview.h"
+#include "tlsrows.h"
+#include "tlsview.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A page and the builder it is meant to show.
+struct PageKind {
+    const char* name;
+    std::function<TreeView*()> makeView;
+    std::function<FieldRowList*(const PeImage&)> buildRows;
+};
+
+template <typename View> std::function<TreeView*()> viewOf()
+{
+    return [] { return new View; };
+}
+
+const QVector<PageKind>& pageKinds()
+{
+    static const QVector<PageKind> kinds{
+        {"debug", viewOf<DebugView>(), debugRows}, {"loadconfig", viewOf<LoadConfigView>(), loadConfigRows},
+        {"clr", viewOf<ClrView>(), clrRows},       {"richheader", viewOf<RichHeaderView>(), richHeaderRows},
+        {"tls", viewOf<TlsView>(), tlsRows},       {"boundimport", viewOf<BindImport>(), boundImportRows},
+    };
+    return kinds;
+}
+
+QString line(int depth, const QString& name, const QString& value, const QString& note)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(depth).arg(name, value, note);
+}
+
+// The model in pre-order: a row, then the rows under it.
+void dumpModel(const QAbstractItemModel* model, const QModelIndex& parent, int depth, QStringList* out)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex first = model->index(row, 0, parent);
+        *out << line(depth, first.data().toString(), model->index(row, 1, parent).data().toString(),
+                     model->index(row, 2, parent).data().toString());
+        dumpModel(model, first, depth + 1, out);
+    }
+}
+
+QStringList dumpRows(const FieldRowList& rows)
+{
+    QStringList out;
+    for (const FieldRow* row : rows) {
+        out << (row->notice ? line(row->depth, row->name, QString(), QString())
+                            : line(row->depth, row->name, row->valueText, row->note));
+    }
+    return out;
+}
+
+// The first line where the two differ, for a readable failure.
+QString firstDifference(const QStringList& shown, const QStringList& built)
+{
+    for (int i = 0; i < qMax(shown.size(), built.size()); ++i) {
+        const QString a = shown.value(i, QStringLiteral("(none)"));
+        const QString b = built.value(i, QStringLiteral("(none)"));
+        if (a != b)
+            return QStringLiteral("row %1: page %2, builder %3").arg(i).arg(a, b);
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestPageContent : public QObject {
+    Q_OBJECT
+private slots:
+    void pagesShowTheirRows_data();
+    void pagesShowTheirRows();
+};
+
+void TestPageContent::pagesShowTheirRows_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString& name : fixtureNames())
+        QTest::newRow(qPrintable(name)) << fixturePath(name);
+    // Hostile files with the structures these pages show, cut or bent.
+    for (const char* name : {"debug.exe", "cfgbogus.exe", "dotnet20.exe", "compiled.exe", "tls_aoi.exe", "tls64.exe",
+                             "dllbound-ld.exe", "dllbound-redirld.exe", "delaycorrupt.exe", "delayimports.exe",
+                             "signature.exe", "resourceloop.exe", "namedresource.exe", "truncsectbl.exe", "tinyW7.exe"})
+        QTest::newRow(name) << QDir(corpusDir()).filePath(QString::fromLatin1(name));
+}
+
+void TestPageContent::pagesShowTheirRows()
+{
+    QFETCH(QString, path);
+    std::unique_ptr<PeImage> image(new PeImage(path));
+    QVERIFY2(image->fileBuffer, qPrintable(path));
+    // Each switch changes how values are written; both sides must follow it.
+    for (const bool decimal : {false, true}) {
+        TreeView::setShowDecimal(decimal);
+        TreeView::setShowPrefix(!decimal);
+        for (const PageKind& kind : pageKinds()) {
+            QLabel status;
+            std::unique_ptr<TreeView> view(kind.makeView());
+            view->setImage(image.get(), &status);
+            view->rebuild();
+            QStringList shown;
+            dumpModel(view->QAbstractItemView::model(), QModelIndex(), 0, &shown);
+            std::unique_ptr<FieldRowList> rows(kind.buildRows(*image));
+            const QStringList built = dumpRows(*rows);
+            qDeleteAll(*rows);
+            QVERIFY2(
+                shown == built,
+                qPrintable(QStringLiteral("%1 page: %2").arg(QLatin1String(kind.name), firstDifference(shown, built))));
+        }
+    }
+    TreeView::setShowDecimal(false);
+    TreeView::setShowPrefix(false);
+}
+
+QTEST_MAIN(TestPageContent)
+#include "tst_pagecontent.moc"
