@@ -4,10 +4,6 @@
 
 #include <QVector>
 
-#include <vector>
-
-struct AuthenticodeSignature;
-
 // The certificate table: one top-level row per WIN_CERTIFICATE ("证书 0"),
 // its three fields as editable children, then, for an Authenticode
 // signature, read-only rows: the digest it signs beside the file's own,
@@ -32,25 +28,11 @@ protected:
     void afterRebuild() override;
 
 private:
-    // A read-only row of what an entry holds, with its own rows below.
-    struct InfoRow {
-        QString name;
-        QString value;
-        QString note;
-        std::vector<InfoRow> children;
-    };
     // An entry's title in `rows`, followed there by its `fieldCount` field
-    // rows; the decoded rows come after the fields.
+    // rows; the rows of what it holds come after the fields.
     struct EntryRows {
         int title = 0;
         int fieldCount = 0;
-        std::vector<InfoRow> info;
     };
-
-    void addSignatureRows(std::vector<InfoRow>& target, const AuthenticodeSignature& signature) const;
-
     QVector<EntryRows> entries;
-    // Rows after the entries, read only: no table, a table outside the file
-    // or over the headers, the truncated list.
-    QStringList closingRows;
 };

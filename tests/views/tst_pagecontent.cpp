@@ -4,6 +4,8 @@
 
 #include "bindimport.h"
 #include "boundimportrows.h"
+#include "certificaterows.h"
+#include "certificateview.h"
 #include "clrrows.h"
 #include "clrview.h"
 #include "debugrows.h"
