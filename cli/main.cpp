@@ -1,15 +1,107 @@
+// qvpe: the pages of Quorvane as text or JSON, and its edits, from the shell.
+
+#include "edits.h"
+#include "exitcodes.h"
+#include "jsonwriter.h"
+#include "options.h"
+#include "pages.h"
+#include "peimage.h"
+#include "textwriter.h"
+#include "valuetext.h"
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QTextStream>
 
-#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The files named, with "-" replaced by the names read from standard input,
+// one a line.
+QStringList expandFiles(const QStringList& files)
+{
+    QStringList result;
+    for (const QString& file : files) {
+        if (file != QLatin1String("-")) {
+            result << file;
+            continue;
+        }
+        QTextStream in(stdin);
+        QString line;
+        while (in.readLineInto(&line)) {
+            if (!line.trimmed().isEmpty())
+                result << line;
+        }
+    }
+    return result;
+}
+
+int printPages(const Options& options, QTextStream& out, QTextStream& err)
+{
+    valueStyle().decimal = options.decimal;
+    const QStringList files = expandFiles(options.files);
+    // One file as one JSON document; several as JSON Lines, one object each.
+    const bool lines = files.size() > 1;
+    int status = ExitDone;
+    for (const QString& file : files) {
+        const std::unique_ptr<PeImage> image(new PeImage(file));
+        if (!image->fileBuffer) {
+            const QString error =
+                image->readError.isEmpty() ? QCoreApplication::translate("Qvpe", "不是PE文件!") : image->readError;
+            status = ExitUnreadable;
+            if (options.json)
+                out << QJsonDocument(errorJson(file, options.command, error, ExitUnreadable))
+                           .toJson(QJsonDocument::Compact)
+                    << '\n';
+            else
+                err << "qvpe: " << file << ": " << error << '\n';
+            continue;
+        }
+        const Report report = pageReport(*image, options.command);
+        if (options.json) {
+            out << QJsonDocument(reportJson(report, file))
+                       .toJson(lines ? QJsonDocument::Compact : QJsonDocument::Indented);
+            if (lines)
+                out << '\n';
+            continue;
+        }
+        if (lines)
+            out << "==> " << file << " <==\n";
+        out << reportText(report);
+    }
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.contains(QStringLiteral("--version"))) {
-        std::fputs("qvpe " QV_VERSION "\n", stdout);
-        return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("qvpe"));
+    // The model's debug lines are for developers of the window, not output.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setCodec("UTF-8");
+    err.setCodec("UTF-8");
+
+    const Options options = parseOptions(QCoreApplication::arguments());
+    if (options.help) {
+        out << usageText();
+        return ExitDone;
     }
-    return 2;
+    if (options.version) {
+        out << "qvpe " << QV_VERSION << '\n';
+        return ExitDone;
+    }
+    if (!options.error.isEmpty()) {
+        err << "qvpe: " << options.error << "\n\n" << usageText();
+        return ExitUsage;
+    }
+    if (isEditCommand(options.command))
+        return runEdit(options, out, err);
+    return printPages(options, out, err);
 }

@@ -55,9 +55,12 @@ void ImportDescriptorModel::makeRows(int descriptor) const
             note = note.arg(PeImage::formatTimeStamp(header ? header->TimeDateStamp : 0));
         else if (field.id.endsWith(QLatin1String(".Name")))
             note = name;
-        rows[size_t(descriptor) * fieldsPerDescriptor + size_t(k)].reset(
-            makeRow(QString::fromUtf8(field.name), fieldValueText(readFieldValue(*image, field), field.size),
-                    field.size, image->bytesAt(field.offset, quint64(field.size)), note));
+        const quint64 value = readFieldValue(*image, field);
+        FieldRow* row = makeRow(QString::fromUtf8(field.name), fieldValueText(value, field.size), field.size,
+                                image->bytesAt(field.offset, quint64(field.size)), note, value);
+        row->id = field.id;
+        row->depth = 1;
+        rows[size_t(descriptor) * fieldsPerDescriptor + size_t(k)].reset(row);
     }
 }
 
@@ -268,4 +271,21 @@ bool IatEntryModel::rangeOf(const QModelIndex& index, FileRange* range) const
         return false;
     *range = {walk.tableOffset + quint64(index.row()) * quint64(walk.entrySize), quint64(walk.entrySize)};
     return true;
+}
+
+ThunkListModel* ImportDescriptorModel::thunkModel(int descriptor) const
+{
+    const FieldRow* originalFirstThunkRow = fieldRow(descriptor, 0);
+    const FieldRow* firstThunkRow = fieldRow(descriptor, 4);
+    if (!originalFirstThunkRow || !firstThunkRow)
+        return nullptr;
+    const auto originalFirstThunk = quint32(readField(originalFirstThunkRow->data, originalFirstThunkRow->size));
+    const auto firstThunk = quint32(readField(firstThunkRow->data, firstThunkRow->size));
+    return new ThunkListModel(image, originalFirstThunk, firstThunk, walkThunks(*image, originalFirstThunk));
+}
+
+IatEntryModel* IatDescriptorModel::entryModel(int descriptor) const
+{
+    const quint32 thunk = firstThunk(descriptor);
+    return new IatEntryModel(image, thunk, walkThunks(*image, thunk));
 }

@@ -31,6 +31,10 @@ public:
     int descriptorCount() const { return offsets.size(); }
     // Field `field` of descriptor `descriptor`, null outside the tree.
     FieldRow* fieldRow(int descriptor, int field) const;
+    // The thunks of descriptor `descriptor` as the file holds it now (an
+    // edit of either thunk field since the tree was made moves the table to
+    // where the file points); the caller's to delete, null outside the tree.
+    class ThunkListModel* thunkModel(int descriptor) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -84,6 +88,9 @@ public:
     int descriptorCount() const { return offsets.size(); }
     // FirstThunk of descriptor `descriptor` as the file holds it now.
     quint32 firstThunk(int descriptor) const;
+    // The entries of the table that FirstThunk points at now; the caller's
+    // to delete.
+    class IatEntryModel* entryModel(int descriptor) const;
 
 protected:
     Cell cellAt(int row, int column) const override;

@@ -42,6 +42,24 @@ quint64 readField(const quint8* data, int size)
     return value;
 }
 
+TypedValue readTypedValue(const QString& text, int size)
+{
+    TypedValue typed;
+    bool ok = false;
+    typed.value = text.toULongLong(&ok, 16);
+    if (!ok) {
+        typed.reason = QCoreApplication::translate("FieldEdit", "不是16进制");
+        return typed;
+    }
+    const bool fits = size >= 0 && size <= 8 && (size == 8 || typed.value < (quint64(1) << (8 * size)));
+    if (!fits) {
+        typed.reason = QCoreApplication::translate("FieldEdit", "超出范围 概不保存");
+        return typed;
+    }
+    typed.ok = true;
+    return typed;
+}
+
 FieldRow* makeRow(const QString& name, const QString& valueText, qint32 size, const quint8* data, const QString& note,
                   quint64 value)
 {

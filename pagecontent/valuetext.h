@@ -27,6 +27,16 @@ QString signedFieldValueText(qint64 value, int size);
 // A little-endian field of 1 to 8 bytes.
 quint64 readField(const quint8* data, int size);
 
+// A value typed for a field of `size` bytes, read as the pages read it: in
+// hexadecimal ("0x" allowed), and only when it fits the field. On refusal
+// `reason` says why ("不是16进制", "超出范围 概不保存").
+struct TypedValue {
+    bool ok = false;
+    quint64 value = 0;
+    QString reason;
+};
+TypedValue readTypedValue(const QString& text, int size);
+
 // A row of a page: a name, the value as shown, its width and bytes in the
 // image buffer, and a note.
 FieldRow* makeRow(const QString& name, const QString& valueText, qint32 size, const quint8* data, const QString& note,

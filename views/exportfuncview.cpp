@@ -1,9 +1,8 @@
 #include "exportfuncview.h"
 
-#include "cellmodel.h"
+#include "exportlistmodel.h"
 #include "exportwalk.h"
 #include "peimage.h"
-#include "truncatedrow.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -26,65 +25,6 @@ FieldRowList* ExportFuncView::buildRows()
 {
     return nullptr;
 }
-
-namespace {
-
-// The functions of the export walk, one row each.
-class ExportListModel : public ListModel {
-public:
-    ExportListModel(const PeImage* image, ExportWalk walk)
-        : ListModel(image, {QStringLiteral("函数名"), QStringLiteral("函数地址"), QStringLiteral("函数序号")},
-                    walk.functions.size() + (walk.truncated ? 1 : 0)),
-          functions(std::move(walk.functions)), functionsOffset(walk.functionsOffset)
-    {
-    }
-
-protected:
-    Cell cellAt(int row, int column) const override
-    {
-        if (row >= functions.size())
-            return column == 0 ? Cell{truncatedRowText()} : Cell{};
-        const ExportedFunction& function = functions.at(row);
-        switch (column) {
-        case 0:
-            return {function.name, function.name};
-        case 1: {
-            Cell address{QString::number(function.address, 16)};
-            if (!function.forwarder.isEmpty())
-                address.toolTip = QStringLiteral("转发到 %1").arg(QString::fromUtf8(function.forwarder));
-            return address;
-        }
-        default:
-            return {QString::number(function.ordinal, 16), QStringLiteral("十进制: %1").arg(function.ordinal)};
-        }
-    }
-
-public:
-    // A function's code: its address, unless it forwards elsewhere.
-    bool codeRva(int row, quint32* rva) const
-    {
-        if (row < 0 || row >= functions.size() || !functions[row].forwarder.isEmpty())
-            return false;
-        *rva = functions[row].address;
-        return true;
-    }
-
-protected:
-    // A function's row stands for its address table entry.
-    bool rangeOf(const QModelIndex& index, FileRange* range) const override
-    {
-        if (index.row() >= functions.size())
-            return false;
-        *range = {functionsOffset + 4 * quint64(index.row()), 4};
-        return true;
-    }
-
-private:
-    const QVector<ExportedFunction> functions;
-    const quint64 functionsOffset;
-};
-
-} // namespace
 
 QAbstractItemModel* ExportFuncView::buildModel(FieldRowList* rowList)
 {

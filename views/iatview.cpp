@@ -89,8 +89,7 @@ void IATView::showEntries(int row)
 {
     delete iatModel;
     // FirstThunk as the file holds it now, edited or not since the rebuild.
-    const quint32 firstThunk = descriptors->firstThunk(row);
-    iatModel = new IatEntryModel(image, firstThunk, walkThunks(*image, firstThunk));
+    iatModel = descriptors->entryModel(row);
     shownDescriptor = row;
     iatTable->setModel(iatModel);
 }

@@ -136,15 +136,9 @@ void ImportView::showThunks(int descriptorIndex)
     }
     deleteModel(thunkTable, thunkModel);
     thunkModel = nullptr;
-    // The descriptor as the file holds it now: an edit of either field since
-    // the rebuild moves the table to where the file points.
-    const FieldRow* originalFirstThunkRow = descriptors->fieldRow(descriptorIndex, 0);
-    const FieldRow* firstThunkRow = descriptors->fieldRow(descriptorIndex, 4);
-    if (!originalFirstThunkRow || !firstThunkRow)
+    thunkModel = descriptors->thunkModel(descriptorIndex);
+    if (!thunkModel)
         return;
-    const auto originalFirstThunk = quint32(readField(originalFirstThunkRow->data, originalFirstThunkRow->size));
-    const auto firstThunk = quint32(readField(firstThunkRow->data, firstThunkRow->size));
-    thunkModel = new ThunkListModel(image, originalFirstThunk, firstThunk, walkThunks(*image, originalFirstThunk));
     shownDescriptor = descriptorIndex;
     thunkTable->setModel(thunkModel);
 

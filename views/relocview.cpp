@@ -1,10 +1,8 @@
 #include "relocview.h"
 
-#include "cellmodel.h"
-#include "listreader.h"
 #include "peimage.h"
+#include "reloclistmodels.h"
 #include "relocwalk.h"
-#include "truncatedrow.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -12,20 +10,6 @@
 #include <QDebug>
 #include <QMenu>
 #include <QStandardItemModel>
-
-namespace {
-
-// A block's offsets are 12 bits, so a real block holds a few thousand entries
-// at most; a hostile SizeOfBlock can claim the rest of the file. Showing more
-// than this would only build a model no one can read.
-constexpr int maxEntriesShown = 1 << 16;
-
-QString hex(quint64 value)
-{
-    return QString::number(value, 16);
-}
-
-} // namespace
 
 RelocView::RelocView(QWidget* parent) : TreeView(parent)
 {
@@ -61,125 +45,6 @@ FieldRowList* RelocView::buildRows()
 {
     return nullptr;
 }
-
-namespace {
-
-// The blocks of the relocation walk: index, the section that holds the page,
-// the page's RVA.
-class BlockListModel : public ListModel {
-public:
-    BlockListModel(const PeImage* image, const QVector<RelocBlockInfo>& blocks, bool truncated)
-        : ListModel(image, {QStringLiteral("索引"), QStringLiteral("区段"), QStringLiteral("基地址（Rva偏移）")},
-                    blocks.size() + (truncated ? 1 : 0)),
-          blocks(blocks)
-    {
-    }
-
-protected:
-    // The index column is the list's, not the file's.
-    bool editable(const QModelIndex& index) const override { return index.column() != 0; }
-
-    Cell cellAt(int row, int column) const override
-    {
-        if (row >= blocks.size())
-            return column == 0 ? Cell(truncatedRowText()) : Cell{};
-        const RelocBlockInfo& block = blocks[row];
-        switch (column) {
-        case 0:
-            return Cell(QString::number(row));
-        case 1:
-            return {reader().sectionNameOfFoa(reader().rvaToFoa(block.pageRva))};
-        default:
-            return {hex(block.pageRva)};
-        }
-    }
-
-public:
-    quint32 pageRva(int row) const { return row >= 0 && row < blocks.size() ? blocks[row].pageRva : 0; }
-
-protected:
-    bool rangeOf(const QModelIndex& index, FileRange* range) const override
-    {
-        if (index.row() >= blocks.size())
-            return false;
-        // The block's header: its page and size.
-        *range = {blocks[index.row()].offset, sizeof(IMAGE_BASE_RELOCATION)};
-        return true;
-    }
-
-private:
-    const QVector<RelocBlockInfo> blocks;
-};
-
-// The entries of one block: index, offset in the page, type, RVA (its file
-// offset as tool tip) and the address stored at the target as it is now.
-class EntryListModel : public ListModel {
-public:
-    EntryListModel(const PeImage* image, quint32 pageRva, QVector<RelocEntry> entries, int shown)
-        : ListModel(image,
-                    {QStringLiteral("索引"), QStringLiteral("偏移"), QStringLiteral("属性"), QStringLiteral("Rva偏移"),
-                     QStringLiteral("地址")},
-                    shown + (shown < entries.size() ? 1 : 0)),
-          pageRva(pageRva), entries(std::move(entries)), shown(shown)
-    {
-    }
-
-protected:
-    bool editable(const QModelIndex& index) const override { return index.column() != 0; }
-
-    bool rangeOf(const QModelIndex& index, FileRange* range) const override
-    {
-        if (index.row() >= shown)
-            return false;
-        *range = {entries[index.row()].offset, sizeof(quint16)};
-        return true;
-    }
-
-    Cell cellAt(int row, int column) const override
-    {
-        if (row >= shown)
-            return column == 0 ? Cell(truncatedRowText()) : Cell{};
-        const RelocEntry& entry = entries[row];
-        const quint32 rva = pageRva + entry.pageOffset();
-        switch (column) {
-        case 0:
-            return Cell(QString::number(row));
-        case 1:
-            return {hex(entry.pageOffset())};
-        case 2:
-            return {hex(quint32(entry.type()))};
-        case 3:
-            return {hex(rva), QString(), QStringLiteral("FOA: %1").arg(hex(reader().rvaToFoa(rva)))};
-        default: {
-            const std::optional<quint64> target = storedAddress(row);
-            return {target ? hex(*target) : QLatin1String("")};
-        }
-        }
-    }
-
-public:
-    // The address the entry's target holds now: a DIR64 entry patches a
-    // 64-bit address, every other type 32 bits; none past the end of the file.
-    std::optional<quint64> storedAddress(int row) const
-    {
-        if (row < 0 || row >= shown || !isLive())
-            return std::nullopt;
-        const RelocEntry& entry = entries[row];
-        const quint32 fileOffset = reader().rvaToFoa(pageRva + entry.pageOffset());
-        if (entry.type() == IMAGE_REL_BASED_DIR64)
-            return image->valueAt<quint64>(fileOffset);
-        if (const auto value = image->valueAt<quint32>(fileOffset))
-            return *value;
-        return std::nullopt;
-    }
-
-private:
-    const quint32 pageRva;
-    const QVector<RelocEntry> entries;
-    const int shown;
-};
-
-} // namespace
 
 QAbstractItemModel* RelocView::buildModel(FieldRowList* rowList)
 {
@@ -232,20 +97,11 @@ void RelocView::showEntries(int row)
     entryView->setModel(entryModel);
 }
 
-// Reads the block header as it is in the buffer now, so an edit of the block
-// made since the rebuild shows on the next press.
 QAbstractItemModel* RelocView::buildEntryModel(const RelocBlockInfo& block)
 {
-    entryCount = 0;
-    const auto* header = image->at<IMAGE_BASE_RELOCATION>(block.offset);
-    if (!header)
-        return new EntryListModel(image, 0, {}, 0);
-    const RelocBlockInfo info{block.offset, header->VirtualAddress, header->SizeOfBlock};
-    // One more than is shown tells whether the list was cut.
-    QVector<RelocEntry> entries = relocEntries(*image, info, maxEntriesShown + 1);
-    const int shown = qMin(entries.size(), maxEntriesShown);
-    entryCount = shown;
-    return new EntryListModel(image, info.pageRva, std::move(entries), shown);
+    EntryListModel* entries = relocEntryModel(image, block);
+    entryCount = entries->entryCount();
+    return entries;
 }
 
 void RelocView::slotCopy()

@@ -395,17 +395,12 @@ void TreeView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<
 
 void TreeView::writeEditedValue(const QModelIndex& index, FieldRow* row)
 {
-    bool ok = false;
-    const quint64 value = index.data(Qt::DisplayRole).toString().toULongLong(&ok, 16);
-    if (!ok) {
-        setStatus(QStringLiteral("不是16进制"));
+    const TypedValue typed = readTypedValue(index.data(Qt::DisplayRole).toString(), row->size);
+    if (!typed.ok) {
+        setStatus(typed.reason);
         return;
     }
-    const bool fits = row->size >= 0 && row->size <= 8 && (row->size == 8 || value < (quint64(1) << (8 * row->size)));
-    if (!fits) {
-        setStatus(QStringLiteral("超出范围 概不保存"));
-        return;
-    }
+    const quint64 value = typed.value;
     if (!rowsAreLive()) {
         reportStale();
         return;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "cellmodel.h"
+#include "exportwalk.h"
+
+// The functions of the export walk, one row each: name, address and ordinal
+// (a forwarder's target as the address's tool tip, the ordinal in decimal as
+// its status tip); a last row says when the walk stopped at its limit.
+class ExportListModel : public ListModel {
+public:
+    ExportListModel(const PeImage* image, ExportWalk walk);
+
+    int functionCount() const { return functions.size(); }
+    // A function's code: its address, unless it forwards elsewhere.
+    bool codeRva(int row, quint32* rva) const;
+
+protected:
+    Cell cellAt(int row, int column) const override;
+    // A function's row stands for its address table entry.
+    bool rangeOf(const QModelIndex& index, FileRange* range) const override;
+
+private:
+    const QVector<ExportedFunction> functions;
+    const quint64 functionsOffset;
+};
