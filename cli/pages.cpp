@@ -1,14 +1,21 @@
 #include "pages.h"
 
+#include "boundimportrows.h"
+#include "certificaterows.h"
+#include "clrrows.h"
+#include "debugrows.h"
 #include "exceptionlistmodel.h"
 #include "exportlistmodel.h"
 #include "exportwalk.h"
 #include "headerfields.h"
 #include "headerrows.h"
 #include "importmodels.h"
+#include "loadconfigrows.h"
 #include "peimage.h"
 #include "reloclistmodels.h"
 #include "relocwalk.h"
+#include "richheaderrows.h"
+#include "tlsrows.h"
 
 #include <functional>
 #include <memory>
@@ -112,17 +119,25 @@ struct Page {
     Builder build;
 };
 
+// A page that is its rows alone.
+Builder rowsOf(FieldRowList* (*rows)(const PeImage&))
+{
+    return [rows](const PeImage& image, Report& report) { report.rows = reportRows(image, rows(image)); };
+}
+
 const QVector<Page>& pages()
 {
     static const QVector<Page> list = {
-        {"info", [](const PeImage& image, Report& r) { r.rows = reportRows(image, summaryRows(image)); }},
-        {"dos", [](const PeImage& image,
-                   Report& r) { r.rows = reportRows(image, headerFieldRows(image, dosHeaderFields(image))); }},
-        {"file", [](const PeImage& image,
-                    Report& r) { r.rows = reportRows(image, headerFieldRows(image, fileHeaderFields(image))); }},
+        {"info", rowsOf(summaryRows)},
+        {"dos",
+         [](const PeImage& image, Report& r) { r.rows = reportRows(image, headerFieldRows(image, dosHeaderFields(image))); }},
+        {"file",
+         [](const PeImage& image, Report& r) {
+             r.rows = reportRows(image, headerFieldRows(image, fileHeaderFields(image)));
+         }},
         {"optional", optionalPage},
-        {"datadir", [](const PeImage& image, Report& r) { r.rows = reportRows(image, dataDirectoryRows(image)); }},
-        {"sections", [](const PeImage& image, Report& r) { r.rows = reportRows(image, sectionRows(image)); }},
+        {"datadir", rowsOf(dataDirectoryRows)},
+        {"sections", rowsOf(sectionRows)},
         {"exports",
          [](const PeImage& image, Report& r) {
              r.rows = reportRows(image, exportDirectoryRows(image));
@@ -131,8 +146,15 @@ const QVector<Page>& pages()
          }},
         {"imports", importsPage},
         {"relocs", relocsPage},
+        {"bound", rowsOf(boundImportRows)},
         {"iat", iatPage},
+        {"tls", rowsOf(tlsRows)},
+        {"debug", rowsOf(debugRows)},
+        {"loadconfig", rowsOf(loadConfigRows)},
         {"exceptions", exceptionsPage},
+        {"certificates", rowsOf(certificateRows)},
+        {"clr", rowsOf(clrRows)},
+        {"rich", rowsOf(richHeaderRows)},
     };
     return list;
 }
