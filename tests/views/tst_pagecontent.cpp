@@ -10,6 +10,8 @@
 #include "clrview.h"
 #include "debugrows.h"
 #include "debugview.h"
+#include "delayimportrows.h"
+#include "delayimportview.h"
 #include "fixtures.h"
 #include "loadconfigrows.h"
 #include "loadconfigview.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QTableView>
 #include <QtTest>
 
 #include <functional>
@@ -76,6 +79,40 @@ QStringList dumpRows(const FieldRowList& rows)
     return out;
 }
 
+// A table's header and cells, a row a line: each cell as its text and status
+// tip, "-" where there is no cell.
+QStringList dumpTable(const QAbstractItemModel* model)
+{
+    QStringList out;
+    QStringList headers;
+    for (int column = 0; column < model->columnCount(); ++column)
+        headers << model->headerData(column, Qt::Horizontal).toString();
+    out << headers.join(QLatin1Char('|'));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QVariant text = index.data();
+            cells << (text.isValid() ? text.toString() + QLatin1Char('/') + index.data(Qt::StatusTipRole).toString()
+                                     : QStringLiteral("-"));
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList dumpTable(const CellTable& table)
+{
+    QStringList out{table.headers.join(QLatin1Char('|'))};
+    for (const QVector<Cell>& row : table.rows) {
+        QStringList cells;
+        for (const Cell& cell : row)
+            cells << (cell.text.isNull() ? QStringLiteral("-") : cell.text + QLatin1Char('/') + cell.statusTip);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 // The first line where the two differ, for a readable failure.
 QString firstDifference(const QStringList& shown, const QStringList& built)
 {
@@ -95,6 +132,8 @@ class TestPageContent : public QObject {
 private slots:
     void pagesShowTheirRows_data();
     void pagesShowTheirRows();
+    void delayImportFunctionsAsListed_data() { pagesShowTheirRows_data(); }
+    void delayImportFunctionsAsListed();
 };
 
 void TestPageContent::pagesShowTheirRows_data()
@@ -135,6 +174,29 @@ void TestPageContent::pagesShowTheirRows()
     }
     TreeView::setShowDecimal(false);
     TreeView::setShowPrefix(false);
+}
+
+// The table beside the delay import page lists each DLL's functions as its
+// builder does.
+void TestPageContent::delayImportFunctionsAsListed()
+{
+    QFETCH(QString, path);
+    std::unique_ptr<PeImage> image(new PeImage(path));
+    QVERIFY2(image->fileBuffer, qPrintable(path));
+    QLabel status;
+    QTableView table;
+    DelayImportView view;
+    view.setImage(image.get(), &status);
+    view.setCompanionView(&table);
+    view.rebuild();
+    const DelayImportWalk walk = walkDelayImports(*image);
+    for (int d = 0; d < walk.descriptors.size(); ++d) {
+        view.showFunctions(d);
+        QVERIFY(table.model());
+        const QStringList shown = dumpTable(table.model());
+        const QStringList built = dumpTable(delayImportFunctionTable(*image, d));
+        QVERIFY2(shown == built, qPrintable(QStringLiteral("DLL %1: %2").arg(d).arg(firstDifference(shown, built))));
+    }
 }
 
 QTEST_MAIN(TestPageContent)
