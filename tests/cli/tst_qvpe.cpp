@@ -1,0 +1,363 @@
+// qvpe from a script's side: exit codes, outputs that never touch the input,
+// a failed in-place write that keeps the old bytes, JSON and JSON Lines.
+
+#include "fixtures.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run qvpe(const QStringList& arguments, const QByteArray& input = QByteArray())
+{
+    QProcess process;
+    process.start(QStringLiteral(QVPE_BINARY), arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    Run run;
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray digest(const QString& path)
+{
+    return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
+}
+
+// The rows of a page document, the rows under rows included, by id.
+QJsonObject rowWithId(const QJsonArray& rows, const QString& id)
+{
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        if (row.value(QStringLiteral("id")).toString() == id)
+            return row;
+        const QJsonObject inner = rowWithId(row.value(QStringLiteral("rows")).toArray(), id);
+        if (!inner.isEmpty())
+            return inner;
+    }
+    return {};
+}
+
+QJsonObject pageField(const QString& page, const QString& file, const QString& id, const QStringList& extra = {})
+{
+    const Run run = qvpe(QStringList{page, QStringLiteral("--json"), file} + extra);
+    const QJsonObject document = QJsonDocument::fromJson(run.out).object();
+    return rowWithId(document.value(QStringLiteral("rows")).toArray(), id);
+}
+
+} // namespace
+
+class TestQvpe : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void exitCodes_data();
+    void exitCodes();
+    void editsWriteTheOutputOnly_data();
+    void editsWriteTheOutputOnly();
+    void failedInPlaceWriteKeepsTheOldBytes();
+    void inPlaceWritesTheInput();
+    void fieldsCarryIdPlaceAndExactNumber();
+    void setReachesFieldsOfEveryKind_data();
+    void setReachesFieldsOfEveryKind();
+    void manyFilesGiveJsonLines();
+    void textIsAligned();
+
+private:
+    QTemporaryDir dir;
+    QString program;
+    QString notPe;
+};
+
+void TestQvpe::init()
+{
+    QVERIFY(dir.isValid());
+    program = dir.filePath(QStringLiteral("prog.exe"));
+    QFile::remove(program);
+    QVERIFY(QFile::copy(fixturePath(QStringLiteral("hello64.exe")), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner);
+    notPe = dir.filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeFile(notPe, QByteArray("not a PE file\n")));
+}
+
+void TestQvpe::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said"); // in stdout for 0, in stderr otherwise
+
+    const QString in = QStringLiteral("$IN");
+    const QString out = QStringLiteral("$OUT");
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "qvpe 0.1.0";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "用法: qvpe";
+    QTest::newRow("page") << QStringList{"dos", in} << 0 << "e_lfanew";
+    QTest::newRow("edit") << QStringList{"merge-sections", in, "-o", out} << 0 << out;
+    QTest::newRow("checksum only reads") << QStringList{"checksum", in} << 0 << "校验和";
+
+    QTest::newRow("no command") << QStringList{} << 2 << "缺少命令";
+    QTest::newRow("unknown command") << QStringList{"frob", in} << 2 << "未知命令: frob";
+    QTest::newRow("no file") << QStringList{"dos"} << 2 << "缺少文件";
+    QTest::newRow("unknown option") << QStringList{"dos", "--frob", in} << 2 << "frob";
+    QTest::newRow("hex and dec") << QStringList{"dos", "--hex", "--dec", in} << 2 << "--dec";
+    QTest::newRow("unknown language") << QStringList{"dos", "--lang", "fr", in} << 2 << "fr";
+    QTest::newRow("edit without output") << QStringList{"merge-sections", in} << 2 << "--in-place";
+    QTest::newRow("output is the input") << QStringList{"merge-sections", in, "-o", in} << 2 << "--in-place";
+    QTest::newRow("output and in place") << QStringList{"merge-sections", in, "-o", out, "--in-place"} << 2 << "-o";
+    QTest::newRow("two files to edit") << QStringList{"merge-sections", in, in, "-o", out} << 2 << "一个文件";
+    QTest::newRow("size not hex") << QStringList{"add-section", in, "--name", ".n", "--size", "zz", "-o", out} << 2
+                                  << "--size";
+    QTest::newRow("section not a number")
+        << QStringList{"move-relocs", in, "--section", "x", "-o", out} << 2 << "--section";
+    QTest::newRow("import without function")
+        << QStringList{"add-import", in, "--dll", "a.dll", "-o", out} << 2 << "--function";
+
+    QTest::newRow("value too wide") << QStringList{"set", in, "--field", "DOS.e_cblp", "--value", "10000", "-o", out}
+                                    << 1 << "超出范围";
+    QTest::newRow("value not hex") << QStringList{"set", in, "--field", "DOS.e_cblp", "--value", "xyz", "-o", out} << 1
+                                   << "不是16进制";
+    QTest::newRow("no such field") << QStringList{"set", in, "--field", "DOS.e_nothing", "--value", "1", "-o", out} << 1
+                                   << "DOS.e_nothing";
+    QTest::newRow("no such section") << QStringList{"move-relocs", in, "--section", "99", "-o", out} << 1
+                                     << "节序号无效";
+
+    QTest::newRow("missing file") << QStringList{"dos", "$MISSING"} << 3 << "文件不存在";
+    QTest::newRow("not a PE file") << QStringList{"dos", "$NOTPE"} << 3 << "不是PE文件";
+    QTest::newRow("edit of a non-PE file") << QStringList{"merge-sections", "$NOTPE", "-o", out} << 3 << "不是PE文件";
+    QTest::newRow("folder") << QStringList{"dos", "$DIR"} << 3 << "不是普通文件";
+
+    QTest::newRow("output folder missing")
+        << QStringList{"merge-sections", in, "-o", "$DIR/no/such/folder/out.exe"} << 4 << "保存文件失败";
+}
+
+void TestQvpe::exitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    const QString out = dir.filePath(QStringLiteral("out.exe"));
+    QFile::remove(out);
+    const auto fill = [&](QString text) {
+        return text.replace(QLatin1String("$IN"), program)
+            .replace(QLatin1String("$OUT"), out)
+            .replace(QLatin1String("$MISSING"), dir.filePath(QStringLiteral("missing.exe")))
+            .replace(QLatin1String("$NOTPE"), notPe)
+            .replace(QLatin1String("$DIR"), dir.path());
+    };
+    for (QString& argument : arguments)
+        argument = fill(argument);
+    const QByteArray before = digest(program);
+    const Run run = qvpe(arguments);
+    QCOMPARE(run.code, code);
+    const QString text = QString::fromUtf8(code == 0 ? run.out : run.err);
+    QVERIFY2(text.contains(fill(said)), qPrintable(text));
+    // Whatever happened, the input is as it was.
+    QCOMPARE(digest(program), before);
+    // A refused or failed edit writes nothing at all.
+    if (code != 0)
+        QVERIFY(!QFile::exists(out));
+}
+
+void TestQvpe::editsWriteTheOutputOnly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("add-section") << QStringList{"add-section", "--name", ".new", "--size", "0x1000"};
+    QTest::newRow("merge-sections") << QStringList{"merge-sections"};
+    QTest::newRow("move-relocs") << QStringList{"move-relocs", "--section", "0", "--offset", "0x1600"};
+    QTest::newRow("rebase") << QStringList{"rebase", "--base", "0x180000000"};
+    QTest::newRow("add-import") << QStringList{"add-import",  "--dll",     "user32.dll", "--function",
+                                               "MessageBoxA", "--ordinal", "0x1f"};
+    QTest::newRow("set") << QStringList{"set", "--field", "File.TimeDateStamp", "--value", "0x12345678"};
+    QTest::newRow("checksum --fix") << QStringList{"checksum", "--fix"};
+}
+
+// Every edit leaves the input byte for byte and writes a different file that
+// opens as a PE file.
+void TestQvpe::editsWriteTheOutputOnly()
+{
+    QFETCH(QStringList, arguments);
+    // A stale checksum, so that --fix has something to write.
+    QVERIFY(qvpe({"set", program, "--field", "Optional.CheckSum", "--value", "0", "--in-place"}).code == 0);
+    const QByteArray before = digest(program);
+    const QString out = dir.filePath(QStringLiteral("edited.exe"));
+    QFile::remove(out);
+    arguments.insert(1, program);
+    const Run run = qvpe(arguments + QStringList{"-o", out});
+    QVERIFY2(run.code == 0, run.err.constData());
+    QCOMPARE(digest(program), before);
+    QVERIFY(QFile::exists(out));
+    QVERIFY(digest(out) != before);
+    QCOMPARE(qvpe({"info", out}).code, 0);
+}
+
+// A write that cannot finish (the file system fills up) fails with 4 and
+// leaves the old file whole.
+void TestQvpe::failedInPlaceWriteKeepsTheOldBytes()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to mount a small tmpfs");
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()});
+    if (!mount.waitForFinished() || mount.exitCode() != 0)
+        QSKIP("cannot mount a tmpfs here");
+    const QString path = mountPoint.filePath(QStringLiteral("prog.exe"));
+    QVERIFY(QFile::copy(program, path));
+    const QByteArray before = digest(path);
+    const Run run = qvpe({"add-section", path, "--name", ".big", "--size", "0x100000", "--in-place"});
+    const QByteArray after = digest(path);
+    QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+    QCOMPARE(run.code, 4);
+    QVERIFY(run.err.contains("保存文件失败"));
+    QCOMPARE(after, before);
+}
+
+void TestQvpe::inPlaceWritesTheInput()
+{
+    const Run run = qvpe({"set", program, "--field", "DOS.e_cblp", "--value", "0x42", "--in-place"});
+    QVERIFY2(run.code == 0, run.err.constData());
+    QCOMPARE(pageField("dos", program, "DOS.e_cblp").value("value").toString(), QStringLiteral("42"));
+}
+
+// Each field has its identifier, place and size, its value text as the page
+// writes it, and a number only where a JSON reader holds it exactly.
+void TestQvpe::fieldsCarryIdPlaceAndExactNumber()
+{
+    const QJsonObject lfanew = pageField("dos", program, "DOS.e_lfanew");
+    QCOMPARE(lfanew.value("name").toString(), QStringLiteral("e_lfanew"));
+    QCOMPARE(lfanew.value("offset").toInt(), 0x3C);
+    QCOMPARE(lfanew.value("size").toInt(), 4);
+    const qint64 number = lfanew.value("number").toVariant().toLongLong();
+    QCOMPARE(lfanew.value("value").toString(), QString::number(number, 16));
+
+    const QJsonObject decimal = pageField("dos", program, "DOS.e_lfanew", {"--dec"});
+    QCOMPARE(decimal.value("value").toString(), QString::number(number));
+    QCOMPARE(decimal.value("number").toVariant().toLongLong(), number);
+
+    // An image base above 2^53 keeps its text and loses its number.
+    const QString high = dir.filePath(QStringLiteral("high.exe"));
+    QCOMPARE(qvpe({"set", program, "--field", "Optional.ImageBase", "--value", "0x7ff0000000010000", "-o", high}).code,
+             0);
+    const QJsonObject base = pageField("optional", high, "Optional.ImageBase");
+    QCOMPARE(base.value("value").toString(), QStringLiteral("7ff0000000010000"));
+    QVERIFY(!base.contains("number"));
+    const QJsonObject exact = pageField("optional", program, "Optional.ImageBase");
+    QCOMPARE(exact.value("number").toVariant().toLongLong(), 0x140000000LL);
+}
+
+void TestQvpe::setReachesFieldsOfEveryKind_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("file header") << "file"
+                                 << "File.NumberOfSymbols"
+                                 << "0x77"
+                                 << "77";
+    QTest::newRow("data directory") << "datadir"
+                                    << "Optional.DataDirectory[6].VirtualAddress"
+                                    << "1234"
+                                    << "1234";
+    QTest::newRow("section name, as text") << "sections"
+                                           << "Section[1].Name"
+                                           << ".dat2"
+                                           << "[.dat2]";
+    QTest::newRow("section field") << "sections"
+                                   << "Section[1].NumberOfLinenumbers"
+                                   << "3"
+                                   << "3";
+    QTest::newRow("import descriptor") << "imports"
+                                       << "Import[0].TimeDateStamp"
+                                       << "5"
+                                       << "5";
+    QTest::newRow("TLS directory") << "tls"
+                                   << "TLS.SizeOfZeroFill"
+                                   << "10"
+                                   << "10";
+}
+
+void TestQvpe::setReachesFieldsOfEveryKind()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, id);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    const QString out = dir.filePath(QStringLiteral("set.exe"));
+    const Run run = qvpe({"set", program, "--field", id, "--value", value, "-o", out});
+    QVERIFY2(run.code == 0, run.err.constData());
+    QCOMPARE(pageField(page, out, id).value("value").toString(), shown);
+}
+
+// Several files give one JSON object a line, a failing file an error object,
+// and the others go on; "-" reads the list from standard input.
+void TestQvpe::manyFilesGiveJsonLines()
+{
+    const QString dll = fixturePath(QStringLiteral("exports32.dll"));
+    const QString missing = dir.filePath(QStringLiteral("gone.exe"));
+    const QStringList files{program, notPe, missing, dll};
+    for (const bool fromInput : {false, true}) {
+        const Run run = fromInput ? qvpe({"info", "--json", "-"}, files.join(QLatin1Char('\n')).toUtf8() + '\n')
+                                  : qvpe(QStringList{"info", "--json"} + files);
+        QCOMPARE(run.code, 3);
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), files.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            QJsonParseError error;
+            const QJsonObject object = QJsonDocument::fromJson(lines[i], &error).object();
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            QCOMPARE(object.value("file").toString(), files[i]);
+            const bool good = i == 0 || i == 3;
+            QCOMPARE(object.contains("rows"), good);
+            QCOMPARE(object.contains("error"), !good);
+            if (!good)
+                QCOMPARE(object.value("exit").toInt(), 3);
+        }
+    }
+}
+
+// Names, values and notes stand in columns, Chinese characters counted two
+// columns wide.
+void TestQvpe::textIsAligned()
+{
+    const Run run = qvpe({"info", program});
+    QCOMPARE(run.code, 0);
+    const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() > 5);
+    const auto valueColumn = [](const QString& line) {
+        int width = 0;
+        int i = 0;
+        for (; i < line.size() &&
+               !(line[i] == QLatin1Char(' ') && line.mid(i).trimmed() != QString() && line[i + 1] == QLatin1Char(' '));
+             ++i)
+            width += line[i].unicode() >= 0x2E80 ? 2 : 1;
+        while (i < line.size() && line[i] == QLatin1Char(' ')) {
+            ++width;
+            ++i;
+        }
+        return width;
+    };
+    const int column = valueColumn(lines.first());
+    for (const QString& line : lines)
+        QVERIFY2(valueColumn(line) == column, qPrintable(line));
+}
+
+QTEST_GUILESS_MAIN(TestQvpe)
+#include "tst_qvpe.moc"
