@@ -24,10 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_NAME quorvane)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The first line is the synopsis; CPack indents the rest as the extended
-# description and turns an empty line into Debian's paragraph mark.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Quorvane reads Windows Portable Executable files (PE32 and PE32+) and shows
+# The extended description: CPack puts the summary above it as the synopsis,
+# indents it and turns an empty line into Debian's paragraph mark.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quorvane reads Windows Portable Executable files (PE32 and PE32+) and shows
 their headers and directories as rows of name, value and note in a window
 with a Chinese interface: imports, exports, relocations, resources, TLS,
 exceptions, certificates and more, beside a hex view of the whole file and

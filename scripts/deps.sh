@@ -17,11 +17,20 @@ QV_BUILD_PACKAGES=(
 # fixtures and read their signatures back as the oracle; mono-mcs compiles a
 # small .NET assembly; lld links an ARM64 image and llvm's readobj reads its
 # unwind data back; desktop-file-utils, appstream, xmllint and groff check
-# what the install puts on the desktop.
+# what the install puts on the desktop; the package test builds the Debian
+# package (dpkg-dev, file) and checks it with lintian; jq reads qvpe's JSON.
 QV_TEST_PACKAGES=(
   gcc-mingw-w64-i686 gcc-mingw-w64-x86-64 python3-pefile wine wine64
   xvfb xauth imagemagick libbenchmark-dev clang libclang-rt-14-dev mono-mcs
   osslsigncode openssl lld llvm desktop-file-utils appstream libxml2-utils groff-base
+  dpkg-dev file lintian jq
+)
+
+# Additionally, for scripts/package.sh: dpkg-shlibdeps (dpkg-dev) computes the
+# package's dependencies from the ELF files CPack finds with file; lintian
+# checks the package.
+QV_PACKAGE_PACKAGES=(
+  dpkg-dev file lintian
 )
 
 # Additionally, for scripts/bench.sh: Google Benchmark, objdump for PE32+
