@@ -1,22 +1,25 @@
 #include "commandline.h"
 
 #include "buildinfo.h"
+#include "languages.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace {
 
 QString helpText()
 {
-    return QStringLiteral("用法: quorvane [选项] [文件]\n"
-                          "查看和编辑 Windows PE 文件（PE32 与 PE32+）。\n"
-                          "\n"
-                          "选项:\n"
-                          "  -h, --help     显示此帮助并退出\n"
-                          "  -v, --version  显示版本并退出\n"
-                          "\n"
-                          "参数:\n"
-                          "  文件           启动后打开的文件，与拖放到窗口上相同\n");
+    return QCoreApplication::translate("CommandLine", "用法: quorvane [选项] [文件]\n"
+                                                      "查看和编辑 Windows PE 文件（PE32 与 PE32+）。\n"
+                                                      "\n"
+                                                      "选项:\n"
+                                                      "  -h, --help     显示此帮助并退出\n"
+                                                      "  -v, --version  显示版本并退出\n"
+                                                      "  --lang en      使用英文界面\n"
+                                                      "\n"
+                                                      "参数:\n"
+                                                      "  文件           启动后打开的文件，与拖放到窗口上相同\n");
 }
 
 } // namespace
@@ -27,8 +30,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption language(QStringLiteral("lang"), QString(), QStringLiteral("language"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(language);
     // QApplication reads these itself; they must not be taken for errors.
     for (const char* name : {"platform", "style", "stylesheet", "session", "display", "geometry", "qwindowgeometry",
                              "qwindowtitle", "qwindowicon", "platformpluginpath", "platformtheme"}) {
@@ -47,6 +52,14 @@ CommandLine parseCommandLine(const QStringList& arguments)
     if (!parser.parse(arguments)) {
         result.action = CommandLine::Action::Fail;
         result.text = QStringLiteral("quorvane: %1\n\n%2").arg(parser.errorText(), helpText());
+        return result;
+    }
+    result.language = parser.value(language);
+    if (!result.language.isEmpty() && !isInterfaceLanguage(result.language)) {
+        result.action = CommandLine::Action::Fail;
+        result.text =
+            QStringLiteral("quorvane: %1\n\n%2")
+                .arg(QCoreApplication::translate("CommandLine", "不支持的语言: %1").arg(result.language), helpText());
         return result;
     }
     if (parser.isSet(help)) {

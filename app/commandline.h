@@ -14,6 +14,7 @@ struct CommandLine {
     Action action = Action::Run;
     QString file;
     QString text;
+    QString language; // --lang: an interface language, or empty for the one chosen in the settings
 };
 
 // `arguments` as main() gets them, the program first. Qt's own options

@@ -16,10 +16,10 @@ enum Kind { Hex, Ascii, Utf16 };
 
 DialogFind::DialogFind(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("查找"));
+    setWindowTitle(tr("查找"));
     kind = new QComboBox(this);
     kind->setObjectName(QStringLiteral("combo_kind"));
-    kind->addItem(QStringLiteral("十六进制"), Hex);
+    kind->addItem(tr("十六进制"), Hex);
     kind->addItem(QStringLiteral("ASCII"), Ascii);
     kind->addItem(QStringLiteral("UTF-16"), Utf16);
     pattern = new QLineEdit(this);
@@ -27,10 +27,10 @@ DialogFind::DialogFind(QWidget* parent) : QDialog(parent)
     pattern->setPlaceholderText(QStringLiteral("4D 5A ?? 00"));
     message = new QLabel(this);
     message->setObjectName(QStringLiteral("label_message"));
-    auto* next = new QPushButton(QStringLiteral("查找下一个"), this);
+    auto* next = new QPushButton(tr("查找下一个"), this);
     next->setObjectName(QStringLiteral("btn_next"));
     next->setDefault(true);
-    auto* previous = new QPushButton(QStringLiteral("查找上一个"), this);
+    auto* previous = new QPushButton(tr("查找上一个"), this);
     previous->setObjectName(QStringLiteral("btn_previous"));
     connect(next, &QPushButton::clicked, this, [this] { find(true); });
     connect(previous, &QPushButton::clicked, this, [this] { find(false); });
@@ -83,11 +83,11 @@ bool DialogFind::find(bool forward)
     const qint64 at = forward ? findForward(*image, *wanted, start) : findBackward(*image, *wanted, position);
     const qint64 count = countMatches(*image, *wanted);
     if (at < 0) {
-        message->setText(count ? QStringLiteral("共%1处匹配，%2没有了").arg(count).arg(forward ? "后面" : "前面")
-                               : QStringLiteral("未找到"));
+        message->setText(count ? tr("共%1处匹配，%2没有了").arg(count).arg(forward ? tr("后面") : tr("前面"))
+                               : tr("未找到"));
         return false;
     }
-    message->setText(QStringLiteral("共%1处匹配").arg(count));
+    message->setText(tr("共%1处匹配").arg(count));
     lastFound = at;
     emit found(quint64(at), quint64(wanted->bytes.size()));
     return true;

@@ -12,22 +12,22 @@
 
 DialogGoto::DialogGoto(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("转到"));
+    setWindowTitle(tr("转到"));
     kind = new QComboBox(this);
     kind->setObjectName(QStringLiteral("combo_kind"));
     kind->addItem(QStringLiteral("VA"), int(AddressKind::Va));
     kind->addItem(QStringLiteral("RVA"), int(AddressKind::Rva));
-    kind->addItem(QStringLiteral("文件偏移"), int(AddressKind::FileOffset));
+    kind->addItem(tr("文件偏移"), int(AddressKind::FileOffset));
     address = new QLineEdit(this);
     address->setObjectName(QStringLiteral("line_address"));
-    address->setPlaceholderText(QStringLiteral("16进制地址"));
+    address->setPlaceholderText(tr("16进制地址"));
     message = new QLabel(this);
     message->setObjectName(QStringLiteral("label_message"));
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* goButton = buttons->addButton(QStringLiteral("转到"), QDialogButtonBox::AcceptRole);
+    QPushButton* goButton = buttons->addButton(tr("转到"), QDialogButtonBox::AcceptRole);
     goButton->setObjectName(QStringLiteral("btn_go"));
     goButton->setDefault(true);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &DialogGoto::go);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -50,12 +50,12 @@ void DialogGoto::go()
 {
     const std::optional<quint64> value = parseAddress(address->text());
     if (!value) {
-        message->setText(QStringLiteral("不是16进制"));
+        message->setText(tr("不是16进制"));
         return;
     }
     const Location where = image ? locate(*image, AddressKind(kind->currentData().toInt()), *value) : Location();
     if (!where.inFile) {
-        message->setText(QStringLiteral("不在文件中"));
+        message->setText(tr("不在文件中"));
         return;
     }
     message->clear();

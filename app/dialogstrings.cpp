@@ -6,6 +6,7 @@
 #include "truncatedrow.h"
 
 #include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -76,8 +77,10 @@ public:
     {
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
             return QAbstractTableModel::headerData(section, orientation, role);
-        static const QStringList labels = {QStringLiteral("偏移"), QStringLiteral("区段"), QStringLiteral("类型"),
-                                           QStringLiteral("字符串")};
+        static const QStringList labels = {QCoreApplication::translate("DialogStrings", "偏移"),
+                                           QCoreApplication::translate("DialogStrings", "区段"),
+                                           QCoreApplication::translate("DialogStrings", "类型"),
+                                           QCoreApplication::translate("DialogStrings", "字符串")};
         return labels.value(section);
     }
 
@@ -89,16 +92,16 @@ private:
 
 DialogStrings::DialogStrings(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("字符串列表"));
+    setWindowTitle(tr("字符串列表"));
     resize(720, 480);
     minLength = new QSpinBox(this);
     minLength->setObjectName(QStringLiteral("spin_minLength"));
     minLength->setRange(1, 256);
     minLength->setValue(defaultMinLength);
-    minLength->setPrefix(QStringLiteral("最短: "));
+    minLength->setPrefix(tr("最短: "));
     filterText = new QLineEdit(this);
     filterText->setObjectName(QStringLiteral("line_filter"));
-    filterText->setPlaceholderText(QStringLiteral("过滤"));
+    filterText->setPlaceholderText(tr("过滤"));
     filterText->setClearButtonEnabled(true);
     count = new QLabel(this);
     count->setObjectName(QStringLiteral("label_count"));
@@ -158,5 +161,5 @@ void DialogStrings::scan()
 void DialogStrings::filter()
 {
     model->filter(filterText->text());
-    count->setText(QStringLiteral("共%1个").arg(model->stringCount()));
+    count->setText(tr("共%1个").arg(model->stringCount()));
 }

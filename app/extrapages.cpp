@@ -8,6 +8,7 @@
 #include "loadconfigview.h"
 #include "richheaderview.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
@@ -42,18 +43,21 @@ ExtraPages::ExtraPages(QGroupBox* structureButtons, QStackedWidget* structureSta
     }
     delayImports = new DelayImportView;
     delayFunctions = new QTableView;
-    add(2, QStringLiteral("delayImport"), QStringLiteral("延迟导入表"), QStringLiteral("延迟导入表信息"), delayImports,
-        delayFunctions);
-    add(2, QStringLiteral("debug"), QStringLiteral("调试目录"), QStringLiteral("调试目录信息"), debug = new DebugView);
-    add(2, QStringLiteral("loadConfig"), QStringLiteral("加载配置"), QStringLiteral("加载配置信息"),
-        loadConfig = new LoadConfigView);
-    add(2, QStringLiteral("exception"), QStringLiteral("异常表"), QStringLiteral("异常表信息"),
-        exceptions = new ExceptionView);
-    add(2, QStringLiteral("certificate"), QStringLiteral("证书表"), QStringLiteral("证书表信息"),
-        certificates = new CertificateView);
-    add(2, QStringLiteral("clr"), QStringLiteral(".NET头"), QStringLiteral(".NET头信息"), clr = new ClrView);
+    add(2, QStringLiteral("delayImport"), QCoreApplication::translate("ExtraPages", "延迟导入表"),
+        QCoreApplication::translate("ExtraPages", "延迟导入表信息"), delayImports, delayFunctions);
+    add(2, QStringLiteral("debug"), QCoreApplication::translate("ExtraPages", "调试目录"),
+        QCoreApplication::translate("ExtraPages", "调试目录信息"), debug = new DebugView);
+    add(2, QStringLiteral("loadConfig"), QCoreApplication::translate("ExtraPages", "加载配置"),
+        QCoreApplication::translate("ExtraPages", "加载配置信息"), loadConfig = new LoadConfigView);
+    add(2, QStringLiteral("exception"), QCoreApplication::translate("ExtraPages", "异常表"),
+        QCoreApplication::translate("ExtraPages", "异常表信息"), exceptions = new ExceptionView);
+    add(2, QStringLiteral("certificate"), QCoreApplication::translate("ExtraPages", "证书表"),
+        QCoreApplication::translate("ExtraPages", "证书表信息"), certificates = new CertificateView);
+    add(2, QStringLiteral("clr"), QCoreApplication::translate("ExtraPages", ".NET头"),
+        QCoreApplication::translate("ExtraPages", ".NET头信息"), clr = new ClrView);
     // The Rich header lies in the DOS stub: with the headers, on the first tab.
-    add(1, QStringLiteral("rich"), QStringLiteral("Rich头"), QStringLiteral("Rich头"), rich = new RichHeaderView);
+    add(1, QStringLiteral("rich"), QCoreApplication::translate("ExtraPages", "Rich头"),
+        QCoreApplication::translate("ExtraPages", "Rich头"), rich = new RichHeaderView);
 }
 
 void ExtraPages::add(int stack, const QString& name, const QString& text, const QString& title, QAbstractItemView* view,

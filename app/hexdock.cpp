@@ -5,7 +5,7 @@
 #include "hexview.h"
 #include "peimage.h"
 
-HexDock::HexDock(QWidget* parent) : QDockWidget(QStringLiteral("十六进制"), parent)
+HexDock::HexDock(QWidget* parent) : QDockWidget(tr("十六进制"), parent)
 {
     setObjectName(QStringLiteral("dock_hex"));
     hex = new HexView(this);
@@ -42,19 +42,19 @@ QString HexDock::describeByte(const PeImage& image, quint64 offset)
 {
     const Location where = describeOffset(image, offset);
     if (!where.inFile)
-        return QStringLiteral("不在文件中");
+        return tr("不在文件中");
     const auto hexText = [](quint64 value) { return QString::number(value, 16); };
     QString section;
     if (where.section > 0) {
         const IMAGE_SECTION_HEADER* header = image.sectionHeader(where.section - 1);
         section = header ? decodeSectionName(*header) : QString();
     } else {
-        section = offset < image.sizeOfHeaders() ? QStringLiteral("头部") : QStringLiteral("无");
+        section = offset < image.sizeOfHeaders() ? tr("头部") : tr("无");
     }
-    QString text = QStringLiteral("偏移: %1   RVA: %2   VA: %3   区段: %4")
+    QString text = tr("偏移: %1   RVA: %2   VA: %3   区段: %4")
                        .arg(hexText(offset), where.hasRva ? hexText(where.rva) : QStringLiteral("-"),
                             where.hasRva ? hexText(where.va) : QStringLiteral("-"), section);
     if (const auto field = headerFieldAt(image, offset))
-        text += QStringLiteral("   字段: %1").arg(field->id);
+        text += tr("   字段: %1").arg(field->id);
     return text;
 }

@@ -1,7 +1,7 @@
 #include "commandline.h"
 #include "fileencoding.h"
+#include "languages.h"
 #include "mainwindow.h"
-#include "qttranslations.h"
 
 #include "appsettings.h"
 
@@ -17,13 +17,18 @@ int main(int argc, char* argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     // Read before the application exists: --help and --version need no display.
     const CommandLine command = parseCommandLine(arguments);
+    const QString language = command.language.isEmpty() ? AppSettings().language() : command.language;
     if (command.action != CommandLine::Action::Run) {
-        const bool printed = command.action == CommandLine::Action::Print;
-        std::fputs(command.text.toLocal8Bit().constData(), printed ? stdout : stderr);
+        // Read again with the interface language installed, still without a display.
+        QCoreApplication core(argc, argv);
+        installTranslations(core, language);
+        const CommandLine said = parseCommandLine(arguments);
+        const bool printed = said.action == CommandLine::Action::Print;
+        std::fputs(said.text.toLocal8Bit().constData(), printed ? stdout : stderr);
         return printed ? 0 : 2;
     }
     QApplication app(argc, argv);
-    installQtTranslations(app, AppSettings().language());
+    installTranslations(app, language);
     MainWindow window;
     window.show();
     if (!command.file.isEmpty())

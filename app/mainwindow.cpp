@@ -87,7 +87,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     // The code beside the pages, out of sight until asked for: following a
     // call into an import then shows its slot in the hex view below it. The
     // view in it is made when the dock is first shown.
-    disassembly = new QDockWidget(QStringLiteral("反汇编"), this);
+    disassembly = new QDockWidget(tr("反汇编"), this);
     disassembly->setObjectName(QStringLiteral("dock_disasm"));
     addDockWidget(Qt::RightDockWidgetArea, disassembly);
     disassembly->hide();
@@ -138,13 +138,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     for (TreeView* view : pages->views())
         connect(view, &TreeView::disassembleRequested, this, &MainWindow::showDisassembly);
     QAction* hexAction = hex->toggleViewAction();
-    hexAction->setText(QStringLiteral("显示&&隐藏十六进制(&X)"));
-    hexAction->setStatusTip(QStringLiteral("显示或者隐藏十六进制视图"));
+    hexAction->setText(tr("显示&&隐藏十六进制(&X)"));
+    hexAction->setStatusTip(tr("显示或者隐藏十六进制视图"));
     menu->viewMenu->addSeparator();
     menu->viewMenu->addAction(hexAction);
     QAction* codeAction = disassembly->toggleViewAction();
-    codeAction->setText(QStringLiteral("显示&&隐藏反汇编(&D)"));
-    codeAction->setStatusTip(QStringLiteral("显示或者隐藏反汇编视图"));
+    codeAction->setText(tr("显示&&隐藏反汇编(&D)"));
+    codeAction->setStatusTip(tr("显示或者隐藏反汇编视图"));
     menu->viewMenu->addAction(codeAction);
     // Where the docks are, their sizes and whether they are shown, as the
     // user left them.
@@ -187,7 +187,7 @@ void MainWindow::openRecent(const QString& path)
     if (!QFileInfo(path).isFile()) {
         AppSettings().removeRecentFile(path);
         ui->menuBar->setRecentFiles(AppSettings().recentFiles());
-        statusLabel->setText(QStringLiteral("文件不存在，已从最近文件中移除"));
+        statusLabel->setText(tr("文件不存在，已从最近文件中移除"));
         return;
     }
     openPath(path);
@@ -317,51 +317,51 @@ void MainWindow::showPage(int stack, int index, const QString& title)
 
 void MainWindow::on_btn_info_clicked()
 {
-    showPage(1, 0, QStringLiteral("PE文件信息"));
+    showPage(1, 0, tr("PE文件信息"));
 }
 void MainWindow::on_btn_dosHeader_clicked()
 {
-    showPage(1, 1, QStringLiteral("DOS头部"));
+    showPage(1, 1, tr("DOS头部"));
 }
 void MainWindow::on_btn_fileHeader_clicked()
 {
-    showPage(1, 2, QStringLiteral("标准头部"));
+    showPage(1, 2, tr("标准头部"));
 }
 void MainWindow::on_btn_optionHeader_clicked()
 {
-    showPage(1, 3, QStringLiteral("可选PE头"));
+    showPage(1, 3, tr("可选PE头"));
 }
 void MainWindow::on_btn_sectionHeader_clicked()
 {
-    showPage(1, 4, QStringLiteral("节表"));
+    showPage(1, 4, tr("节表"));
 }
 void MainWindow::on_btn_export_clicked()
 {
-    showPage(2, 0, QStringLiteral("导出表信息"));
+    showPage(2, 0, tr("导出表信息"));
 }
 void MainWindow::on_btn_import_clicked()
 {
-    showPage(2, 1, QStringLiteral("导入表信息"));
+    showPage(2, 1, tr("导入表信息"));
 }
 void MainWindow::on_btn_reloc_clicked()
 {
-    showPage(2, 2, QStringLiteral("重定位表"));
+    showPage(2, 2, tr("重定位表"));
 }
 void MainWindow::on_btn_tls_clicked()
 {
-    showPage(2, 3, QStringLiteral("TLS表信息"));
+    showPage(2, 3, tr("TLS表信息"));
 }
 void MainWindow::on_btn_iat_clicked()
 {
-    showPage(2, 4, QStringLiteral("IAT表信息"));
+    showPage(2, 4, tr("IAT表信息"));
 }
 void MainWindow::on_btn_resource_clicked()
 {
-    showPage(2, 5, QStringLiteral("资源表"));
+    showPage(2, 5, tr("资源表"));
 }
 void MainWindow::on_btn_bindImport_clicked()
 {
-    showPage(2, 7, QStringLiteral("绑定导入表信息"));
+    showPage(2, 7, tr("绑定导入表信息"));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -393,7 +393,7 @@ void MainWindow::openGiven(const QString& path)
     }
     on_btn_info_clicked();
     auto* notFile = new QStandardItemModel(this);
-    notFile->setItem(0, 0, new QStandardItem(QStringLiteral("不是文件!")));
+    notFile->setItem(0, 0, new QStandardItem(tr("不是文件!")));
     notFile->setItem(1, 0, new QStandardItem(dropped.symLinkTarget()));
     notFile->setItem(2, 0, new QStandardItem(dropped.filePath()));
     notFile->setItem(3, 0, new QStandardItem(dropped.absoluteFilePath()));
@@ -433,8 +433,7 @@ void MainWindow::openCurrentPath()
     // A file that could not be read says why; one that was read is no PE file.
     const QString readError = lastOpenError();
     notPe->setItem(0, 0,
-                   new QStandardItem(readError.isEmpty() ? QStringLiteral("不是PE文件!")
-                                                         : QStringLiteral("无法读取文件：%1").arg(readError)));
+                   new QStandardItem(readError.isEmpty() ? tr("不是PE文件!") : tr("无法读取文件：%1").arg(readError)));
     ui->treeView_peInfo->setModel(notPe);
 }
 
@@ -502,9 +501,9 @@ void MainWindow::on_pushPE()
 void MainWindow::showSaveResult(bool saved, bool quietOnSuccess)
 {
     if (!saved)
-        statusLabel->setText(QStringLiteral("保存文件失败!"));
+        statusLabel->setText(tr("保存文件失败!"));
     else if (!quietOnSuccess)
-        statusLabel->setText(QStringLiteral("保存文件成功!"));
+        statusLabel->setText(tr("保存文件成功!"));
 }
 
 void MainWindow::on_save()
@@ -514,8 +513,8 @@ void MainWindow::on_save()
     // Another program's version of the file is not overwritten unasked; not
     // overwriting it counts as a failed save.
     if (image->changedOnDisk(currentPath)) {
-        const QStringList answers = {QStringLiteral("覆盖"), QStringLiteral("取消")};
-        if (ask(QStringLiteral("文件已被其他程序修改，是否覆盖？"), answers, 1) != 0)
+        const QStringList answers = {tr("覆盖"), tr("取消")};
+        if (ask(tr("文件已被其他程序修改，是否覆盖？"), answers, 1) != 0)
             return;
     }
     writeChecksumBeforeSave();
@@ -527,12 +526,12 @@ void MainWindow::on_save()
     }
     showSaveResult(saved, false);
     if (!problem.isEmpty())
-        statusLabel->setText(QStringLiteral("保存文件失败! %1").arg(problem));
+        statusLabel->setText(tr("保存文件失败! %1").arg(problem));
 }
 
 void MainWindow::on_saveAs()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("选择另存为目录"), QStringLiteral("./"),
+    const QString path = QFileDialog::getSaveFileName(this, tr("选择另存为目录"), QStringLiteral("./"),
                                                       tr("Curve TagName Files (*.exe);;*.*"));
     if (path.isEmpty() || !image)
         return;
@@ -617,8 +616,7 @@ bool MainWindow::mayDiscardChanges()
 {
     if (!image || !doc->isModified())
         return true;
-    const int answer = ask(QStringLiteral("文件已修改，是否保存？"),
-                           {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")}, 0);
+    const int answer = ask(tr("文件已修改，是否保存？"), {tr("保存"), tr("不保存"), tr("取消")}, 0);
     if (answer == 0) {
         on_save();
         return !doc->isModified();
@@ -701,7 +699,7 @@ void MainWindow::showModified(bool modified)
 
 void MainWindow::showHistoryTrimmed()
 {
-    statusLabel->setText(QStringLiteral("撤销历史超出内存上限，已丢弃最早的步骤"));
+    statusLabel->setText(tr("撤销历史超出内存上限，已丢弃最早的步骤"));
 }
 
 // Enabled exactly when there is a step to undo or redo, and named after it;
@@ -711,11 +709,9 @@ void MainWindow::updateUndoActions()
     const QUndoStack* history = doc->history();
     MyMenuBar* menu = ui->menuBar;
     menu->undoAction->setEnabled(history->canUndo());
-    menu->undoAction->setText(history->canUndo() ? QStringLiteral("撤销 %1").arg(history->undoText())
-                                                 : QStringLiteral("撤销(&Z)"));
+    menu->undoAction->setText(history->canUndo() ? tr("撤销 %1").arg(history->undoText()) : tr("撤销(&Z)"));
     menu->redoAction->setEnabled(history->canRedo());
-    menu->redoAction->setText(history->canRedo() ? QStringLiteral("恢复撤销 %1").arg(history->redoText())
-                                                 : QStringLiteral("恢复撤销(&R)"));
+    menu->redoAction->setText(history->canRedo() ? tr("恢复撤销 %1").arg(history->redoText()) : tr("恢复撤销(&R)"));
 }
 
 void MainWindow::slotAddImport()
@@ -775,20 +771,19 @@ void MainWindow::showManual()
     const QString index = UserManual::indexPath();
     if (index.isEmpty()) {
         QMessageBox::warning(this, programName,
-                             QStringLiteral("找不到用户手册，已查找：\n%1").arg(UserManual::candidates().join('\n')));
+                             tr("找不到用户手册，已查找：\n%1").arg(UserManual::candidates().join('\n')));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(index)))
-        statusLabel->setText(QStringLiteral("无法用浏览器打开用户手册：%1").arg(index));
+        statusLabel->setText(tr("无法用浏览器打开用户手册：%1").arg(index));
 }
 
 void MainWindow::showUpdate()
 {
     if (!updateBox) {
-        const QString text =
-            QStringLiteral("已安装版本：%1\n构建日期：%2\n\n更新随系统的软件包发布，请用系统的软件包管理器更新。")
-                .arg(BuildInfo::version(), BuildInfo::date());
-        updateBox = new QMessageBox(QMessageBox::Information, QStringLiteral("更新"), text, QMessageBox::Ok, this);
+        const QString text = tr("已安装版本：%1\n构建日期：%2\n\n更新随系统的软件包发布，请用系统的软件包管理器更新。")
+                                 .arg(BuildInfo::version(), BuildInfo::date());
+        updateBox = new QMessageBox(QMessageBox::Information, tr("更新"), text, QMessageBox::Ok, this);
         updateBox->setModal(false);
     }
     updateBox->show();

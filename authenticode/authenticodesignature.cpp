@@ -9,6 +9,7 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <algorithm>
@@ -163,7 +164,7 @@ QString timeText(const ASN1_TIME* time)
 {
     std::tm calendar{};
     if (!time || ASN1_TIME_to_tm(time, &calendar) != 1)
-        return QStringLiteral("无效时间");
+        return QCoreApplication::translate("AuthenticodeSignature", "无效时间");
     const QDate date(calendar.tm_year + 1900, calendar.tm_mon + 1, calendar.tm_mday);
     const QTime clock(calendar.tm_hour, calendar.tm_min, calendar.tm_sec);
     return QDateTime(date, clock, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss 'UTC'"));
@@ -180,10 +181,10 @@ QString takeOpenSslError(const QString& fallback)
         const char* text;
     };
     static const Known known[] = {
-        {PKCS7_R_DIGEST_FAILURE, "签名内容的摘要与签名属性中的不符"},
-        {PKCS7_R_SIGNER_CERTIFICATE_NOT_FOUND, "证书包中没有签名者的证书"},
-        {PKCS7_R_NO_SIGNATURES_ON_DATA, "没有签名者"},
-        {PKCS7_R_SIGNATURE_FAILURE, "签名值与签名者证书的公钥不符"},
+        {PKCS7_R_DIGEST_FAILURE, QT_TRANSLATE_NOOP("AuthenticodeSignature", "签名内容的摘要与签名属性中的不符")},
+        {PKCS7_R_SIGNER_CERTIFICATE_NOT_FOUND, QT_TRANSLATE_NOOP("AuthenticodeSignature", "证书包中没有签名者的证书")},
+        {PKCS7_R_NO_SIGNATURES_ON_DATA, QT_TRANSLATE_NOOP("AuthenticodeSignature", "没有签名者")},
+        {PKCS7_R_SIGNATURE_FAILURE, QT_TRANSLATE_NOOP("AuthenticodeSignature", "签名值与签名者证书的公钥不符")},
     };
     int best = int(std::size(known));
     QString detail;
@@ -198,10 +199,11 @@ QString takeOpenSslError(const QString& fallback)
         }
         const char* reason = ERR_reason_error_string(code);
         if (!matched && detail.isEmpty())
-            detail = reason ? QString::fromLatin1(reason) : QStringLiteral("OpenSSL错误 %1").arg(code, 0, 16);
+            detail = reason ? QString::fromLatin1(reason)
+                            : QCoreApplication::translate("AuthenticodeSignature", "OpenSSL错误 %1").arg(code, 0, 16);
     }
     if (best < int(std::size(known))) {
-        const QString text = QString::fromUtf8(known[best].text);
+        const QString text = QCoreApplication::translate("AuthenticodeSignature", known[best].text);
         return detail.isEmpty() ? text : QStringLiteral("%1(%2)").arg(text, detail);
     }
     return detail.isEmpty() ? fallback : detail;
@@ -228,7 +230,7 @@ void checkIntegrity(PKCS7* p7, const ASN1_STRING* content, AuthenticodeSignature
     const unsigned char* value = nullptr;
     long length = 0;
     if (!contentValue(content, &value, &length) || length > INT_MAX) {
-        signature.integrityProblem = QStringLiteral("签名内容的编码无效");
+        signature.integrityProblem = QCoreApplication::translate("AuthenticodeSignature", "签名内容的编码无效");
         return;
     }
     std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(value, int(length)));
@@ -240,7 +242,7 @@ void checkIntegrity(PKCS7* p7, const ASN1_STRING* content, AuthenticodeSignature
         ERR_clear_error();
         return;
     }
-    signature.integrityProblem = takeOpenSslError(QStringLiteral("签名无法验证"));
+    signature.integrityProblem = takeOpenSslError(QCoreApplication::translate("AuthenticodeSignature", "签名无法验证"));
 }
 
 void readCertificates(PKCS7* p7, AuthenticodeSignature& signature)
@@ -336,7 +338,7 @@ AuthenticodeSignature decode(const unsigned char* data, long size, int depth)
 {
     AuthenticodeSignature signature;
     if (!data || size <= 0) {
-        signature.problem = QStringLiteral("没有签名数据");
+        signature.problem = QCoreApplication::translate("AuthenticodeSignature", "没有签名数据");
         return signature;
     }
     const unsigned char* at = data;
@@ -344,7 +346,8 @@ AuthenticodeSignature decode(const unsigned char* data, long size, int depth)
     std::unique_ptr<PKCS7, Pkcs7Free> p7(d2i_PKCS7(nullptr, &at, size));
     if (!p7) {
         signature.problem =
-            QStringLiteral("不是有效的PKCS#7数据(%1)").arg(takeOpenSslError(QStringLiteral("DER解码失败")));
+            QCoreApplication::translate("AuthenticodeSignature", "不是有效的PKCS#7数据(%1)")
+                .arg(takeOpenSslError(QCoreApplication::translate("AuthenticodeSignature", "DER解码失败")));
         return signature;
     }
     signature.trailingBytes = int(qMin<long>(size - long(at - data), INT_MAX));
@@ -354,13 +357,15 @@ AuthenticodeSignature decode(const unsigned char* data, long size, int depth)
             break;
         }
     if (!PKCS7_type_is_signed(p7.get()) || !p7->d.sign || !p7->d.sign->contents) {
-        signature.problem = QStringLiteral("不是PKCS#7 SignedData");
+        signature.problem = QCoreApplication::translate("AuthenticodeSignature", "不是PKCS#7 SignedData");
         return signature;
     }
     PKCS7* contents = p7->d.sign->contents;
     if (oidText(contents->type) != QLatin1String(kSpcIndirectDataOid) || !contents->d.other ||
         contents->d.other->type != V_ASN1_SEQUENCE) {
-        signature.problem = QStringLiteral("签名内容不是SpcIndirectDataContent(%1)").arg(oidText(contents->type));
+        signature.problem =
+            QCoreApplication::translate("AuthenticodeSignature", "签名内容不是SpcIndirectDataContent(%1)")
+                .arg(oidText(contents->type));
         return signature;
     }
     const ASN1_STRING* content = contents->d.other->value.sequence;
@@ -369,7 +374,7 @@ AuthenticodeSignature decode(const unsigned char* data, long size, int depth)
         decodeIndirectData(&contentAt, ASN1_STRING_length(content)));
     if (!indirect || !indirect->messageDigest) {
         ERR_clear_error();
-        signature.problem = QStringLiteral("SpcIndirectDataContent的编码无效");
+        signature.problem = QCoreApplication::translate("AuthenticodeSignature", "SpcIndirectDataContent的编码无效");
         return signature;
     }
     const ASN1_OBJECT* algorithm = nullptr;

@@ -17,11 +17,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Qvpe", text);
-}
-
 // A number as the window's forms take it: hexadecimal, "0x" allowed.
 std::optional<quint64> hexNumber(const QString& text)
 {
@@ -65,7 +60,7 @@ Outcome fromResult(const EditResult& result, const QString& done)
 Outcome setField(PeImage& image, const Options& options)
 {
     if (options.field.isEmpty() || options.value.isNull())
-        return usage(tr("set 需要 --field 和 --value"));
+        return usage(QCoreApplication::translate("Qvpe", "set 需要 --field 和 --value"));
     const ReportRow* row = nullptr;
     Report report;
     for (const QString& page : pageNames()) {
@@ -74,7 +69,7 @@ Outcome setField(PeImage& image, const Options& options)
             break;
     }
     if (!row)
-        return refused(tr("没有这个字段: %1").arg(options.field));
+        return refused(QCoreApplication::translate("Qvpe", "没有这个字段: %1").arg(options.field));
     QByteArray bytes;
     static const QRegularExpression sectionName(QStringLiteral("^Section\\[\\d+\\]\\.Name$"));
     if (sectionName.match(options.field).hasMatch()) {
@@ -90,17 +85,18 @@ Outcome setField(PeImage& image, const Options& options)
     QString what = row->name;
     what.remove(QLatin1Char('*'));
     if (!image.writeBytes(quint64(row->offset), bytes, what.trimmed()))
-        return refused(tr("超出范围 概不保存"));
-    return {ExitDone, tr("已修改 %1").arg(options.field)};
+        return refused(QCoreApplication::translate("Qvpe", "超出范围 概不保存"));
+    return {ExitDone, QCoreApplication::translate("Qvpe", "已修改 %1").arg(options.field)};
 }
 
 Outcome checksum(PeImage& image, const Options& options, QTextStream& out, bool* write)
 {
     const ChecksumComparison sums = checksumMatches(image);
-    out << tr("存储的校验和: %1  计算的校验和: %2  %3")
+    out << QCoreApplication::translate("Qvpe", "存储的校验和: %1  计算的校验和: %2  %3")
                .arg(sums.stored, 8, 16, QLatin1Char('0'))
                .arg(sums.computed, 8, 16, QLatin1Char('0'))
-               .arg(sums.matches() ? tr("一致") : tr("不一致"))
+               .arg(sums.matches() ? QCoreApplication::translate("Qvpe", "一致")
+                                   : QCoreApplication::translate("Qvpe", "不一致"))
         << '\n';
     *write = options.fix;
     if (!options.fix)
@@ -108,8 +104,9 @@ Outcome checksum(PeImage& image, const Options& options, QTextStream& out, bool*
     QByteArray bytes(4, '\0');
     qToLittleEndian(sums.computed, bytes.data());
     if (!image.writeBytes(checksumFieldOffset(image), bytes, QStringLiteral("CheckSum")))
-        return refused(tr("PE头已损坏"));
-    return {ExitDone, tr("已写入校验和 %1").arg(sums.computed, 8, 16, QLatin1Char('0'))};
+        return refused(QCoreApplication::translate("Qvpe", "PE头已损坏"));
+    return {ExitDone,
+            QCoreApplication::translate("Qvpe", "已写入校验和 %1").arg(sums.computed, 8, 16, QLatin1Char('0'))};
 }
 
 Outcome moveTable(PeImage& image, const Options& options)
@@ -117,33 +114,34 @@ Outcome moveTable(PeImage& image, const Options& options)
     bool ok = false;
     const int section = options.section.toInt(&ok);
     if (!ok)
-        return usage(tr("%1 需要 --section 节序号").arg(options.command));
+        return usage(QCoreApplication::translate("Qvpe", "%1 需要 --section 节序号").arg(options.command));
     const std::optional<quint64> offset =
         options.offset.isEmpty() ? std::optional<quint64>(0) : hexNumber(options.offset);
     if (!offset || *offset > 0xFFFFFFFFu)
-        return usage(tr("--offset 不是有效的16进制数"));
+        return usage(QCoreApplication::translate("Qvpe", "--offset 不是有效的16进制数"));
     const auto at = quint32(*offset);
     if (options.command == QLatin1String("move-imports"))
-        return fromResult(image.moveImportTable(section, at), tr("已移动导入表"));
+        return fromResult(image.moveImportTable(section, at), QCoreApplication::translate("Qvpe", "已移动导入表"));
     if (options.command == QLatin1String("move-exports"))
-        return fromResult(image.moveExportTable(section, at), tr("已移动导出表"));
-    return fromResult(image.moveRelocationTable(section, at), tr("已移动重定位表"));
+        return fromResult(image.moveExportTable(section, at), QCoreApplication::translate("Qvpe", "已移动导出表"));
+    return fromResult(image.moveRelocationTable(section, at), QCoreApplication::translate("Qvpe", "已移动重定位表"));
 }
 
 Outcome addImport(PeImage& image, const Options& options)
 {
     if (options.dll.isEmpty() || (options.functions.isEmpty() && options.ordinals.isEmpty()))
-        return usage(tr("add-import 需要 --dll 和至少一个 --function 或 --ordinal"));
+        return usage(QCoreApplication::translate("Qvpe", "add-import 需要 --dll 和至少一个 --function 或 --ordinal"));
     QVector<ImportEntry> entries;
     for (const QString& name : options.functions)
         entries << ImportEntry::byName(name.toUtf8());
     for (const QString& text : options.ordinals) {
         const std::optional<quint64> ordinal = hexNumber(text);
         if (!ordinal || *ordinal > 0xFFFF)
-            return usage(tr("序号无效: %1").arg(text));
+            return usage(QCoreApplication::translate("Qvpe", "序号无效: %1").arg(text));
         entries << ImportEntry::byOrdinal(quint32(*ordinal));
     }
-    return fromResult(image.addImport(options.dll.toUtf8(), entries), tr("已添加导入 %1").arg(options.dll));
+    return fromResult(image.addImport(options.dll.toUtf8(), entries),
+                      QCoreApplication::translate("Qvpe", "已添加导入 %1").arg(options.dll));
 }
 
 Outcome edit(PeImage& image, const Options& options, QTextStream& out, bool* write)
@@ -153,19 +151,19 @@ Outcome edit(PeImage& image, const Options& options, QTextStream& out, bool* wri
     if (command == QLatin1String("add-section")) {
         const std::optional<quint64> size = hexNumber(options.size);
         if (options.name.isEmpty() || !size || *size > 0xFFFFFFFFu)
-            return usage(tr("add-section 需要 --name 和16进制的 --size"));
+            return usage(QCoreApplication::translate("Qvpe", "add-section 需要 --name 和16进制的 --size"));
         return fromResult(image.addSection(encodeSectionName(options.name), quint32(*size)),
-                          tr("已添加节 %1").arg(options.name));
+                          QCoreApplication::translate("Qvpe", "已添加节 %1").arg(options.name));
     }
     if (command == QLatin1String("merge-sections"))
-        return fromResult(image.mergeSections(), tr("已合并节"));
+        return fromResult(image.mergeSections(), QCoreApplication::translate("Qvpe", "已合并节"));
     if (command.startsWith(QLatin1String("move-")))
         return moveTable(image, options);
     if (command == QLatin1String("rebase")) {
         const std::optional<quint64> base = hexNumber(options.base);
         if (!base)
-            return usage(tr("rebase 需要16进制的 --base"));
-        return fromResult(image.rebase(*base), tr("已重定位到 %1").arg(*base, 0, 16));
+            return usage(QCoreApplication::translate("Qvpe", "rebase 需要16进制的 --base"));
+        return fromResult(image.rebase(*base), QCoreApplication::translate("Qvpe", "已重定位到 %1").arg(*base, 0, 16));
     }
     if (command == QLatin1String("add-import"))
         return addImport(image, options);
@@ -179,20 +177,20 @@ QString destination(const Options& options, QString* problem)
 {
     const QString& input = options.files.first();
     if (options.inPlace && !options.output.isEmpty()) {
-        *problem = tr("-o 与 --in-place 不能同时使用");
+        *problem = QCoreApplication::translate("Qvpe", "-o 与 --in-place 不能同时使用");
         return {};
     }
     if (options.inPlace)
         return input;
     if (options.output.isEmpty()) {
-        *problem = tr("需要 -o 输出文件或 --in-place");
+        *problem = QCoreApplication::translate("Qvpe", "需要 -o 输出文件或 --in-place");
         return {};
     }
     // The input is never written unasked, whatever name leads to it.
     const QFileInfo in(input);
     const QFileInfo to(options.output);
     if (to.exists() && in.canonicalFilePath() == to.canonicalFilePath()) {
-        *problem = tr("输出文件就是输入文件；覆盖原文件请用 --in-place");
+        *problem = QCoreApplication::translate("Qvpe", "输出文件就是输入文件；覆盖原文件请用 --in-place");
         return {};
     }
     return options.output;
@@ -213,7 +211,9 @@ int runEdit(const Options& options, QTextStream& out, QTextStream& err)
 
     const std::unique_ptr<PeImage> image(new PeImage(input));
     if (!image->fileBuffer) {
-        err << "qvpe: " << input << ": " << (image->readError.isEmpty() ? tr("不是PE文件!") : image->readError) << '\n';
+        err << "qvpe: " << input << ": "
+            << (image->readError.isEmpty() ? QCoreApplication::translate("Qvpe", "不是PE文件!") : image->readError)
+            << '\n';
         return ExitUnreadable;
     }
     bool write = false;
@@ -228,12 +228,12 @@ int runEdit(const Options& options, QTextStream& out, QTextStream& err)
     // As the window saves: another program's version of the file is not
     // overwritten, and a failed write leaves the old bytes.
     if (options.inPlace && image->changedOnDisk(target)) {
-        err << "qvpe: " << tr("文件已被其他程序修改，未保存") << '\n';
+        err << "qvpe: " << QCoreApplication::translate("Qvpe", "文件已被其他程序修改，未保存") << '\n';
         return ExitWriteFailed;
     }
     QString saveProblem;
     if (!image->save(target, &saveProblem)) {
-        err << "qvpe: " << tr("保存文件失败!") << ' ' << saveProblem << '\n';
+        err << "qvpe: " << QCoreApplication::translate("Qvpe", "保存文件失败!") << ' ' << saveProblem << '\n';
         return ExitWriteFailed;
     }
     out << outcome.message << ": " << target << '\n';

@@ -3,6 +3,7 @@
 #include "edits.h"
 #include "exitcodes.h"
 #include "jsonwriter.h"
+#include "languages.h"
 #include "options.h"
 #include "pages.h"
 #include "peimage.h"
@@ -88,7 +89,10 @@ int main(int argc, char* argv[])
     out.setCodec("UTF-8");
     err.setCodec("UTF-8");
 
-    const Options options = parseOptions(QCoreApplication::arguments());
+    Options options = parseOptions(QCoreApplication::arguments());
+    // Read again in English when asked, so that errors and help are too.
+    if (options.language == QLatin1String("en") && installTranslations(app, options.language))
+        options = parseOptions(QCoreApplication::arguments());
     if (options.help) {
         out << usageText();
         return ExitDone;

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "languages.h"
 #include "pages.h"
 
 #include <QCommandLineParser>
@@ -128,8 +129,7 @@ Options parseOptions(const QStringList& arguments)
         options.error = QCoreApplication::translate("Qvpe", "--hex 与 --dec 不能同时使用");
     else if (edit && options.files.size() > 1)
         options.error = QCoreApplication::translate("Qvpe", "编辑命令只接受一个文件");
-    else if (!options.language.isEmpty() && options.language != QLatin1String("en") &&
-             options.language != QLatin1String("zh"))
+    else if (!options.language.isEmpty() && !isInterfaceLanguage(options.language))
         options.error = QCoreApplication::translate("Qvpe", "不支持的语言: %1").arg(options.language);
     return options;
 }

@@ -5,6 +5,7 @@
 #include "peimage.h"
 #include "truncatedrow.h"
 #include "valuetext.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -17,11 +18,11 @@ QString problemText(CertificateEntry::Problem problem)
 {
     switch (problem) {
     case CertificateEntry::TooShort:
-        return QStringLiteral("dwLength小于8，找不到下一项，证书表在此结束");
+        return QCoreApplication::translate("CertificateRows", "dwLength小于8，找不到下一项，证书表在此结束");
     case CertificateEntry::LeavesFile:
-        return QStringLiteral("本项超出文件末尾，证书表在此结束");
+        return QCoreApplication::translate("CertificateRows", "本项超出文件末尾，证书表在此结束");
     case CertificateEntry::LeavesTable:
-        return QStringLiteral("本项超出证书表的末尾(目录项的Size)");
+        return QCoreApplication::translate("CertificateRows", "本项超出证书表的末尾(目录项的Size)");
     case CertificateEntry::None:
         break;
     }
@@ -48,47 +49,63 @@ struct InfoRows {
 void addSignatureRows(const InfoRows& rows, const AuthenticodeSignature& signature)
 {
     if (!signature.decoded) {
-        rows.add(QStringLiteral("签名数据"), QStringLiteral("无法解析: %1").arg(signature.problem), QString());
+        rows.add(QCoreApplication::translate("CertificateRows", "签名数据"),
+                 QCoreApplication::translate("CertificateRows", "无法解析: %1").arg(signature.problem), QString());
         return;
     }
-    rows.add(QStringLiteral("签名摘要"), digestText(signature.digestAlgorithmName, signature.signedDigest),
-             QStringLiteral("签名中记录的文件摘要(算法OID %1)").arg(signature.digestAlgorithmOid));
+    rows.add(QCoreApplication::translate("CertificateRows", "签名摘要"),
+             digestText(signature.digestAlgorithmName, signature.signedDigest),
+             QCoreApplication::translate("CertificateRows", "签名中记录的文件摘要(算法OID %1)")
+                 .arg(signature.digestAlgorithmOid));
     const SignatureDigestCheck check = compareWithImage(signature, rows.image);
-    const QString rule = QStringLiteral("按Authenticode规则计算: 跳过CheckSum、证书表目录项和证书表");
+    const QString rule =
+        QCoreApplication::translate("CertificateRows", "按Authenticode规则计算: 跳过CheckSum、证书表目录项和证书表");
     if (check.computed) {
-        rows.add(QStringLiteral("文件摘要"), digestText(signature.digestAlgorithmName, check.fileDigest), rule);
-        rows.add(QStringLiteral("摘要比较"),
-                 check.matches ? QStringLiteral("签名摘要一致") : QStringLiteral("签名摘要不一致"),
-                 check.matches ? QStringLiteral("签名后文件未被修改")
-                               : QStringLiteral("签名后文件被修改过，或签名不属于此文件"));
+        rows.add(QCoreApplication::translate("CertificateRows", "文件摘要"),
+                 digestText(signature.digestAlgorithmName, check.fileDigest), rule);
+        rows.add(QCoreApplication::translate("CertificateRows", "摘要比较"),
+                 check.matches ? QCoreApplication::translate("CertificateRows", "签名摘要一致")
+                               : QCoreApplication::translate("CertificateRows", "签名摘要不一致"),
+                 check.matches
+                     ? QCoreApplication::translate("CertificateRows", "签名后文件未被修改")
+                     : QCoreApplication::translate("CertificateRows", "签名后文件被修改过，或签名不属于此文件"));
     } else {
-        rows.add(QStringLiteral("文件摘要"),
-                 QStringLiteral("无法计算: 不支持的摘要算法%1").arg(signature.digestAlgorithmName), rule);
-        rows.add(QStringLiteral("摘要比较"), QStringLiteral("无法比较"), QString());
+        rows.add(QCoreApplication::translate("CertificateRows", "文件摘要"),
+                 QCoreApplication::translate("CertificateRows", "无法计算: 不支持的摘要算法%1")
+                     .arg(signature.digestAlgorithmName),
+                 rule);
+        rows.add(QCoreApplication::translate("CertificateRows", "摘要比较"),
+                 QCoreApplication::translate("CertificateRows", "无法比较"), QString());
     }
-    rows.add(QStringLiteral("签名完整性"),
-             signature.intact ? QStringLiteral("签名数据完整")
-                              : QStringLiteral("签名数据已损坏: %1").arg(signature.integrityProblem),
-             QStringLiteral("用签名者证书的公钥验证签名"));
-    rows.add(QStringLiteral("信任"), QStringLiteral("只检查了签名的完整性，未判断证书是否可信"), QString());
+    rows.add(QCoreApplication::translate("CertificateRows", "签名完整性"),
+             signature.intact
+                 ? QCoreApplication::translate("CertificateRows", "签名数据完整")
+                 : QCoreApplication::translate("CertificateRows", "签名数据已损坏: %1").arg(signature.integrityProblem),
+             QCoreApplication::translate("CertificateRows", "用签名者证书的公钥验证签名"));
+    rows.add(QCoreApplication::translate("CertificateRows", "信任"),
+             QCoreApplication::translate("CertificateRows", "只检查了签名的完整性，未判断证书是否可信"), QString());
     if (signature.timestamped)
-        rows.add(QStringLiteral("时间戳"), QStringLiteral("有"), QStringLiteral("未检查时间戳"));
+        rows.add(QCoreApplication::translate("CertificateRows", "时间戳"),
+                 QCoreApplication::translate("CertificateRows", "有"),
+                 QCoreApplication::translate("CertificateRows", "未检查时间戳"));
 
     // The first signer is the row itself; the others and the bag's
     // certificates are listed under it.
-    FieldRow* signer = rows.add(QStringLiteral("签名者"), QStringLiteral("无"), QString());
+    FieldRow* signer = rows.add(QCoreApplication::translate("CertificateRows", "签名者"),
+                                QCoreApplication::translate("CertificateRows", "无"), QString());
     const InfoRows underSigner = rows.under();
     for (int i = 0; i < signature.signers.size(); ++i) {
         const SignatureSigner& one = signature.signers[i];
-        const QString who = one.certificate >= 0 ? signature.certificates[one.certificate].subject
-                                                 : QStringLiteral("(证书包中没有其证书)");
-        const QString note =
-            QStringLiteral("颁发者: %1   序列号: %2   摘要算法: %3").arg(one.issuer, one.serial, one.digestAlgorithm);
+        const QString who = one.certificate >= 0
+                                ? signature.certificates[one.certificate].subject
+                                : QCoreApplication::translate("CertificateRows", "(证书包中没有其证书)");
+        const QString note = QCoreApplication::translate("CertificateRows", "颁发者: %1   序列号: %2   摘要算法: %3")
+                                 .arg(one.issuer, one.serial, one.digestAlgorithm);
         if (i == 0) {
             signer->valueText = who;
             signer->note = note;
         } else {
-            underSigner.add(QStringLiteral("签名者 %1").arg(i), who, note);
+            underSigner.add(QCoreApplication::translate("CertificateRows", "签名者 %1").arg(i), who, note);
         }
     }
     if (signature.signersTruncated)
@@ -98,31 +115,38 @@ void addSignatureRows(const InfoRows& rows, const AuthenticodeSignature& signatu
         bool signs = false;
         for (const SignatureSigner& one : signature.signers)
             signs = signs || one.certificate == c;
-        underSigner.add(certificate.subject, signs ? QStringLiteral("签名者的证书") : QString(),
-                        QStringLiteral("证书包中的第%1个证书").arg(c));
+        underSigner.add(certificate.subject,
+                        signs ? QCoreApplication::translate("CertificateRows", "签名者的证书") : QString(),
+                        QCoreApplication::translate("CertificateRows", "证书包中的第%1个证书").arg(c));
         const InfoRows details = underSigner.under();
-        details.add(QStringLiteral("颁发者"), certificate.issuer, QString());
-        details.add(QStringLiteral("序列号"), certificate.serial, QString());
-        details.add(QStringLiteral("有效期"),
-                    QStringLiteral("%1 至 %2").arg(certificate.notBefore, certificate.notAfter),
-                    QStringLiteral("未与当前时间比较"));
-        details.add(QStringLiteral("签名算法"), certificate.signatureAlgorithm, QString());
+        details.add(QCoreApplication::translate("CertificateRows", "颁发者"), certificate.issuer, QString());
+        details.add(QCoreApplication::translate("CertificateRows", "序列号"), certificate.serial, QString());
+        details.add(
+            QCoreApplication::translate("CertificateRows", "有效期"),
+            QCoreApplication::translate("CertificateRows", "%1 至 %2").arg(certificate.notBefore, certificate.notAfter),
+            QCoreApplication::translate("CertificateRows", "未与当前时间比较"));
+        details.add(QCoreApplication::translate("CertificateRows", "签名算法"), certificate.signatureAlgorithm,
+                    QString());
     }
     if (signature.certificatesTruncated)
         underSigner.notice(truncatedRowText());
 
     for (size_t n = 0; n < signature.nested.size(); ++n) {
         const AuthenticodeSignature& nested = signature.nested[n];
-        rows.add(QStringLiteral("嵌套签名 %1").arg(n), nested.decoded ? nested.digestAlgorithmName : QString(),
-                 QStringLiteral("签名者的未签名属性中的另一个签名"));
+        rows.add(QCoreApplication::translate("CertificateRows", "嵌套签名 %1").arg(n),
+                 nested.decoded ? nested.digestAlgorithmName : QString(),
+                 QCoreApplication::translate("CertificateRows", "签名者的未签名属性中的另一个签名"));
         addSignatureRows(rows.under(), nested);
     }
     if (signature.nestedNotRead > 0)
-        rows.add(QStringLiteral("嵌套签名"), QStringLiteral("另有%1个未读取").arg(signature.nestedNotRead),
-                 QStringLiteral("嵌套过深或过多"));
+        rows.add(QCoreApplication::translate("CertificateRows", "嵌套签名"),
+                 QCoreApplication::translate("CertificateRows", "另有%1个未读取").arg(signature.nestedNotRead),
+                 QCoreApplication::translate("CertificateRows", "嵌套过深或过多"));
     if (signature.trailingNonZero)
-        rows.add(QStringLiteral("填充"), QStringLiteral("签名数据后的%1字节不全为0").arg(signature.trailingBytes),
-                 QStringLiteral("签名数据后应只有补齐到8字节的0"));
+        rows.add(
+            QCoreApplication::translate("CertificateRows", "填充"),
+            QCoreApplication::translate("CertificateRows", "签名数据后的%1字节不全为0").arg(signature.trailingBytes),
+            QCoreApplication::translate("CertificateRows", "签名数据后应只有补齐到8字节的0"));
 }
 
 } // namespace
@@ -134,17 +158,18 @@ FieldRowList* certificateRows(const PeImage& image)
         return list;
     const CertificateWalk walk = walkCertificates(image);
     if (!walk.present) {
-        list->append(makeNotice(QStringLiteral("无证书表")));
+        list->append(makeNotice(QCoreApplication::translate("CertificateRows", "无证书表")));
         return list;
     }
     if (!walk.tableInFile) {
-        list->append(makeNotice(QStringLiteral("证书表不在文件中")));
+        list->append(makeNotice(QCoreApplication::translate("CertificateRows", "证书表不在文件中")));
         return list;
     }
     for (int i = 0; i < walk.entries.size(); ++i) {
         const CertificateEntry& entry = walk.entries[i];
         const quint64 inFile = qMin<quint64>(entry.length, quint64(image.fileSize) - entry.offset);
-        list->append(makeRow(QStringLiteral("证书 %1").arg(i), QString(), qint32(qMin<quint64>(inFile, 0x7FFFFFFF)),
+        list->append(makeRow(QCoreApplication::translate("CertificateRows", "证书 %1").arg(i), QString(),
+                             qint32(qMin<quint64>(inFile, 0x7FFFFFFF)),
                              image.bytesAt(entry.offset, sizeof(WIN_CERTIFICATE)), certificateTypeName(entry.type)));
         for (const HeaderField& field : certificateFields(image, entry.offset, i)) {
             FieldRow* row = makeFieldRow(image, field);
@@ -157,28 +182,31 @@ FieldRowList* certificateRows(const PeImage& image)
         }
         const InfoRows info{image, *list, 1};
         if (entry.problem != CertificateEntry::None)
-            info.add(QStringLiteral("问题"), problemText(entry.problem), QString());
+            info.add(QCoreApplication::translate("CertificateRows", "问题"), problemText(entry.problem), QString());
         if (entry.whole()) {
             if (entry.type == WIN_CERT_TYPE_PKCS_SIGNED_DATA) {
                 const AuthenticodeSignature signature = decodeAuthenticodeSignature(
                     image.bytesAt(entry.contentOffset(), entry.contentSize()), qint64(entry.contentSize()));
                 addSignatureRows(info, signature);
             } else {
-                info.add(QStringLiteral("内容"), QStringLiteral("%1字节").arg(entry.contentSize()),
-                         QStringLiteral("只解析PKCS_SIGNED_DATA类型的证书"));
+                info.add(QCoreApplication::translate("CertificateRows", "内容"),
+                         QCoreApplication::translate("CertificateRows", "%1字节").arg(entry.contentSize()),
+                         QCoreApplication::translate("CertificateRows", "只解析PKCS_SIGNED_DATA类型的证书"));
             }
         }
     }
     if (walk.tableInHeaders)
-        list->append(makeNotice(QStringLiteral("证书表位于PE头中(偏移%1)").arg(walk.tableOffset, 0, 16)));
+        list->append(makeNotice(
+            QCoreApplication::translate("CertificateRows", "证书表位于PE头中(偏移%1)").arg(walk.tableOffset, 0, 16)));
     if (walk.tableCut)
-        list->append(makeNotice(QStringLiteral("证书表超出文件末尾(偏移%1，大小%2)")
+        list->append(makeNotice(QCoreApplication::translate("CertificateRows", "证书表超出文件末尾(偏移%1，大小%2)")
                                     .arg(walk.tableOffset, 0, 16)
                                     .arg(walk.tableSize, 0, 16)));
     if (walk.leftoverBytes > 0)
-        list->append(makeNotice(QStringLiteral("证书表末尾的%1字节不足一项").arg(walk.leftoverBytes)));
+        list->append(makeNotice(
+            QCoreApplication::translate("CertificateRows", "证书表末尾的%1字节不足一项").arg(walk.leftoverBytes)));
     if (walk.entries.isEmpty() && !walk.truncated)
-        list->append(makeNotice(QStringLiteral("证书表中没有证书")));
+        list->append(makeNotice(QCoreApplication::translate("CertificateRows", "证书表中没有证书")));
     if (walk.truncated)
         list->append(makeNotice(truncatedRowText()));
     return list;

@@ -4,6 +4,7 @@
 #include "peimage.h"
 #include "truncatedrow.h"
 #include "valuetext.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -20,20 +21,21 @@ QString dllNote(const DelayImportDescriptor& dll)
 {
     QStringList parts;
     if (!dll.nameFound)
-        parts << QStringLiteral("DLL名称不在文件中");
+        parts << QCoreApplication::translate("DelayImportRows", "DLL名称不在文件中");
     if (dll.nameTableOutside) {
-        parts << QStringLiteral("名称表不在文件中");
+        parts << QCoreApplication::translate("DelayImportRows", "名称表不在文件中");
     } else {
-        parts << (dll.functionsTruncated ? QStringLiteral("共%1个函数(已截断)") : QStringLiteral("共%1个函数"))
+        parts << (dll.functionsTruncated ? QCoreApplication::translate("DelayImportRows", "共%1个函数(已截断)")
+                                         : QCoreApplication::translate("DelayImportRows", "共%1个函数"))
                      .arg(dll.functions.size());
         if (dll.nameTableCut)
-            parts << QStringLiteral("名称表超出文件末尾");
+            parts << QCoreApplication::translate("DelayImportRows", "名称表超出文件末尾");
         if (dll.addressTableOutside && !dll.functions.isEmpty())
-            parts << QStringLiteral("IAT不在文件中");
+            parts << QCoreApplication::translate("DelayImportRows", "IAT不在文件中");
     }
     if (!dll.usesRvas)
-        parts << QStringLiteral("旧格式(VA)");
-    return parts.join(QStringLiteral("；"));
+        parts << QCoreApplication::translate("DelayImportRows", "旧格式(VA)");
+    return parts.join(QCoreApplication::translate("DelayImportRows", "；"));
 }
 
 } // namespace
@@ -63,15 +65,15 @@ FieldRowList* delayImportRows(const PeImage& image, const DelayImportWalk& walk)
         }
     }
     if (walk.cut)
-        list->append(makeNotice(QStringLiteral("延迟导入表超出文件末尾")));
+        list->append(makeNotice(QCoreApplication::translate("DelayImportRows", "延迟导入表超出文件末尾")));
     if (walk.truncated)
         list->append(makeNotice(truncatedRowText()));
     if (!walk.present)
-        list->append(makeNotice(QStringLiteral("无延迟导入表")));
+        list->append(makeNotice(QCoreApplication::translate("DelayImportRows", "无延迟导入表")));
     else if (walk.firstOffset < 0)
-        list->append(makeNotice(QStringLiteral("延迟导入表不在任何节中")));
+        list->append(makeNotice(QCoreApplication::translate("DelayImportRows", "延迟导入表不在任何节中")));
     else if (walk.descriptors.isEmpty() && !walk.cut)
-        list->append(makeNotice(QStringLiteral("延迟导入表为空")));
+        list->append(makeNotice(QCoreApplication::translate("DelayImportRows", "延迟导入表为空")));
     return list;
 }
 
@@ -81,12 +83,15 @@ CellTable delayImportFunctionTable(const PeImage& image, const DelayImportDescri
     // The two optional tables get a column when the descriptor names them.
     const bool bound = dll.hasBoundTable;
     const bool unload = dll.hasUnloadTable;
-    table.headers = QStringList{QStringLiteral("函数名"), QStringLiteral("提示"), QStringLiteral("IAT偏移"),
-                                QStringLiteral("IAT值"), QStringLiteral("INT值")};
+    table.headers = QStringList{QCoreApplication::translate("DelayImportRows", "函数名"),
+                                QCoreApplication::translate("DelayImportRows", "提示"),
+                                QCoreApplication::translate("DelayImportRows", "IAT偏移"),
+                                QCoreApplication::translate("DelayImportRows", "IAT值"),
+                                QCoreApplication::translate("DelayImportRows", "INT值")};
     if (bound)
-        table.headers << QStringLiteral("绑定IAT值");
+        table.headers << QCoreApplication::translate("DelayImportRows", "绑定IAT值");
     if (unload)
-        table.headers << QStringLiteral("卸载IAT值");
+        table.headers << QCoreApplication::translate("DelayImportRows", "卸载IAT值");
     const int columns = table.headers.size();
 
     const int digits = image.is32Bit ? 8 : 16;
@@ -96,22 +101,24 @@ CellTable delayImportFunctionTable(const PeImage& image, const DelayImportDescri
         const DelayImportFunction& function = dll.functions[k];
         QVector<Cell> cells(columns);
         if (function.byOrdinal) {
-            cells[0] = Cell(QStringLiteral("序号: %1").arg(hexText(function.ordinal, 4)),
-                            QStringLiteral("十进制: %1").arg(function.ordinal));
+            cells[0] =
+                Cell(QCoreApplication::translate("DelayImportRows", "序号: %1").arg(hexText(function.ordinal, 4)),
+                     QCoreApplication::translate("DelayImportRows", "十进制: %1").arg(function.ordinal));
         } else if (function.nameFound) {
             // A cell, even for an empty name: a null text is no cell at all.
             const QString name = QString::fromUtf8(function.name);
             cells[0] = Cell(name.isNull() ? QStringLiteral("") : name);
             cells[1] = Cell(hexText(function.hint, 4));
         } else {
-            cells[0] = Cell(QStringLiteral("(名称不在文件中)"));
+            cells[0] = Cell(QCoreApplication::translate("DelayImportRows", "(名称不在文件中)"));
         }
         if (function.iatOffset >= 0) {
             cells[2] = Cell(hexText(quint64(function.iatOffset), 8));
             cells[3] = Cell(hexText(function.iatValue, digits));
         }
-        cells[4] = Cell(hexText(function.intValue, digits),
-                        QStringLiteral("文件偏移: %1").arg(hexText(function.intOffset, 8)));
+        cells[4] =
+            Cell(hexText(function.intValue, digits),
+                 QCoreApplication::translate("DelayImportRows", "文件偏移: %1").arg(hexText(function.intOffset, 8)));
         int column = 5;
         if (bound) {
             if (function.hasBoundValue)

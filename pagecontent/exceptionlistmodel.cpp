@@ -4,13 +4,14 @@
 #include "peimage.h"
 #include "truncatedrow.h"
 #include "valuetext.h"
+#include <QCoreApplication>
 
 namespace {
 
 QString unwindFlagsText(quint8 flags)
 {
     if (flags == 0)
-        return QStringLiteral("无");
+        return QCoreApplication::translate("ExceptionListModel", "无");
     QStringList names;
     if (flags & UNW_FLAG_EHANDLER)
         names << QStringLiteral("EHANDLER");
@@ -35,23 +36,25 @@ QString frameRegisterName(quint8 reg)
 QString x64Details(const ExceptionWalk::Entry& entry)
 {
     if (entry.unwindData & 1)
-        return QStringLiteral("展开信息与RVA %1处的函数项共用").arg(entry.unwindData & ~1u, 0, 16);
+        return QCoreApplication::translate("ExceptionListModel", "展开信息与RVA %1处的函数项共用")
+            .arg(entry.unwindData & ~1u, 0, 16);
     const ExceptionWalk::UnwindInfo& info = entry.unwind;
     if (!info.read)
-        return QStringLiteral("展开信息不在文件中");
-    QString text = QStringLiteral("展开信息偏移: %1  版本: %2  序言: %3字节  帧寄存器: %4")
-                       .arg(info.offset, 0, 16)
-                       .arg(info.version)
-                       .arg(info.sizeOfProlog)
-                       .arg(info.frameRegister == 0 ? QStringLiteral("无")
-                                                    : QStringLiteral("%1 (偏移 %2)")
-                                                          .arg(frameRegisterName(info.frameRegister))
-                                                          .arg(info.frameOffset * 16, 0, 16));
+        return QCoreApplication::translate("ExceptionListModel", "展开信息不在文件中");
+    QString text =
+        QCoreApplication::translate("ExceptionListModel", "展开信息偏移: %1  版本: %2  序言: %3字节  帧寄存器: %4")
+            .arg(info.offset, 0, 16)
+            .arg(info.version)
+            .arg(info.sizeOfProlog)
+            .arg(info.frameRegister == 0 ? QCoreApplication::translate("ExceptionListModel", "无")
+                                         : QCoreApplication::translate("ExceptionListModel", "%1 (偏移 %2)")
+                                               .arg(frameRegisterName(info.frameRegister))
+                                               .arg(info.frameOffset * 16, 0, 16));
     if (info.trailerRead) {
         if (info.flags & UNW_FLAG_CHAININFO)
-            text += QStringLiteral("  链接的函数: %1").arg(info.trailer, 0, 16);
+            text += QCoreApplication::translate("ExceptionListModel", "  链接的函数: %1").arg(info.trailer, 0, 16);
         else
-            text += QStringLiteral("  异常处理程序: %1").arg(info.trailer, 0, 16);
+            text += QCoreApplication::translate("ExceptionListModel", "  异常处理程序: %1").arg(info.trailer, 0, 16);
     }
     return text;
 }
@@ -64,29 +67,29 @@ ExceptionPage exceptionPage(const PeImage& image)
     page.fields = new FieldRowList;
     page.walk = walkExceptions(image);
     if (!page.walk.present) {
-        page.trailingRows << QStringLiteral("无异常表");
+        page.trailingRows << QCoreApplication::translate("ExceptionListModel", "无异常表");
         return page;
     }
     for (const HeaderField& field : exceptionDirectoryFields(image)) {
         FieldRow* row = makeFieldRow(image, field);
         if (field.id.endsWith(QLatin1String(".Size")) && page.walk.entrySize > 0) {
-            row->note += QStringLiteral("  %1项").arg(page.walk.declaredCount);
+            row->note += QCoreApplication::translate("ExceptionListModel", "  %1项").arg(page.walk.declaredCount);
             if (const quint32 rest = page.walk.size % quint32(page.walk.entrySize))
-                row->note += QStringLiteral("  多余%1字节").arg(rest);
+                row->note += QCoreApplication::translate("ExceptionListModel", "  多余%1字节").arg(rest);
         }
         page.fields->append(row);
     }
     if (page.walk.format == ExceptionWalk::Format::NotDecoded) {
-        page.trailingRows << QStringLiteral("此机器类型的异常表格式未解析");
+        page.trailingRows << QCoreApplication::translate("ExceptionListModel", "此机器类型的异常表格式未解析");
         page.walk.entries.clear();
         return page;
     }
     if (page.walk.directoryOffset < 0) {
-        page.trailingRows << QStringLiteral("异常表不在任何节中");
+        page.trailingRows << QCoreApplication::translate("ExceptionListModel", "异常表不在任何节中");
         return page;
     }
     if (const quint32 missing = page.walk.missingFromFile())
-        page.trailingRows << QStringLiteral("……(其余%1项不在文件中)").arg(missing);
+        page.trailingRows << QCoreApplication::translate("ExceptionListModel", "……(其余%1项不在文件中)").arg(missing);
     if (page.walk.truncated)
         page.trailingRows << truncatedRowText();
     return page;
@@ -105,7 +108,8 @@ FieldRow* ExceptionListModel::functionRow(int i) const
         return nullptr;
     if (!shownRow || shownFunction != i) {
         const ExceptionWalk::Entry& entry = walk.entries[i];
-        shownRow.reset(makeRow(QStringLiteral("函数 %1").arg(i), fieldValueText(entry.beginAddress, 4), walk.entrySize,
+        shownRow.reset(makeRow(QCoreApplication::translate("ExceptionListModel", "函数 %1").arg(i),
+                               fieldValueText(entry.beginAddress, 4), walk.entrySize,
                                image->bytesAt(entry.offset, quint64(walk.entrySize)), noteOf(entry)));
         shownFunction = i;
     }
@@ -170,7 +174,7 @@ Cell ExceptionListModel::cell(const QModelIndex& index) const
     const QString details = detailsOf(entry);
     switch (index.column()) {
     case 0:
-        return {QStringLiteral("函数 %1").arg(function), noteOf(entry), details};
+        return {QCoreApplication::translate("ExceptionListModel", "函数 %1").arg(function), noteOf(entry), details};
     case 1:
         return {fieldValueText(entry.beginAddress, 4), QString(), details};
     default:
@@ -182,22 +186,24 @@ QString ExceptionListModel::noteOf(const ExceptionWalk::Entry& entry) const
     const QString section = reader().sectionNameOfFoa(reader().rvaToFoa(entry.beginAddress));
     if (walk.format == ExceptionWalk::Format::X64) {
         const bool read = entry.unwind.read;
-        return QStringLiteral("结束: %1  展开信息: %2  节: %3  展开码: %4  标志: %5")
+        return QCoreApplication::translate("ExceptionListModel", "结束: %1  展开信息: %2  节: %3  展开码: %4  标志: %5")
             .arg(fieldValueText(entry.endAddress, 4), fieldValueText(entry.unwindData, 4), section,
                  read ? QString::number(entry.unwind.countOfCodes) : QStringLiteral("-"),
                  read ? unwindFlagsText(entry.unwind.flags) : QStringLiteral("-"));
     }
     if (entry.arm64Packed())
-        return QStringLiteral("结束: %1  函数长度: %2  标志: %3  节: %4")
+        return QCoreApplication::translate("ExceptionListModel", "结束: %1  函数长度: %2  标志: %3  节: %4")
             .arg(fieldValueText(quint64(entry.beginAddress) + entry.arm64FunctionLength(), 4),
                  fieldValueText(entry.arm64FunctionLength(), 4), QString::number(entry.arm64Flag()), section);
-    return QStringLiteral("展开信息: %1  节: %2").arg(fieldValueText(entry.unwindData, 4), section);
+    return QCoreApplication::translate("ExceptionListModel", "展开信息: %1  节: %2")
+        .arg(fieldValueText(entry.unwindData, 4), section);
 }
 QString ExceptionListModel::detailsOf(const ExceptionWalk::Entry& entry) const
 {
     if (walk.format == ExceptionWalk::Format::X64)
         return x64Details(entry);
     if (entry.arm64Packed())
-        return QStringLiteral("打包的展开数据: %1").arg(entry.unwindData, 8, 16, QLatin1Char('0'));
-    return QStringLiteral("展开数据在.xdata中");
+        return QCoreApplication::translate("ExceptionListModel", "打包的展开数据: %1")
+            .arg(entry.unwindData, 8, 16, QLatin1Char('0'));
+    return QCoreApplication::translate("ExceptionListModel", "展开数据在.xdata中");
 }

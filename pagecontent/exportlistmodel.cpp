@@ -1,9 +1,13 @@
 #include "exportlistmodel.h"
 
 #include "truncatedrow.h"
+#include <QCoreApplication>
 
 ExportListModel::ExportListModel(const PeImage* image, ExportWalk walk)
-    : ListModel(image, {QStringLiteral("函数名"), QStringLiteral("函数地址"), QStringLiteral("函数序号")},
+    : ListModel(image,
+                {QCoreApplication::translate("ExportListModel", "函数名"),
+                 QCoreApplication::translate("ExportListModel", "函数地址"),
+                 QCoreApplication::translate("ExportListModel", "函数序号")},
                 walk.functions.size() + (walk.truncated ? 1 : 0)),
       functions(std::move(walk.functions)), functionsOffset(walk.functionsOffset)
 {
@@ -20,11 +24,13 @@ Cell ExportListModel::cellAt(int row, int column) const
     case 1: {
         Cell address{QString::number(function.address, 16)};
         if (!function.forwarder.isEmpty())
-            address.toolTip = QStringLiteral("转发到 %1").arg(QString::fromUtf8(function.forwarder));
+            address.toolTip =
+                QCoreApplication::translate("ExportListModel", "转发到 %1").arg(QString::fromUtf8(function.forwarder));
         return address;
     }
     default:
-        return {QString::number(function.ordinal, 16), QStringLiteral("十进制: %1").arg(function.ordinal)};
+        return {QString::number(function.ordinal, 16),
+                QCoreApplication::translate("ExportListModel", "十进制: %1").arg(function.ordinal)};
     }
 }
 

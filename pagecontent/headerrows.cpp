@@ -16,7 +16,8 @@ FieldRowList* summaryRows(const PeImage& image)
 
     const IMAGE_DOS_HEADER* dos = image.dosHeader;
     const IMAGE_FILE_HEADER& file = image.ntHeaders32->FileHeader;
-    const QString bits = image.is32Bit ? QStringLiteral("(32位)") : QStringLiteral("(64位)");
+    const QString bits = image.is32Bit ? QCoreApplication::translate("HeaderRows", "(32位)")
+                                       : QCoreApplication::translate("HeaderRows", "(64位)");
 
     quint32 entryPoint = 0;
     quint64 imageBase = 0;
@@ -40,27 +41,32 @@ FieldRowList* summaryRows(const PeImage& image)
     auto add = [list](const QString& name, const QString& value, quint64 number) {
         list->append(makeRow(name, value, 0, nullptr, QString(), number));
     };
-    add(QStringLiteral("文件路径"), image.filePath, 0);
-    add(QStringLiteral("文件大小"), QStringLiteral("%1字节").arg(image.fileSize), image.fileSize);
-    add(QStringLiteral("是否PE文件"), QStringLiteral("0x%1(是)").arg(dos->e_magic, 0, 16), dos->e_magic);
-    add(QStringLiteral("PE标识"), QStringLiteral("0x%1(是)").arg(image.ntHeaders32->Signature, 0, 16),
+    add(QCoreApplication::translate("HeaderRows", "文件路径"), image.filePath, 0);
+    add(QCoreApplication::translate("HeaderRows", "文件大小"),
+        QCoreApplication::translate("HeaderRows", "%1字节").arg(image.fileSize), image.fileSize);
+    add(QCoreApplication::translate("HeaderRows", "是否PE文件"),
+        QCoreApplication::translate("HeaderRows", "0x%1(是)").arg(dos->e_magic, 0, 16), dos->e_magic);
+    add(QCoreApplication::translate("HeaderRows", "PE标识"),
+        QCoreApplication::translate("HeaderRows", "0x%1(是)").arg(image.ntHeaders32->Signature, 0, 16),
         image.ntHeaders32->Signature);
-    add(QStringLiteral("运行平台"), QStringLiteral("0x%1 %2").arg(file.Machine, 0, 16).arg(bits), file.Machine);
-    add(QStringLiteral("可选PE头大小"), QStringLiteral("0x%1 %2").arg(file.SizeOfOptionalHeader, 0, 16).arg(bits),
-        file.SizeOfOptionalHeader);
+    add(QCoreApplication::translate("HeaderRows", "运行平台"),
+        QStringLiteral("0x%1 %2").arg(file.Machine, 0, 16).arg(bits), file.Machine);
+    add(QCoreApplication::translate("HeaderRows", "可选PE头大小"),
+        QStringLiteral("0x%1 %2").arg(file.SizeOfOptionalHeader, 0, 16).arg(bits), file.SizeOfOptionalHeader);
     // e_lfanew is signed: a negative one is shown with its sign, as on the DOS page.
     const qint32 lfanew = dos->e_lfanew;
-    add(QStringLiteral("PE头文件的偏移"),
+    add(QCoreApplication::translate("HeaderRows", "PE头文件的偏移"),
         lfanew < 0 ? QStringLiteral("0x-%1").arg(-qint64(lfanew), 0, 16) : hex.arg(lfanew, 0, 16),
         quint64(qint64(lfanew)));
-    add(QStringLiteral("区段数目"), hex.arg(file.NumberOfSections, 0, 16), file.NumberOfSections);
-    add(QStringLiteral("创建时间"),
+    add(QCoreApplication::translate("HeaderRows", "区段数目"), hex.arg(file.NumberOfSections, 0, 16),
+        file.NumberOfSections);
+    add(QCoreApplication::translate("HeaderRows", "创建时间"),
         QStringLiteral("0x%1 (%2)").arg(file.TimeDateStamp, 0, 16).arg(PeImage::formatTimeStamp(file.TimeDateStamp)),
         file.TimeDateStamp);
-    add(QStringLiteral("入口点EP(RVA)"), hex.arg(entryPoint, 0, 16), entryPoint);
-    add(QStringLiteral("基地址"), hex.arg(imageBase, 0, 16), imageBase);
-    add(QStringLiteral("内存对齐"), hex.arg(sectionAlignment, 0, 16), sectionAlignment);
-    add(QStringLiteral("文件对齐"), hex.arg(fileAlignment, 0, 16), fileAlignment);
+    add(QCoreApplication::translate("HeaderRows", "入口点EP(RVA)"), hex.arg(entryPoint, 0, 16), entryPoint);
+    add(QCoreApplication::translate("HeaderRows", "基地址"), hex.arg(imageBase, 0, 16), imageBase);
+    add(QCoreApplication::translate("HeaderRows", "内存对齐"), hex.arg(sectionAlignment, 0, 16), sectionAlignment);
+    add(QCoreApplication::translate("HeaderRows", "文件对齐"), hex.arg(fileAlignment, 0, 16), fileAlignment);
     return list;
 }
 

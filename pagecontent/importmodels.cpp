@@ -178,7 +178,7 @@ Cell ThunkListModel::cellAt(int row, int column) const
         return {hexText(originalFirstThunk + row * entrySize, 8)};
     case 1:
         return {hexText(firstThunk + row * entrySize, 8),
-                QStringLiteral("文件偏移: %1").arg(hexText(firstThunkOffset + row * entrySize, 8))};
+                tr("文件偏移: %1").arg(hexText(firstThunkOffset + row * entrySize, 8))};
     case 2:
         return {hexText(entry, 2 * walk.entrySize)};
     default:
@@ -186,7 +186,7 @@ Cell ThunkListModel::cellAt(int row, int column) const
     }
     if (thunkIsOrdinal(entry, walk.entrySize)) {
         const quint16 ordinal = thunkOrdinal(entry);
-        return column == 4 ? Cell{hexText(ordinal, 4), QStringLiteral("十进制: %1").arg(ordinal)} : Cell{};
+        return column == 4 ? Cell{hexText(ordinal, 4), tr("十进制: %1").arg(ordinal)} : Cell{};
     }
     const ImportNameSpan& name = names[row];
     if (name.offset == 0)
@@ -241,8 +241,8 @@ bool IatDescriptorModel::rangeOf(const QModelIndex& index, FileRange* range) con
 
 IatEntryModel::IatEntryModel(const PeImage* image, quint32 firstThunk, ThunkWalk walk)
     : ListModel(image,
-                {QStringLiteral("FirstThunk RVA"), QStringLiteral("FirstThunk FOA"),
-                 QStringLiteral("加载前FirstThunk Value"), QStringLiteral("加载后FirstThunk Value")},
+                {QStringLiteral("FirstThunk RVA"), QStringLiteral("FirstThunk FOA"), tr("加载前FirstThunk Value"),
+                 tr("加载后FirstThunk Value")},
                 walk.entries.size() + (walk.truncated ? 1 : 0)),
       firstThunk(firstThunk), walk(std::move(walk))
 {

@@ -6,6 +6,7 @@
 #include "peimage.h"
 #include "truncatedrow.h"
 #include "valuetext.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -13,19 +14,22 @@ QString sizeNote(const LoadConfigWalk& walk, quint32 fullSize)
 {
     QStringList parts;
     if (walk.declaredSize > fullSize)
-        parts << QStringLiteral("大于已知的结构(%1)，只显示已知字段").arg(fullSize, 0, 16);
+        parts
+            << QCoreApplication::translate("LoadConfigRows", "大于已知的结构(%1)，只显示已知字段").arg(fullSize, 0, 16);
     if (walk.directorySize != walk.declaredSize)
-        parts << QStringLiteral("数据目录中为%1").arg(walk.directorySize, 0, 16);
-    return parts.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(parts.join(QStringLiteral("，")));
+        parts << QCoreApplication::translate("LoadConfigRows", "数据目录中为%1").arg(walk.directorySize, 0, 16);
+    return parts.isEmpty()
+               ? QString()
+               : QStringLiteral(" (%1)").arg(parts.join(QCoreApplication::translate("LoadConfigRows", "，")));
 }
 
 QString guardFlagsNote(quint32 flags)
 {
     QString text = guardFlagNames(flags).join(QStringLiteral(" | "));
     if (text.isEmpty())
-        text = QStringLiteral("无");
+        text = QCoreApplication::translate("LoadConfigRows", "无");
     if (const int stride = guardCfStride(flags))
-        text += QStringLiteral("   函数表项附加字节: %1").arg(stride);
+        text += QCoreApplication::translate("LoadConfigRows", "   函数表项附加字节: %1").arg(stride);
     return text;
 }
 
@@ -34,7 +38,7 @@ QString guardFlagsNote(quint32 flags)
 QString placeOf(const ListReader& reader, quint32 rva)
 {
     const quint32 offset = reader.rvaToFoa(rva);
-    return QStringLiteral("偏移: %1   节: %2")
+    return QCoreApplication::translate("LoadConfigRows", "偏移: %1   节: %2")
         .arg(offset ? QString::number(offset, 16) : QStringLiteral("-"))
         .arg(offset ? reader.sectionNameOfFoa(offset) : QStringLiteral("-"));
 }
@@ -48,11 +52,11 @@ FieldRowList* loadConfigRows(const PeImage& image)
         return list;
     const LoadConfigWalk walk = walkLoadConfig(image);
     if (!walk.present) {
-        list->append(makeNotice(QStringLiteral("无加载配置")));
+        list->append(makeNotice(QCoreApplication::translate("LoadConfigRows", "无加载配置")));
         return list;
     }
     if (walk.directoryOffset < 0) {
-        list->append(makeNotice(QStringLiteral("加载配置不在任何节中")));
+        list->append(makeNotice(QCoreApplication::translate("LoadConfigRows", "加载配置不在任何节中")));
         return list;
     }
     const quint64 structure = quint64(walk.directoryOffset);
@@ -72,26 +76,32 @@ FieldRowList* loadConfigRows(const PeImage& image)
     const auto addTable = [&](const QString& name, const QString& entryName, const LoadConfigTable& table) {
         if (!table.present)
             return;
-        const QString where =
-            table.offset < 0 ? QStringLiteral("不在任何节中") : QStringLiteral("偏移: %1").arg(table.offset, 0, 16);
-        list->append(makeRow(name, fieldValueText(table.address, pointerSize), 0, nullptr,
-                             QStringLiteral("%1项   %2").arg(table.declaredCount).arg(where), table.address));
+        const QString where = table.offset < 0
+                                  ? QCoreApplication::translate("LoadConfigRows", "不在任何节中")
+                                  : QCoreApplication::translate("LoadConfigRows", "偏移: %1").arg(table.offset, 0, 16);
+        list->append(
+            makeRow(name, fieldValueText(table.address, pointerSize), 0, nullptr,
+                    QCoreApplication::translate("LoadConfigRows", "%1项   %2").arg(table.declaredCount).arg(where),
+                    table.address));
         for (int i = 0; i < table.entries.size(); ++i) {
             const LoadConfigTable::Entry& entry = table.entries[i];
             QString note = placeOf(reader, entry.rva);
             if (table.entrySize > 4)
-                note = QStringLiteral("标志: %1   ").arg(entry.flags, 0, 16) + note;
+                note = QCoreApplication::translate("LoadConfigRows", "标志: %1   ").arg(entry.flags, 0, 16) + note;
             FieldRow* row = makeRow(entryName.arg(i), fieldValueText(entry.rva, 4), 4, image.bytesAt(entry.offset, 4),
                                     note, entry.rva);
             row->depth = 1;
             list->append(row);
         }
         if (table.entriesOutsideFile > 0)
-            list->append(makeNotice(QStringLiteral("%1项不在文件中").arg(table.entriesOutsideFile), 1));
+            list->append(makeNotice(
+                QCoreApplication::translate("LoadConfigRows", "%1项不在文件中").arg(table.entriesOutsideFile), 1));
         if (table.truncated)
             list->append(makeNotice(truncatedRowText(), 1));
     };
-    addTable(QStringLiteral("SEH处理函数表"), QStringLiteral("SEHandler[%1]"), walk.seHandlers);
-    addTable(QStringLiteral("CFG函数表"), QStringLiteral("GuardCFFunction[%1]"), walk.guardCfFunctions);
+    addTable(QCoreApplication::translate("LoadConfigRows", "SEH处理函数表"), QStringLiteral("SEHandler[%1]"),
+             walk.seHandlers);
+    addTable(QCoreApplication::translate("LoadConfigRows", "CFG函数表"), QStringLiteral("GuardCFFunction[%1]"),
+             walk.guardCfFunctions);
     return list;
 }

@@ -2,6 +2,7 @@
 
 #include "peimage.h"
 #include "truncatedrow.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -18,7 +19,10 @@ QString hex(quint64 value)
 } // namespace
 
 BlockListModel::BlockListModel(const PeImage* image, const QVector<RelocBlockInfo>& blocks, bool truncated)
-    : ListModel(image, {QStringLiteral("索引"), QStringLiteral("区段"), QStringLiteral("基地址（Rva偏移）")},
+    : ListModel(image,
+                {QCoreApplication::translate("RelocListModels", "索引"),
+                 QCoreApplication::translate("RelocListModels", "区段"),
+                 QCoreApplication::translate("RelocListModels", "基地址（Rva偏移）")},
                 blocks.size() + (truncated ? 1 : 0)),
       blocks(blocks)
 {
@@ -49,8 +53,11 @@ bool BlockListModel::rangeOf(const QModelIndex& index, FileRange* range) const
 
 EntryListModel::EntryListModel(const PeImage* image, quint32 pageRva, QVector<RelocEntry> entries, int shown)
     : ListModel(image,
-                {QStringLiteral("索引"), QStringLiteral("偏移"), QStringLiteral("属性"), QStringLiteral("Rva偏移"),
-                 QStringLiteral("地址")},
+                {QCoreApplication::translate("RelocListModels", "索引"),
+                 QCoreApplication::translate("RelocListModels", "偏移"),
+                 QCoreApplication::translate("RelocListModels", "属性"),
+                 QCoreApplication::translate("RelocListModels", "Rva偏移"),
+                 QCoreApplication::translate("RelocListModels", "地址")},
                 shown + (shown < entries.size() ? 1 : 0)),
       pageRva(pageRva), entries(std::move(entries)), shown(shown)
 {

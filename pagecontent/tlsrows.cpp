@@ -6,6 +6,7 @@
 #include "tlswalk.h"
 #include "truncatedrow.h"
 #include "valuetext.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -15,10 +16,10 @@ QString alignmentText(quint64 characteristics)
 {
     const int code = int((characteristics >> 20) & 0xF);
     if (code == 0)
-        return QStringLiteral("未指定");
+        return QCoreApplication::translate("TlsRows", "未指定");
     if (code > 14)
-        return QStringLiteral("无效(%1)").arg(code);
-    return QStringLiteral("%1字节").arg(1u << (code - 1));
+        return QCoreApplication::translate("TlsRows", "无效(%1)").arg(code);
+    return QCoreApplication::translate("TlsRows", "%1字节").arg(1u << (code - 1));
 }
 
 } // namespace
@@ -30,11 +31,11 @@ FieldRowList* tlsRows(const PeImage& image)
         return list;
     const TlsWalk walk = walkTls(image);
     if (!walk.present) {
-        list->append(makeNotice(QStringLiteral("无TLS表")));
+        list->append(makeNotice(QCoreApplication::translate("TlsRows", "无TLS表")));
         return list;
     }
     if (walk.directoryOffset < 0) {
-        list->append(makeNotice(QStringLiteral("TLS表不在任何节中")));
+        list->append(makeNotice(QCoreApplication::translate("TlsRows", "TLS表不在任何节中")));
         return list;
     }
     for (const HeaderField& field : tlsDirectoryFields(image, quint64(walk.directoryOffset))) {
@@ -50,10 +51,10 @@ FieldRowList* tlsRows(const PeImage& image)
     for (int i = 0; i < walk.callbacks.size(); ++i) {
         const TlsWalk::Callback& callback = walk.callbacks[i];
         const quint64 rva = callback.address - base;
-        QString note = QStringLiteral("不在映像中");
+        QString note = QCoreApplication::translate("TlsRows", "不在映像中");
         if (callback.address >= base && rva <= 0xFFFFFFFFu) {
             const quint32 offset = reader.rvaToFoa(quint32(rva));
-            note = QStringLiteral("RVA: %1   偏移: %2   节: %3")
+            note = QCoreApplication::translate("TlsRows", "RVA: %1   偏移: %2   节: %3")
                        .arg(rva, 0, 16)
                        .arg(offset, 0, 16)
                        .arg(reader.sectionNameOfFoa(offset));

@@ -2,6 +2,7 @@
 
 #include "peimage.h"
 
+#include <QCoreApplication>
 #include <cstring>
 
 namespace {
@@ -26,7 +27,7 @@ int hexDigit(QChar c)
 
 QString invalidCharacter(QChar c)
 {
-    return QStringLiteral("无效的十六进制字符: %1").arg(c);
+    return QCoreApplication::translate("ByteSearch", "无效的十六进制字符: %1").arg(c);
 }
 
 BytePattern exactPattern(const QByteArray& bytes)
@@ -125,7 +126,7 @@ std::optional<BytePattern> hexPattern(const QString& text, QString* error)
     for (const QChar c : text) {
         if (c.isSpace()) {
             if (pending >= 0) {
-                setError(error, QStringLiteral("十六进制字节不完整"));
+                setError(error, QCoreApplication::translate("ByteSearch", "十六进制字节不完整"));
                 return std::nullopt;
             }
             continue;
@@ -151,15 +152,15 @@ std::optional<BytePattern> hexPattern(const QString& text, QString* error)
         pending = -1;
     }
     if (pending >= 0) {
-        setError(error, QStringLiteral("十六进制字节不完整"));
+        setError(error, QCoreApplication::translate("ByteSearch", "十六进制字节不完整"));
         return std::nullopt;
     }
     if (pattern.bytes.isEmpty()) {
-        setError(error, QStringLiteral("请输入要查找的内容"));
+        setError(error, QCoreApplication::translate("ByteSearch", "请输入要查找的内容"));
         return std::nullopt;
     }
     if (!anyExact) {
-        setError(error, QStringLiteral("至少需要一个确定的字节"));
+        setError(error, QCoreApplication::translate("ByteSearch", "至少需要一个确定的字节"));
         return std::nullopt;
     }
     return pattern;
@@ -168,12 +169,12 @@ std::optional<BytePattern> hexPattern(const QString& text, QString* error)
 std::optional<BytePattern> asciiPattern(const QString& text, QString* error)
 {
     if (text.isEmpty()) {
-        setError(error, QStringLiteral("请输入要查找的内容"));
+        setError(error, QCoreApplication::translate("ByteSearch", "请输入要查找的内容"));
         return std::nullopt;
     }
     for (const QChar c : text) {
         if (c.unicode() > 0xFF) {
-            setError(error, QStringLiteral("不是单字节字符: %1").arg(c));
+            setError(error, QCoreApplication::translate("ByteSearch", "不是单字节字符: %1").arg(c));
             return std::nullopt;
         }
     }
@@ -183,7 +184,7 @@ std::optional<BytePattern> asciiPattern(const QString& text, QString* error)
 std::optional<BytePattern> utf16Pattern(const QString& text, QString* error)
 {
     if (text.isEmpty()) {
-        setError(error, QStringLiteral("请输入要查找的内容"));
+        setError(error, QCoreApplication::translate("ByteSearch", "请输入要查找的内容"));
         return std::nullopt;
     }
     QByteArray bytes;

@@ -4,6 +4,7 @@
 #include "peimage.h"
 #include "walklimits.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <limits>
 
@@ -37,7 +38,7 @@ QString certificateTypeName(quint16 type)
     case WIN_CERT_TYPE_TS_STACK_SIGNED:
         return QStringLiteral("TS_STACK_SIGNED");
     default:
-        return QStringLiteral("未知类型(%1)").arg(type);
+        return QCoreApplication::translate("CertificateWalk", "未知类型(%1)").arg(type);
     }
 }
 
@@ -49,7 +50,7 @@ QString certificateRevisionName(quint16 revision)
     case WIN_CERT_REVISION_2_0:
         return QStringLiteral("WIN_CERT_REVISION_2_0");
     default:
-        return QStringLiteral("未知版本(%1)").arg(revision, 0, 16);
+        return QCoreApplication::translate("CertificateWalk", "未知版本(%1)").arg(revision, 0, 16);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "flagnames.h"
 #include "headerfields.h"
 #include "peimage.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -82,7 +83,7 @@ const NamedFlag subsystems[] = {
 
 QString joined(const QStringList& names)
 {
-    return names.isEmpty() ? QStringLiteral("(无)") : names.join(QStringLiteral(" | "));
+    return names.isEmpty() ? QCoreApplication::translate("FieldMeaning", "(无)") : names.join(QStringLiteral(" | "));
 }
 
 } // namespace
@@ -123,7 +124,7 @@ QString fieldValueMeaning(const PeImage& image, const HeaderField& field)
     const quint64 value = readFieldValue(image, field);
     if (field.id == QLatin1String("File.Machine")) {
         const QString name = machineName(quint16(value));
-        return name.isEmpty() ? QStringLiteral("未知机器类型") : name;
+        return name.isEmpty() ? QCoreApplication::translate("FieldMeaning", "未知机器类型") : name;
     }
     if (field.id == QLatin1String("File.Characteristics"))
         return joined(fileCharacteristicsNames(quint16(value)));
@@ -131,13 +132,14 @@ QString fieldValueMeaning(const PeImage& image, const HeaderField& field)
         return joined(dllCharacteristicsNames(quint16(value)));
     if (field.id == QLatin1String("Optional.Subsystem")) {
         const QString name = subsystemName(quint16(value));
-        return name.isEmpty() ? QStringLiteral("未知子系统") : name;
+        return name.isEmpty() ? QCoreApplication::translate("FieldMeaning", "未知子系统") : name;
     }
     if (field.id == QLatin1String("Optional.CheckSum")) {
         const ChecksumComparison sums = checksumMatches(image);
-        return QStringLiteral("计算值: %1 (%2)")
+        return QCoreApplication::translate("FieldMeaning", "计算值: %1 (%2)")
             .arg(sums.computed, 8, 16, QLatin1Char('0'))
-            .arg(sums.matches() ? QStringLiteral("一致") : QStringLiteral("不一致"));
+            .arg(sums.matches() ? QCoreApplication::translate("FieldMeaning", "一致")
+                                : QCoreApplication::translate("FieldMeaning", "不一致"));
     }
     // "Section[N].Characteristics": asked for every field of every section,
     // so compared, not matched.

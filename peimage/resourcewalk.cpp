@@ -194,31 +194,31 @@ QString resourceTypeName(const ResourceNode& typeNode)
         quint16 id;
         const char* name;
     } types[] = {
-        {RT_CURSOR, "光标 RT_CURSOR"},
-        {RT_BITMAP, "位图 RT_BITMAP"},
-        {RT_ICON, "图标 RT_ICON"},
-        {RT_MENU, "菜单 RT_MENU"},
-        {RT_DIALOG, "对话框 RT_DIALOG"},
-        {RT_STRING, "字符串表 RT_STRING"},
-        {RT_FONTDIR, "字体目录 RT_FONTDIR"},
-        {RT_FONT, "字体 RT_FONT"},
-        {RT_ACCELERATOR, "快捷键 RT_ACCELERATOR"},
-        {RT_RCDATA, "原始数据 RT_RCDATA"},
-        {RT_MESSAGETABLE, "消息表 RT_MESSAGETABLE"},
-        {RT_GROUP_CURSOR, "光标组 RT_GROUP_CURSOR"},
-        {RT_GROUP_ICON, "图标组 RT_GROUP_ICON"},
-        {RT_VERSION, "版本信息 RT_VERSION"},
-        {RT_DLGINCLUDE, "对话框头文件 RT_DLGINCLUDE"},
-        {RT_PLUGPLAY, "即插即用 RT_PLUGPLAY"},
+        {RT_CURSOR, QT_TRANSLATE_NOOP("ResourceWalk", "光标 RT_CURSOR")},
+        {RT_BITMAP, QT_TRANSLATE_NOOP("ResourceWalk", "位图 RT_BITMAP")},
+        {RT_ICON, QT_TRANSLATE_NOOP("ResourceWalk", "图标 RT_ICON")},
+        {RT_MENU, QT_TRANSLATE_NOOP("ResourceWalk", "菜单 RT_MENU")},
+        {RT_DIALOG, QT_TRANSLATE_NOOP("ResourceWalk", "对话框 RT_DIALOG")},
+        {RT_STRING, QT_TRANSLATE_NOOP("ResourceWalk", "字符串表 RT_STRING")},
+        {RT_FONTDIR, QT_TRANSLATE_NOOP("ResourceWalk", "字体目录 RT_FONTDIR")},
+        {RT_FONT, QT_TRANSLATE_NOOP("ResourceWalk", "字体 RT_FONT")},
+        {RT_ACCELERATOR, QT_TRANSLATE_NOOP("ResourceWalk", "快捷键 RT_ACCELERATOR")},
+        {RT_RCDATA, QT_TRANSLATE_NOOP("ResourceWalk", "原始数据 RT_RCDATA")},
+        {RT_MESSAGETABLE, QT_TRANSLATE_NOOP("ResourceWalk", "消息表 RT_MESSAGETABLE")},
+        {RT_GROUP_CURSOR, QT_TRANSLATE_NOOP("ResourceWalk", "光标组 RT_GROUP_CURSOR")},
+        {RT_GROUP_ICON, QT_TRANSLATE_NOOP("ResourceWalk", "图标组 RT_GROUP_ICON")},
+        {RT_VERSION, QT_TRANSLATE_NOOP("ResourceWalk", "版本信息 RT_VERSION")},
+        {RT_DLGINCLUDE, QT_TRANSLATE_NOOP("ResourceWalk", "对话框头文件 RT_DLGINCLUDE")},
+        {RT_PLUGPLAY, QT_TRANSLATE_NOOP("ResourceWalk", "即插即用 RT_PLUGPLAY")},
         {RT_VXD, "VXD RT_VXD"},
-        {RT_ANICURSOR, "动画光标 RT_ANICURSOR"},
-        {RT_ANIICON, "动画图标 RT_ANIICON"},
+        {RT_ANICURSOR, QT_TRANSLATE_NOOP("ResourceWalk", "动画光标 RT_ANICURSOR")},
+        {RT_ANIICON, QT_TRANSLATE_NOOP("ResourceWalk", "动画图标 RT_ANIICON")},
         {RT_HTML, "HTML RT_HTML"},
-        {RT_MANIFEST, "清单 RT_MANIFEST"},
+        {RT_MANIFEST, QT_TRANSLATE_NOOP("ResourceWalk", "清单 RT_MANIFEST")},
     };
     for (const auto& type : types) {
         if (type.id == typeNode.id)
-            return QString::fromUtf8(type.name);
+            return QCoreApplication::translate("ResourceWalk", type.name);
     }
     return QStringLiteral("#%1").arg(typeNode.id);
 }
@@ -229,17 +229,32 @@ QString resourceLanguageName(quint16 languageId)
         quint16 id;
         const char* name;
     } languages[] = {
-        {0x0000, "中性"},           {0x0400, "进程默认"},   {0x0800, "系统默认"},     {0x0804, "中文(简体)"},
-        {0x0404, "中文(繁体)"},     {0x0C04, "中文(香港)"}, {0x1004, "中文(新加坡)"}, {0x0409, "英语(美国)"},
-        {0x0809, "英语(英国)"},     {0x0411, "日语"},       {0x0412, "韩语"},         {0x0407, "德语"},
-        {0x040C, "法语"},           {0x0410, "意大利语"},   {0x0C0A, "西班牙语"},     {0x0419, "俄语"},
-        {0x0416, "葡萄牙语(巴西)"}, {0x0816, "葡萄牙语"},   {0x0413, "荷兰语"},       {0x0415, "波兰语"},
-        {0x041F, "土耳其语"},
+        {0x0000, QT_TRANSLATE_NOOP("ResourceWalk", "中性")},
+        {0x0400, QT_TRANSLATE_NOOP("ResourceWalk", "进程默认")},
+        {0x0800, QT_TRANSLATE_NOOP("ResourceWalk", "系统默认")},
+        {0x0804, QT_TRANSLATE_NOOP("ResourceWalk", "中文(简体)")},
+        {0x0404, QT_TRANSLATE_NOOP("ResourceWalk", "中文(繁体)")},
+        {0x0C04, QT_TRANSLATE_NOOP("ResourceWalk", "中文(香港)")},
+        {0x1004, QT_TRANSLATE_NOOP("ResourceWalk", "中文(新加坡)")},
+        {0x0409, QT_TRANSLATE_NOOP("ResourceWalk", "英语(美国)")},
+        {0x0809, QT_TRANSLATE_NOOP("ResourceWalk", "英语(英国)")},
+        {0x0411, QT_TRANSLATE_NOOP("ResourceWalk", "日语")},
+        {0x0412, QT_TRANSLATE_NOOP("ResourceWalk", "韩语")},
+        {0x0407, QT_TRANSLATE_NOOP("ResourceWalk", "德语")},
+        {0x040C, QT_TRANSLATE_NOOP("ResourceWalk", "法语")},
+        {0x0410, QT_TRANSLATE_NOOP("ResourceWalk", "意大利语")},
+        {0x0C0A, QT_TRANSLATE_NOOP("ResourceWalk", "西班牙语")},
+        {0x0419, QT_TRANSLATE_NOOP("ResourceWalk", "俄语")},
+        {0x0416, QT_TRANSLATE_NOOP("ResourceWalk", "葡萄牙语(巴西)")},
+        {0x0816, QT_TRANSLATE_NOOP("ResourceWalk", "葡萄牙语")},
+        {0x0413, QT_TRANSLATE_NOOP("ResourceWalk", "荷兰语")},
+        {0x0415, QT_TRANSLATE_NOOP("ResourceWalk", "波兰语")},
+        {0x041F, QT_TRANSLATE_NOOP("ResourceWalk", "土耳其语")},
     };
     const QString number = QStringLiteral("0x%1").arg(languageId, 4, 16, QLatin1Char('0'));
     for (const auto& language : languages) {
         if (language.id == languageId)
-            return number + QLatin1Char(' ') + QString::fromUtf8(language.name);
+            return number + QLatin1Char(' ') + QCoreApplication::translate("ResourceWalk", language.name);
     }
     return number;
 }

@@ -51,7 +51,7 @@ void DialogAddImp::on_btn_confirm_clicked()
     if (ui->checkBox_funcIsTrue->isChecked() && dllImage) {
         const QString missing = firstNotExported(functions, entries);
         if (!missing.isNull()) {
-            ui->label_reason->setText(QStringLiteral("导入函数不存在：%1").arg(missing));
+            ui->label_reason->setText(tr("导入函数不存在：%1").arg(missing));
             return;
         }
     }
@@ -123,7 +123,7 @@ void DialogAddImp::listExports()
     if (!dllImage->fileBuffer) {
         // Only a regular file is read: a FIFO or a device never blocks here.
         if (!dllImage->readError.isEmpty())
-            ui->label_reason->setText(QStringLiteral("无法读取文件：%1").arg(dllImage->readError));
+            ui->label_reason->setText(tr("无法读取文件：%1").arg(dllImage->readError));
         dllImage.reset();
         return;
     }

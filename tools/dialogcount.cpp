@@ -81,15 +81,15 @@ void DialogCount::buildTimeTab()
     stampNoteLabel = new QLabel;
     stampNoteLabel->setObjectName(QStringLiteral("label_stampNote"));
     stampNoteLabel->setWordWrap(true);
-    auto* reload = new QPushButton(QStringLiteral("刷新"));
+    auto* reload = new QPushButton(tr("刷新"));
     reload->setObjectName(QStringLiteral("btn_stampPush"));
-    label(0, QStringLiteral("时间戳(16进制)"));
+    label(0, tr("时间戳(16进制)"));
     grid->addWidget(stampHex, 0, 1);
-    label(1, QStringLiteral("时间戳(10进制)"));
+    label(1, tr("时间戳(10进制)"));
     grid->addWidget(stampDecimal, 1, 1);
-    label(2, QStringLiteral("UTC时间"));
+    label(2, tr("UTC时间"));
     grid->addWidget(stampUtc, 2, 1);
-    label(3, QStringLiteral("本地时间"));
+    label(3, tr("本地时间"));
     grid->addWidget(stampLocal, 3, 1);
     grid->addWidget(stampNoteLabel, 4, 0, 1, 2);
     grid->addWidget(reload, 5, 1, Qt::AlignRight);
@@ -114,9 +114,9 @@ QString DialogCount::stampNote(quint32 stamp, qint64 now)
     // Nothing was linked before 1990; a time after now is a hash or a lie.
     static const qint64 earliest = QDateTime(QDate(1990, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
     if (qint64(stamp) < earliest)
-        return QStringLiteral("早于1990年：可能不是时间");
+        return tr("早于1990年：可能不是时间");
     if (qint64(stamp) > now)
-        return QStringLiteral("晚于当前时间：可能不是时间(可复现的构建在此存放哈希)");
+        return tr("晚于当前时间：可能不是时间(可复现的构建在此存放哈希)");
     return QString();
 }
 
@@ -377,7 +377,7 @@ void DialogCount::writeData(quint64 offset)
         for (int i = 0; i < count; ++i)
             qDebug("%x : %x", unsigned(image->fileBuffer[offset + quint64(i)]), unsigned(quint8(bytes[i])));
     }
-    image->writeBytes(offset, bytes, QStringLiteral("数据"));
+    image->writeBytes(offset, bytes, tr("数据"));
 }
 
 void DialogCount::on_btn_push_clicked()

@@ -5,6 +5,7 @@
 #include "peimage.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QSysInfo>
@@ -42,19 +43,19 @@ QString subsystemName(quint16 subsystem)
 {
     switch (subsystem) {
     case 1:
-        return QStringLiteral("原生");
+        return QCoreApplication::translate("DialogFeedback", "原生");
     case 2:
-        return QStringLiteral("Windows 图形界面");
+        return QCoreApplication::translate("DialogFeedback", "Windows 图形界面");
     case 3:
-        return QStringLiteral("Windows 控制台");
+        return QCoreApplication::translate("DialogFeedback", "Windows 控制台");
     case 9:
-        return QStringLiteral("Windows CE 图形界面");
+        return QCoreApplication::translate("DialogFeedback", "Windows CE 图形界面");
     case 10:
-        return QStringLiteral("EFI 应用程序");
+        return QCoreApplication::translate("DialogFeedback", "EFI 应用程序");
     case 11:
-        return QStringLiteral("EFI 启动服务驱动");
+        return QCoreApplication::translate("DialogFeedback", "EFI 启动服务驱动");
     case 12:
-        return QStringLiteral("EFI 运行时驱动");
+        return QCoreApplication::translate("DialogFeedback", "EFI 运行时驱动");
     default:
         return QString();
     }
@@ -100,27 +101,26 @@ void DialogFeedback::setFile(const PeImage* image, bool modified)
 QString DialogFeedback::report() const
 {
     QStringList lines;
-    lines << QStringLiteral("程序版本：Quorvane %1（构建日期 %2）").arg(BuildInfo::version(), BuildInfo::date());
-    lines << QStringLiteral("Qt 版本：运行 %1，编译 %2")
-                 .arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR));
-    lines << QStringLiteral("系统：%1").arg(QSysInfo::prettyProductName());
-    lines << QStringLiteral("内核：%1 %2").arg(QSysInfo::kernelType(), QSysInfo::kernelVersion());
-    lines << QStringLiteral("CPU 架构：%1（程序构建于 %2）")
+    lines << tr("程序版本：Quorvane %1（构建日期 %2）").arg(BuildInfo::version(), BuildInfo::date());
+    lines << tr("Qt 版本：运行 %1，编译 %2").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR));
+    lines << tr("系统：%1").arg(QSysInfo::prettyProductName());
+    lines << tr("内核：%1 %2").arg(QSysInfo::kernelType(), QSysInfo::kernelVersion());
+    lines << tr("CPU 架构：%1（程序构建于 %2）")
                  .arg(QSysInfo::currentCpuArchitecture(), QSysInfo::buildCpuArchitecture());
     if (!file.open) {
-        lines << QStringLiteral("文件：未打开文件");
+        lines << tr("文件：未打开文件");
         return lines.join('\n') + '\n';
     }
-    lines << QStringLiteral("文件：");
+    lines << tr("文件：");
     if (ui->checkBox_includePath->isChecked())
-        lines << QStringLiteral("  路径：%1").arg(file.path);
-    lines << QStringLiteral("  运行平台：%1").arg(withName(file.machine, machineName(file.machine)));
-    lines << QStringLiteral("  格式：%1").arg(file.pe32Plus ? QStringLiteral("PE32+") : QStringLiteral("PE32"));
-    lines << QStringLiteral("  文件大小：%1字节").arg(file.size);
-    lines << QStringLiteral("  区段数目：%1").arg(file.sections);
-    lines << QStringLiteral("  子系统：%1").arg(withName(file.subsystem, subsystemName(file.subsystem)));
-    lines << QStringLiteral("  文件属性：%1").arg(hex(file.characteristics));
-    lines << QStringLiteral("  已修改：%1").arg(file.modified ? QStringLiteral("是") : QStringLiteral("否"));
+        lines << tr("  路径：%1").arg(file.path);
+    lines << tr("  运行平台：%1").arg(withName(file.machine, machineName(file.machine)));
+    lines << tr("  格式：%1").arg(file.pe32Plus ? QStringLiteral("PE32+") : QStringLiteral("PE32"));
+    lines << tr("  文件大小：%1字节").arg(file.size);
+    lines << tr("  区段数目：%1").arg(file.sections);
+    lines << tr("  子系统：%1").arg(withName(file.subsystem, subsystemName(file.subsystem)));
+    lines << tr("  文件属性：%1").arg(hex(file.characteristics));
+    lines << tr("  已修改：%1").arg(file.modified ? tr("是") : tr("否"));
     return lines.join('\n') + '\n';
 }
 

@@ -2,6 +2,7 @@
 #include "ui_dialogsettings.h"
 
 #include "appsettings.h"
+#include "languages.h"
 
 #include <QPushButton>
 #include <QShowEvent>
@@ -10,11 +11,13 @@ DialogSettings::DialogSettings(QWidget* parent) : QDialog(parent), ui(new Ui::Di
 {
     ui->setupUi(this);
     // Qt's own button texts stay English without its translations loaded.
-    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("确定"));
+    ui->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
     ui->spinBox_fontSize->setRange(AppSettings::minFontSize, AppSettings::maxFontSize);
     ui->spinBox_recentFiles->setRange(0, AppSettings::maxRecentFileCount);
-    ui->comboBox_language->addItem(QStringLiteral("简体中文"), QStringLiteral("zh_CN"));
+    // Each language by its own name, whichever is in use.
+    for (const QString& locale : interfaceLanguages())
+        ui->comboBox_language->addItem(languageName(locale), locale);
     load();
 }
 

@@ -46,7 +46,7 @@ void FrameTool::addChecksumPage()
 {
     // The button goes under the last of the menu's, with their size and step.
     QPushButton* last = ui->btn_resource;
-    auto* button = new QPushButton(QStringLiteral("更新校验和"), ui->groupBox);
+    auto* button = new QPushButton(tr("更新校验和"), ui->groupBox);
     button->setObjectName(QStringLiteral("btn_checksum"));
     button->setGeometry(last->geometry().translated(0, 35));
     connect(button, &QPushButton::clicked, this, &FrameTool::showChecksumPage);
@@ -60,7 +60,7 @@ void FrameTool::addChecksumPage()
     computedChecksum = new QLabel(page);
     computedChecksum->setObjectName(QStringLiteral("label_checksumComputed"));
     computedChecksum->setGeometry(10, 130, 380, 21);
-    auto* update = new QPushButton(QStringLiteral("更新"), page);
+    auto* update = new QPushButton(tr("更新"), page);
     update->setObjectName(QStringLiteral("btn_updateChecksum"));
     update->setGeometry(330, 200, 75, 23);
     connect(update, &QPushButton::clicked, this, &FrameTool::updateChecksum);
@@ -69,7 +69,7 @@ void FrameTool::addChecksumPage()
 
 void FrameTool::showChecksumPage()
 {
-    showPage(ChecksumPage, QStringLiteral("更新校验和"));
+    showPage(ChecksumPage, tr("更新校验和"));
     showChecksums();
 }
 
@@ -83,10 +83,10 @@ void FrameTool::showChecksums()
         return;
     }
     const ChecksumComparison sums = checksumMatches(*image);
-    storedChecksum->setText(QStringLiteral("文件中的校验和: %1").arg(sums.stored, 8, 16, QLatin1Char('0')));
-    computedChecksum->setText(QStringLiteral("计算出的校验和: %1 (%2)")
+    storedChecksum->setText(tr("文件中的校验和: %1").arg(sums.stored, 8, 16, QLatin1Char('0')));
+    computedChecksum->setText(tr("计算出的校验和: %1 (%2)")
                                   .arg(sums.computed, 8, 16, QLatin1Char('0'))
-                                  .arg(sums.matches() ? QStringLiteral("一致") : QStringLiteral("不一致")));
+                                  .arg(sums.matches() ? tr("一致") : tr("不一致")));
 }
 
 void FrameTool::updateChecksum()
@@ -95,15 +95,15 @@ void FrameTool::updateChecksum()
         return;
     const ChecksumComparison sums = checksumMatches(*image);
     if (sums.matches()) {
-        log(QStringLiteral("校验和已是正确的值 %1").arg(sums.computed, 8, 16, QLatin1Char('0')));
+        log(tr("校验和已是正确的值 %1").arg(sums.computed, 8, 16, QLatin1Char('0')));
         return;
     }
     QByteArray bytes(4, '\0');
     qToLittleEndian(sums.computed, bytes.data());
     if (image->writeBytes(checksumFieldOffset(*image), bytes, QStringLiteral("CheckSum")))
-        log(QStringLiteral("更新校验和成功: %1").arg(sums.computed, 8, 16, QLatin1Char('0')));
+        log(tr("更新校验和成功: %1").arg(sums.computed, 8, 16, QLatin1Char('0')));
     else
-        log(QStringLiteral("更新校验和失败"));
+        log(tr("更新校验和失败"));
     showChecksums();
 }
 
@@ -159,31 +159,31 @@ void FrameTool::on_btn_startNewSec_clicked()
     const QByteArray name = encodeSectionName(ui->line_name->text());
     const EditResult result = image->addSection(name, hexValue(ui->line_newSec));
     if (result)
-        log(QStringLiteral("添加节成功"));
+        log(tr("添加节成功"));
     else
-        logRefusal({QStringLiteral("节表空间不足"), QStringLiteral("添加节失败")}, result);
+        logRefusal({tr("节表空间不足"), tr("添加节失败")}, result);
 }
 
 void FrameTool::on_btn_newSection_clicked()
 {
-    showPage(AddSectionPage, QStringLiteral("新增节"));
+    showPage(AddSectionPage, tr("新增节"));
 }
 
 void FrameTool::on_btn_movExporttab_clicked()
 {
-    showPage(ExportPage, QStringLiteral("移动导出表"));
+    showPage(ExportPage, tr("移动导出表"));
     fillSections(ui->comboBox_exportDir);
 }
 
 void FrameTool::on_btn_movReloc_clicked()
 {
-    showPage(RelocationPage, QStringLiteral("移动重定位表"));
+    showPage(RelocationPage, tr("移动重定位表"));
     fillSections(ui->comboBox_reloc_sec);
 }
 
 void FrameTool::on_btn_xiufuReloc_clicked()
 {
-    showPage(RebasePage, QStringLiteral("修复重定位表"));
+    showPage(RebasePage, tr("修复重定位表"));
 }
 
 void FrameTool::on_btn_startMerge_clicked()
@@ -192,9 +192,9 @@ void FrameTool::on_btn_startMerge_clicked()
         return;
     const EditResult result = image->mergeSections();
     if (result)
-        log(QStringLiteral("合并节成功"));
+        log(tr("合并节成功"));
     else
-        logRefusal({QStringLiteral("合并节失败!")}, result);
+        logRefusal({tr("合并节失败!")}, result);
 }
 
 void FrameTool::on_btn_movReloc_pag_clicked()
@@ -204,9 +204,9 @@ void FrameTool::on_btn_movReloc_pag_clicked()
     const EditResult result =
         image->moveRelocationTable(ui->comboBox_reloc_sec->currentIndex(), hexValue(ui->line_offset_reloc));
     if (result)
-        log(QStringLiteral("移动重定位表成功!"));
+        log(tr("移动重定位表成功!"));
     else
-        logRefusal({QStringLiteral("没有重定位表或者节空间不足!"), QStringLiteral("移动重定位表失败!")}, result);
+        logRefusal({tr("没有重定位表或者节空间不足!"), tr("移动重定位表失败!")}, result);
 }
 
 void FrameTool::on_comboBox_reloc_sec_activated(int index)
@@ -220,9 +220,9 @@ void FrameTool::on_btn_movExport_clicked()
         return;
     const EditResult result = image->moveExportTable(ui->comboBox_exportDir->currentIndex(), hexValue(ui->line_export));
     if (result)
-        log(QStringLiteral("移动导出表成功"));
+        log(tr("移动导出表成功"));
     else
-        logRefusal({QStringLiteral("移动导出表失败！")}, result);
+        logRefusal({tr("移动导出表失败！")}, result);
 }
 
 void FrameTool::on_comboBox_exportDir_activated(int index)
@@ -237,9 +237,9 @@ void FrameTool::on_btn_repairReloc_clicked()
     const quint64 newBase = ui->line_repairReloc->text().toULongLong(nullptr, 16);
     const EditResult result = image->rebase(newBase);
     if (result)
-        log(QStringLiteral("修复重定位表成功"));
+        log(tr("修复重定位表成功"));
     else
-        logRefusal({QStringLiteral("修复重定位表失败")}, result);
+        logRefusal({tr("修复重定位表失败")}, result);
 }
 
 void FrameTool::on_btn_movImport_clicked()
@@ -248,9 +248,9 @@ void FrameTool::on_btn_movImport_clicked()
         return;
     const EditResult result = image->moveImportTable(ui->comboBox_importDir->currentIndex(), hexValue(ui->line_import));
     if (result)
-        log(QStringLiteral("移动导入表成功"));
+        log(tr("移动导入表成功"));
     else
-        logRefusal({QStringLiteral("移动导入表失败")}, result);
+        logRefusal({tr("移动导入表失败")}, result);
 }
 
 void FrameTool::on_line_import_editingFinished()
@@ -260,7 +260,7 @@ void FrameTool::on_line_import_editingFinished()
 
 void FrameTool::on_btn_movImpDir_clicked()
 {
-    showPage(ImportPage, QStringLiteral("移动导入表"));
+    showPage(ImportPage, tr("移动导入表"));
     fillSections(ui->comboBox_importDir);
 }
 
@@ -317,5 +317,5 @@ void FrameTool::logRefusal(const QStringList& lines, const EditResult& result)
 {
     for (const QString& line : lines)
         log(line);
-    log(QStringLiteral("原因：%1").arg(result.reason()));
+    log(tr("原因：%1").arg(result.reason()));
 }

@@ -113,7 +113,7 @@ void DelayImportView::showLabel(QModelIndex index)
         return;
     }
     showFunctions(index.row());
-    setStatus(QStringLiteral("[延迟导入表]数目:%1  [函数]数目:%2")
+    setStatus(tr("[延迟导入表]数目:%1  [函数]数目:%2")
                   .arg(walk.descriptors.size())
                   .arg(walk.descriptors[index.row()].functions.size()));
 }
@@ -169,7 +169,7 @@ void DelayImportView::slotShowFunctionMenu(QPoint pos)
 {
     QMenu menu;
     if (functionTable && functionTable->indexAt(pos).isValid()) {
-        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        QAction* copy = menu.addAction(tr("复制"));
         connect(copy, SIGNAL(triggered()), this, SLOT(slotCopyFunction()));
     }
     menu.exec(QCursor::pos());

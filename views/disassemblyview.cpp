@@ -5,6 +5,7 @@
 #include "treeview.h"
 
 #include <QAbstractTableModel>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,15 +29,15 @@ QString stopText(const Disassembly& code)
 {
     switch (code.stop) {
     case Disassembly::Stop::EndOfFileData:
-        return QStringLiteral("……(节的文件数据到此为止，其后不在文件中)");
+        return QCoreApplication::translate("DisassemblyView", "……(节的文件数据到此为止，其后不在文件中)");
     case Disassembly::Stop::NotInFile:
-        return QStringLiteral("不在文件中");
+        return QCoreApplication::translate("DisassemblyView", "不在文件中");
     case Disassembly::Stop::UnsupportedMachine:
-        return QStringLiteral("不支持的机器类型");
+        return QCoreApplication::translate("DisassemblyView", "不支持的机器类型");
     case Disassembly::Stop::Count:
         break;
     }
-    return QStringLiteral("……(仅显示前%1条)").arg(code.instructions.size());
+    return QCoreApplication::translate("DisassemblyView", "……(仅显示前%1条)").arg(code.instructions.size());
 }
 
 } // namespace
@@ -65,7 +66,9 @@ public:
             return index.column() == 4 && role == Qt::DisplayRole ? QVariant(stopText(*code)) : QVariant();
         const Instruction& instruction = code->instructions[index.row()];
         if (role == Qt::ToolTipRole)
-            return index.column() == 5 && instruction.hasTarget ? QStringLiteral("双击跳转") : QVariant();
+            return index.column() == 5 && instruction.hasTarget
+                       ? QCoreApplication::translate("DisassemblyView", "双击跳转")
+                       : QVariant();
         switch (index.column()) {
         case 0:
             return hexText(instruction.rva);
@@ -89,8 +92,12 @@ public:
     {
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
             return QAbstractTableModel::headerData(section, orientation, role);
-        static const QStringList labels = {QStringLiteral("RVA"),  QStringLiteral("VA"),   QStringLiteral("偏移"),
-                                           QStringLiteral("字节"), QStringLiteral("指令"), QStringLiteral("目标")};
+        static const QStringList labels = {QStringLiteral("RVA"),
+                                           QStringLiteral("VA"),
+                                           QCoreApplication::translate("DisassemblyView", "偏移"),
+                                           QCoreApplication::translate("DisassemblyView", "字节"),
+                                           QCoreApplication::translate("DisassemblyView", "指令"),
+                                           QCoreApplication::translate("DisassemblyView", "目标")};
         return labels.value(section);
     }
 
@@ -104,9 +111,9 @@ DisassemblyView::DisassemblyView(QWidget* parent) : QWidget(parent)
     address = new QLineEdit(this);
     address->setObjectName(QStringLiteral("line_disasmRva"));
     address->setPlaceholderText(QStringLiteral("RVA"));
-    auto* go = new QPushButton(QStringLiteral("反汇编"), this);
+    auto* go = new QPushButton(tr("反汇编"), this);
     go->setObjectName(QStringLiteral("btn_disassemble"));
-    backButton = new QPushButton(QStringLiteral("后退"), this);
+    backButton = new QPushButton(tr("后退"), this);
     backButton->setObjectName(QStringLiteral("btn_disasmBack"));
     backButton->setEnabled(false);
     where = new QLabel(this);
@@ -121,7 +128,7 @@ DisassemblyView::DisassemblyView(QWidget* parent) : QWidget(parent)
     const auto typed = [this] {
         const std::optional<quint64> rva = parseAddress(address->text());
         if (!rva || *rva > 0xffffffffULL) {
-            emit status(QStringLiteral("不是16进制"));
+            emit status(tr("不是16进制"));
             return;
         }
         disassembleAt(quint32(*rva));
@@ -231,7 +238,7 @@ void DisassemblyView::show(quint32 rva)
     code = disassemble(*image, rva, instructionsShown);
     model->show(&code);
     address->setText(hexText(rva));
-    where->setText(rva == image->entryPoint() ? QStringLiteral("入口点") : QString());
+    where->setText(rva == image->entryPoint() ? tr("入口点") : QString());
 }
 
 bool DisassemblyView::follow(int row)
@@ -243,7 +250,7 @@ bool DisassemblyView::follow(int row)
         return false;
     const quint64 base = image->imageBase();
     if (instruction.targetVa < base || instruction.targetVa - base > 0xffffffffULL) {
-        emit status(QStringLiteral("不在映像中"));
+        emit status(tr("不在映像中"));
         return false;
     }
     const quint32 rva = quint32(instruction.targetVa - base);
@@ -253,12 +260,11 @@ bool DisassemblyView::follow(int row)
         const quint32 offset = image->rvaToFoa(rva);
         const quint64 width = image->is32Bit ? 4 : 8;
         if (!image->bytesAt(offset, width)) {
-            emit status(QStringLiteral("不在文件中"));
+            emit status(tr("不在文件中"));
             return false;
         }
         emit bytesPressed({offset, width}, true);
-        emit status(
-            QStringLiteral("IAT: %1   RVA: %2   偏移: %3").arg(instruction.targetName, hexText(rva), hexText(offset)));
+        emit status(tr("IAT: %1   RVA: %2   偏移: %3").arg(instruction.targetName, hexText(rva), hexText(offset)));
         return true;
     }
     disassembleAt(rva);

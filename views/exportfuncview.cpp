@@ -39,7 +39,7 @@ void ExportFuncView::showLabel(QModelIndex index)
     qDebug() << "导出表label";
     if (!statusLabel)
         return;
-    statusLabel->setText(QStringLiteral("共%1个函数   %2行").arg(functionCount).arg(index.row()));
+    statusLabel->setText(tr("共%1个函数   %2行").arg(functionCount).arg(index.row()));
 }
 
 void ExportFuncView::slotCopy()

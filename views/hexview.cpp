@@ -236,7 +236,7 @@ void HexView::paintEvent(QPaintEvent* event)
         const int labelKey = inHeaders ? 0 : section;
         if ((i == 0 || labelKey != lastLabelledSection) && (inHeaders || section > 0)) {
             painter.setPen(colours.text().color());
-            painter.drawText(charWidth / 2, baseline, inHeaders ? QStringLiteral("头部") : sectionLabel(section));
+            painter.drawText(charWidth / 2, baseline, inHeaders ? tr("头部") : sectionLabel(section));
         }
         lastLabelledSection = labelKey;
 
@@ -491,7 +491,7 @@ void HexView::commitPending()
 bool HexView::writeByte(quint64 offset, quint8 value)
 {
     if (!live()) {
-        emit editRefused(QStringLiteral("数据已失效，请刷新后再试"));
+        emit editRefused(tr("数据已失效，请刷新后再试"));
         return false;
     }
     const quint8* current = image->bytesAt(offset, 1);
@@ -500,8 +500,8 @@ bool HexView::writeByte(quint64 offset, quint8 value)
     if (*current == value)
         return true;
     const QByteArray bytes(1, char(value));
-    if (!image->writeBytes(offset, bytes, QStringLiteral("字节 %1").arg(offset, 0, 16))) {
-        emit editRefused(QStringLiteral("超出文件范围"));
+    if (!image->writeBytes(offset, bytes, tr("字节 %1").arg(offset, 0, 16))) {
+        emit editRefused(tr("超出文件范围"));
         return false;
     }
     return true;

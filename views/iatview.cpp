@@ -74,9 +74,7 @@ void IATView::showLabel(QModelIndex index)
         return;
     }
     showEntries(row);
-    setStatus(QStringLiteral("[DLL]数目: %1  [IAT表]数目: %2")
-                  .arg(descriptorCount())
-                  .arg(iatModel ? iatModel->entryCount() : 0));
+    setStatus(tr("[DLL]数目: %1  [IAT表]数目: %2").arg(descriptorCount()).arg(iatModel ? iatModel->entryCount() : 0));
 }
 
 void IATView::refillCompanion(int row)
@@ -109,7 +107,7 @@ void IATView::slotMenuBtn(QPoint pos)
 {
     QMenu menu;
     if (iatTable && iatTable->indexAt(pos).isValid()) {
-        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        QAction* copy = menu.addAction(tr("复制"));
         connect(copy, SIGNAL(triggered(bool)), this, SLOT(slotCopyTab(bool)));
     }
     menu.exec(QCursor::pos());

@@ -107,7 +107,7 @@ void ImportView::showLabel(QModelIndex index)
         FieldRow* row = rowAt(index);
         if (!row)
             return;
-        setStatus(QStringLiteral("%1字节   偏移: %2   %3行")
+        setStatus(tr("%1字节   偏移: %2   %3行")
                       .arg(row->size)
                       .arg(qMax<qint64>(image->offsetOf(row->data), 0), 0, 16)
                       .arg(index.row()));
@@ -121,9 +121,8 @@ void ImportView::showLabel(QModelIndex index)
         return;
     }
     showThunks(index.row());
-    setStatus(QStringLiteral("[导入表]数目:%1  [Thunks]数目:%2")
-                  .arg(descriptorCount())
-                  .arg(thunkModel ? thunkModel->thunkCount() : 0));
+    setStatus(
+        tr("[导入表]数目:%1  [Thunks]数目:%2").arg(descriptorCount()).arg(thunkModel ? thunkModel->thunkCount() : 0));
 }
 
 void ImportView::showThunks(int descriptorIndex)
@@ -172,10 +171,10 @@ void ImportView::onShowMenu(QPoint pos)
 {
     QMenu menu;
     if (indexAt(pos).isValid()) {
-        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        QAction* copy = menu.addAction(tr("复制"));
         connect(copy, SIGNAL(triggered()), this, SLOT(slotCopy()));
         menu.addSeparator();
-        QAction* addImport = menu.addAction(QStringLiteral("新增导入表"));
+        QAction* addImport = menu.addAction(tr("新增导入表"));
         connect(addImport, SIGNAL(triggered()), this, SLOT(slotAddImport()));
     }
     menu.exec(QCursor::pos());
@@ -206,7 +205,7 @@ void ImportView::slotShowRightBtnMenu(QPoint pos)
 {
     QMenu menu;
     if (thunkTable && thunkTable->indexAt(pos).isValid()) {
-        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        QAction* copy = menu.addAction(tr("复制"));
         connect(copy, SIGNAL(triggered()), this, SLOT(slotCopyTabview()));
     }
     menu.exec(QCursor::pos());

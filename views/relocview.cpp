@@ -58,7 +58,7 @@ QAbstractItemModel* RelocView::buildModel(FieldRowList* rowList)
     }
     if (!image) {
         auto* empty = new QStandardItemModel;
-        setHeaderLabels(empty, {QStringLiteral("索引"), QStringLiteral("区段"), QStringLiteral("基地址（Rva偏移）")});
+        setHeaderLabels(empty, {tr("索引"), tr("区段"), tr("基地址（Rva偏移）")});
         return empty;
     }
     return new BlockListModel(image, blocks, truncated);
@@ -76,7 +76,7 @@ void RelocView::showLabel(QModelIndex index)
         return;
     }
     showEntries(index.row());
-    setStatus(QStringLiteral("[重定位表]数目:%1  [重定位]数目:%2").arg(blocks.size()).arg(entryCount));
+    setStatus(tr("[重定位表]数目:%1  [重定位]数目:%2").arg(blocks.size()).arg(entryCount));
 }
 
 void RelocView::refillCompanion(int row)
@@ -136,7 +136,7 @@ void RelocView::slotMenuRight(QPoint pos)
     QMenu menu;
     const QModelIndex index = entryView ? entryView->indexAt(pos) : QModelIndex();
     if (index.isValid()) {
-        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        QAction* copy = menu.addAction(tr("复制"));
         connect(copy, SIGNAL(triggered(bool)), this, SLOT(slotCopyrelocData(bool)));
         // The address the entry's target holds, where it names the image.
         const auto* listed = dynamic_cast<const EntryListModel*>(entryModel);

@@ -69,7 +69,7 @@ void SectionHeadView::showLabel(QModelIndex index)
         reportStale();
         return;
     }
-    statusLabel->setText(QStringLiteral("%1字节   偏移: %2   %3行")
+    statusLabel->setText(tr("%1字节   偏移: %2   %3行")
                              .arg(row->size)
                              .arg(qMax<qint64>(image->offsetOf(row->data), 0), 0, 16)
                              .arg(index.row()));

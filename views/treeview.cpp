@@ -360,7 +360,7 @@ void TreeView::setStatus(const QString& text)
 
 void TreeView::reportStale()
 {
-    setStatus(QStringLiteral("数据已失效，请刷新后再试"));
+    setStatus(tr("数据已失效，请刷新后再试"));
 }
 
 void TreeView::showLabel(QModelIndex index)
@@ -377,7 +377,7 @@ void TreeView::showLabel(QModelIndex index)
     }
     const qint64 offset = row->data ? image->offsetOf(row->data) : 0;
     statusLabel->setText(
-        QStringLiteral("%1字节   偏移: %2   %3行").arg(row->size).arg(qMax<qint64>(offset, 0), 0, 16).arg(index.row()));
+        tr("%1字节   偏移: %2   %3行").arg(row->size).arg(qMax<qint64>(offset, 0), 0, 16).arg(index.row()));
 }
 
 void TreeView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<int> roles)
@@ -406,10 +406,10 @@ void TreeView::writeEditedValue(const QModelIndex& index, FieldRow* row)
         return;
     }
     if (row->size > 0 && !writeRow(row, QByteArray(reinterpret_cast<const char*>(&value), row->size))) {
-        setStatus(QStringLiteral("超出范围 概不保存"));
+        setStatus(tr("超出范围 概不保存"));
         return;
     }
-    setStatus(QStringLiteral("保存成功"));
+    setStatus(tr("保存成功"));
 }
 
 bool TreeView::writeRow(const FieldRow* row, const QByteArray& bytes)
@@ -426,7 +426,7 @@ void TreeView::onShowMenu(QPoint pos)
     QMenu menu;
     const QModelIndex index = indexAt(pos);
     if (index.isValid()) {
-        QAction* copy = menu.addAction(QStringLiteral("复制"));
+        QAction* copy = menu.addAction(tr("复制"));
         connect(copy, SIGNAL(triggered()), this, SLOT(slotCopy()));
         quint32 rva = 0;
         if (rowsAreLive() && codeRvaAt(index, &rva))
@@ -437,7 +437,7 @@ void TreeView::onShowMenu(QPoint pos)
 
 void TreeView::addDisassembleAction(QMenu& menu, quint32 rva)
 {
-    QAction* disassemble = menu.addAction(QStringLiteral("反汇编"));
+    QAction* disassemble = menu.addAction(tr("反汇编"));
     connect(disassemble, &QAction::triggered, this, [this, rva] { emit disassembleRequested(rva); });
 }
 

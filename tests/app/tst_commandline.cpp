@@ -5,10 +5,10 @@
 #include "appsettings.h"
 #include "commandline.h"
 #include "fixtures.h"
+#include "languages.h"
 #include "mainwindow.h"
 #include "mymenubar.h"
 #include "peimage.h"
-#include "qttranslations.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

@@ -99,9 +99,13 @@ void TestDialogSettings::defaults()
     QCOMPARE(fields.recentFiles->minimum(), 0);
     QCOMPARE(fields.recentFiles->maximum(), 30);
     QCOMPARE(fields.recentFiles->value(), 8);
-    QCOMPARE(fields.language->count(), 1);
+    // Each language by its own name, Chinese first and chosen.
+    QCOMPARE(fields.language->count(), 2);
     QCOMPARE(fields.language->itemText(0), QStringLiteral("简体中文"));
     QCOMPARE(fields.language->itemData(0).toString(), QStringLiteral("zh_CN"));
+    QCOMPARE(fields.language->itemText(1), QStringLiteral("English"));
+    QCOMPARE(fields.language->itemData(1).toString(), QStringLiteral("en"));
+    QCOMPARE(fields.language->currentIndex(), 0);
     auto* checksum = dialog.findChild<QCheckBox*>("checkBox_checksumOnSave");
     QCOMPARE(checksum->text(), QStringLiteral("保存时更新校验和"));
     QVERIFY(!checksum->isChecked());
@@ -120,6 +124,7 @@ void TestDialogSettings::okStoresWhatANewDialogShows()
     fields.font->setCurrentFont(QFont(family));
     fields.fontSize->setValue(15);
     fields.recentFiles->setValue(20);
+    fields.language->setCurrentIndex(1);
     dialog.findChild<QCheckBox*>("checkBox_checksumOnSave")->setChecked(true);
     click(dialog, QDialogButtonBox::Ok);
     QVERIFY(!dialog.isVisible());
@@ -128,7 +133,7 @@ void TestDialogSettings::okStoresWhatANewDialogShows()
     QCOMPARE(stored.pageFont().family(), family);
     QCOMPARE(stored.pageFont().pointSize(), 15);
     QCOMPARE(stored.recentFileCount(), 20);
-    QCOMPARE(stored.language(), QStringLiteral("zh_CN"));
+    QCOMPARE(stored.language(), QStringLiteral("en"));
     QVERIFY(stored.updateChecksumOnSave());
 
     DialogSettings again;
@@ -136,6 +141,7 @@ void TestDialogSettings::okStoresWhatANewDialogShows()
     QCOMPARE(shown.font->currentFont().family(), family);
     QCOMPARE(shown.fontSize->value(), 15);
     QCOMPARE(shown.recentFiles->value(), 20);
+    QCOMPARE(shown.language->currentData().toString(), QStringLiteral("en"));
     QVERIFY(again.findChild<QCheckBox*>("checkBox_checksumOnSave")->isChecked());
 }
 

@@ -2,6 +2,7 @@
 // builder shows, row for row and at the same depth, what its builder makes,
 // on every fixture and on hostile files.
 
+#include "../peimage/edittestsupport.h"
 #include "bindimport.h"
 #include "boundimportrows.h"
 #include "certificaterows.h"
@@ -10,12 +11,18 @@
 #include "clrview.h"
 #include "debugrows.h"
 #include "debugview.h"
+#include "debugwalk.h"
 #include "delayimportrows.h"
 #include "delayimportview.h"
 #include "fixtures.h"
 #include "loadconfigrows.h"
 #include "loadconfigview.h"
+#include "pebuilder.h"
 #include "peimage.h"
+#include "resourcedataview.h"
+#include "resourcedirview.h"
+#include "resourcerows.h"
+#include "resourcewalk.h"
 #include "richheaderrows.h"
 #include "richheaderview.h"
 #include "tlsrows.h"
@@ -134,25 +141,48 @@ private slots:
     void pagesShowTheirRows();
     void delayImportFunctionsAsListed_data() { pagesShowTheirRows_data(); }
     void delayImportFunctionsAsListed();
+    void resourceNodeFieldsAsListed_data() { pagesShowTheirRows_data(); }
+    void resourceNodeFieldsAsListed();
 };
 
 void TestPageContent::pagesShowTheirRows_data()
 {
-    QTest::addColumn<QString>("path");
-    for (const QString& name : fixtureNames())
-        QTest::newRow(qPrintable(name)) << fixturePath(name);
+    QTest::addColumn<QByteArray>("bytes");
+    // Every fixture the build made, whatever its structures.
+    const QDir fixtures(fixturePath(QString()));
+    const QStringList names = fixtures.entryList({QStringLiteral("*.exe"), QStringLiteral("*.dll")}, QDir::Files);
+    QVERIFY(names.size() >= fixtureNames().size());
+    for (const QString& name : names)
+        QTest::newRow(qPrintable(name)) << readFile(fixtures.filePath(name));
     // Hostile files with the structures these pages show, cut or bent.
     for (const char* name : {"debug.exe", "cfgbogus.exe", "dotnet20.exe", "compiled.exe", "tls_aoi.exe", "tls64.exe",
                              "dllbound-ld.exe", "dllbound-redirld.exe", "delaycorrupt.exe", "delayimports.exe",
                              "signature.exe", "resourceloop.exe", "namedresource.exe", "truncsectbl.exe", "tinyW7.exe"})
-        QTest::newRow(name) << QDir(corpusDir()).filePath(QString::fromLatin1(name));
+        QTest::newRow(name) << readFile(QDir(corpusDir()).filePath(QString::fromLatin1(name)));
+
+    // Lists under a row that end in notices: a PE32 load configuration whose
+    // handler table has two entries outside the file and whose guard table
+    // claims four billion, and a debug directory of an odd size.
+    QByteArray structure = le32(0x5C) + QByteArray(0x58, '\0');
+    structure.replace(0x40, 8, le32(0x400000 + 0x2FFC) + le32(3));
+    structure.replace(0x50, 8, le32(0x400000 + 0x2000) + le32(0xFFFFFFFF));
+    const QByteArray debugEntry =
+        le32(0) + le32(0) + le16(0) + le16(0) + le32(IMAGE_DEBUG_TYPE_CODEVIEW) + le32(0x20) + le32(0) + le32(0x580);
+    PeBuilder builder;
+    builder.addSection(".rdata", 0x2000, 0x1000, 0x1000, 0x600)
+        .putBytesAtRva(0x1000, structure)
+        .setDataDirectory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG, 0x1000, 0x40)
+        .putBytesAtRva(0x1100, debugEntry)
+        .putBytesAtRva(0x1180, QByteArray("RSDS") + QByteArray(16, '\x11') + le32(2) + QByteArray("a.pdb"))
+        .setDataDirectory(IMAGE_DIRECTORY_ENTRY_DEBUG, 0x1100, 30);
+    QTest::newRow("crafted lists") << builder.build();
 }
 
 void TestPageContent::pagesShowTheirRows()
 {
-    QFETCH(QString, path);
-    std::unique_ptr<PeImage> image(new PeImage(path));
-    QVERIFY2(image->fileBuffer, qPrintable(path));
+    QFETCH(QByteArray, bytes);
+    ImagePtr image = imageOf(bytes);
+    QVERIFY(image && image->fileBuffer);
     // Each switch changes how values are written; both sides must follow it.
     for (const bool decimal : {false, true}) {
         TreeView::setShowDecimal(decimal);
@@ -180,9 +210,9 @@ void TestPageContent::pagesShowTheirRows()
 // builder does.
 void TestPageContent::delayImportFunctionsAsListed()
 {
-    QFETCH(QString, path);
-    std::unique_ptr<PeImage> image(new PeImage(path));
-    QVERIFY2(image->fileBuffer, qPrintable(path));
+    QFETCH(QByteArray, bytes);
+    ImagePtr image = imageOf(bytes);
+    QVERIFY(image && image->fileBuffer);
     QLabel status;
     QTableView table;
     DelayImportView view;
@@ -196,6 +226,29 @@ void TestPageContent::delayImportFunctionsAsListed()
         const QStringList shown = dumpTable(table.model());
         const QStringList built = dumpTable(delayImportFunctionTable(*image, d));
         QVERIFY2(shown == built, qPrintable(QStringLiteral("DLL %1: %2").arg(d).arg(firstDifference(shown, built))));
+    }
+}
+
+// The tree above the resource page shows a pressed node's fields as its
+// builder lists them, for every node of the directory.
+void TestPageContent::resourceNodeFieldsAsListed()
+{
+    QFETCH(QByteArray, bytes);
+    ImagePtr image = imageOf(bytes);
+    QVERIFY(image && image->fileBuffer);
+    QLabel status;
+    ResourceDataView view;
+    view.setImage(image.get(), &status);
+    const auto walk = std::make_shared<const ResourceWalk>(walkResources(*image));
+    for (int node = 0; node < walk->nodes.size(); ++node) {
+        view.showNode(walk, node);
+        QStringList shown;
+        dumpModel(view.QAbstractItemView::model(), QModelIndex(), 0, &shown);
+        std::unique_ptr<FieldRowList> rows(resourceNodeFieldRows(*image, *walk, node));
+        const QStringList built = dumpRows(*rows);
+        qDeleteAll(*rows);
+        QVERIFY2(shown == built,
+                 qPrintable(QStringLiteral("node %1: %2").arg(node).arg(firstDifference(shown, built))));
     }
 }
 

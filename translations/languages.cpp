@@ -1,0 +1,48 @@
+#include "languages.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+QStringList interfaceLanguages()
+{
+    return {QStringLiteral("zh_CN"), QStringLiteral("en")};
+}
+
+bool isInterfaceLanguage(const QString& locale)
+{
+    return interfaceLanguages().contains(locale);
+}
+
+QString languageName(const QString& locale)
+{
+    return locale == QLatin1String("en") ? QStringLiteral("English") : QStringLiteral("简体中文");
+}
+
+bool installQtTranslations(QCoreApplication& application, const QString& locale)
+{
+    // "qt_<locale>" gathers the catalogs of every Qt module.
+    auto* translator = new QTranslator(&application);
+    if (!translator->load(QStringLiteral("qt_") + locale, QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+bool installTranslations(QCoreApplication& application, const QString& locale)
+{
+    // Qt speaks English without a catalog of its own.
+    const bool english = locale == QLatin1String("en");
+    const bool qtOwn = english || installQtTranslations(application, locale);
+    if (!english)
+        return qtOwn;
+    // Compiled into the program, so that it speaks English wherever it runs from.
+    Q_INIT_RESOURCE(translations);
+    auto* translator = new QTranslator(&application);
+    if (!translator->load(QStringLiteral(":/translations/quorvane_") + locale + QStringLiteral(".qm"))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator) && qtOwn;
+}
