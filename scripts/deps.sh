@@ -5,10 +5,11 @@
 # digits line up on a fresh machine. OpenSSL decodes and checks Authenticode
 # signatures. Capstone decodes x86, x64 and ARM64 instructions for the
 # disassembly. Qt's own dialogs and buttons speak Chinese with Qt's
-# translations.
+# translations; Qt's linguist tools (lupdate, lrelease and their CMake
+# module) build the English interface.
 QV_BUILD_PACKAGES=(
   cmake ninja-build g++ qtbase5-dev qtbase5-dev-tools fonts-wqy-microhei fonts-noto-mono
-  libssl-dev qttranslations5-l10n libcapstone-dev
+  libssl-dev qttranslations5-l10n libcapstone-dev qttools5-dev qttools5-dev-tools
 )
 
 # Additionally, to build and run the tests: mingw-w64 builds the PE fixtures,
