@@ -3,8 +3,8 @@
 #include "peimage.h"
 #include "resourcedataview.h"
 #include "resourcepreview.h"
+#include "resourcerows.h"
 #include "resourcewalk.h"
-#include "truncatedrow.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -13,50 +13,6 @@
 namespace {
 
 constexpr int kNodeRole = Qt::UserRole + 1;
-
-QString nodeLabel(const ResourceWalk& walk, const ResourceNode& node)
-{
-    if (node.parent < 0)
-        return QStringLiteral("资源目录");
-    if (node.depth == 1)
-        return resourceTypeName(node);
-    if (node.depth == 3 && !node.named)
-        return QStringLiteral("语言 ") + resourceLanguageName(node.id);
-    Q_UNUSED(walk);
-    return resourceEntryName(node);
-}
-
-QString nodeNote(const ResourceNode& node)
-{
-    QStringList parts;
-    if (node.kind == ResourceNode::Directory) {
-        if (node.problem != ResourceNode::OutsideFile)
-            parts << QStringLiteral("%1项").arg(node.declaredEntries);
-    } else if (node.problem == ResourceNode::None) {
-        parts << QStringLiteral("大小: %1  RVA: %2").arg(node.dataSize).arg(node.dataRva, 0, 16);
-    }
-    switch (node.problem) {
-    case ResourceNode::Loop:
-        parts << QStringLiteral("循环: 指向上级目录，不再展开");
-        break;
-    case ResourceNode::TooDeep:
-        parts << QStringLiteral("层次过深，不再展开");
-        break;
-    case ResourceNode::OutsideFile:
-        parts << QStringLiteral("不在文件中");
-        break;
-    case ResourceNode::None:
-        break;
-    }
-    if (node.kind == ResourceNode::Directory && node.problem == ResourceNode::None &&
-        node.children.size() < node.declaredEntries && !node.childrenCut)
-        parts << QStringLiteral("%1项不在文件中").arg(node.declaredEntries - node.children.size());
-    if (node.childrenCut)
-        parts << truncatedRowText();
-    if (node.nameCut)
-        parts << QStringLiteral("名称不完整");
-    return parts.join(QStringLiteral("   "));
-}
 
 } // namespace
 
@@ -89,23 +45,13 @@ void ResourceDirView::clearData()
 
 FieldRowList* ResourceDirView::buildRows()
 {
-    auto* list = new FieldRowList;
     if (!image || !image->fileBuffer) {
         qDebug() << "未初始化";
-        return list;
+        return new FieldRowList;
     }
     auto fresh = std::make_shared<ResourceWalk>(walkResources(*image));
     walk = fresh;
-    // One row per node, in the walk's order: row i is node i.
-    for (const ResourceNode& node : fresh->nodes) {
-        const bool isRoot = node.parent < 0;
-        const quint64 structure = isRoot ? node.offset : node.entryOffset;
-        const int size = isRoot ? int(sizeof(IMAGE_RESOURCE_DIRECTORY)) : int(sizeof(IMAGE_RESOURCE_DIRECTORY_ENTRY));
-        const QString offsetText = node.offset ? fieldValueText(node.offset, 4) : QStringLiteral("-");
-        list->append(createRow(nodeLabel(*fresh, node), offsetText, size,
-                               structure ? image->bytesAt(structure, quint64(size)) : nullptr, nodeNote(node)));
-    }
-    return list;
+    return resourceRows(*image, *fresh);
 }
 
 QStandardItemModel* ResourceDirView::buildModel(FieldRowList* rowList)
@@ -114,13 +60,16 @@ QStandardItemModel* ResourceDirView::buildModel(FieldRowList* rowList)
     setHeaderLabels(result, {QStringLiteral("资源"), QStringLiteral("偏移"), QStringLiteral("说明")});
     if (!rowList || !walk)
         return result;
-    if (!walk->present) {
-        result->appendRow(new QStandardItem(QStringLiteral("无资源表")));
-        return result;
-    }
+    // Row i is node i; the notices follow the nodes.
     QVector<QStandardItem*> items(walk->nodes.size(), nullptr);
-    for (int i = 0; i < walk->nodes.size() && i < rowList->size(); ++i) {
+    for (int i = 0; i < rowList->size(); ++i) {
         const FieldRow* row = rowList->at(i);
+        if (row->notice) {
+            result->appendRow(new QStandardItem(row->name));
+            continue;
+        }
+        if (i >= walk->nodes.size())
+            continue;
         auto* name = new QStandardItem(row->name);
         name->setData(i, kNodeRole);
         name->setData(row->note, Qt::StatusTipRole);
@@ -132,8 +81,6 @@ QStandardItemModel* ResourceDirView::buildModel(FieldRowList* rowList)
             result->appendRow(cells);
         items[i] = name;
     }
-    if (walk->truncated)
-        result->appendRow(new QStandardItem(truncatedRowText()));
     return result;
 }
 
@@ -145,7 +92,8 @@ void ResourceDirView::afterRebuild()
         // Wide enough for the labels down to the languages; measured here
         // because a page built while hidden has no layout to measure.
         int width = 0;
-        const int measured = qMin(rows ? rows->size() : 0, 4096);
+        // Rows past the nodes are notices.
+        const int measured = qMin(qMin(rows ? rows->size() : 0, int(walk->nodes.size())), 4096);
         for (int i = 0; i < measured; ++i) {
             const int depth = walk->nodes[i].depth;
             width = qMax(width, fontMetrics().horizontalAdvance(rows->at(i)->name) + indentation() * (depth + 1));
