@@ -4,6 +4,7 @@
 #include "certificaterows.h"
 #include "clrrows.h"
 #include "debugrows.h"
+#include "delayimportrows.h"
 #include "exceptionlistmodel.h"
 #include "exportlistmodel.h"
 #include "exportwalk.h"
@@ -114,6 +115,29 @@ void exceptionsPage(const PeImage& image, Report& report)
     qDeleteAll(*fields);
 }
 
+// Each DLL with its fields, and the functions the table beside the page
+// lists for it.
+void delayPage(const PeImage& image, Report& report)
+{
+    const DelayImportWalk walk = walkDelayImports(image);
+    report.rows = reportRows(image, delayImportRows(image, walk));
+    int dll = 0;
+    for (ReportRow& row : report.rows) {
+        if (row.notice || dll >= walk.descriptors.size())
+            continue;
+        const CellTable functions = delayImportFunctionTable(image, walk.descriptors[dll++]);
+        ReportTable table;
+        table.columns = functions.headers;
+        for (const QVector<Cell>& cells : functions.rows) {
+            ReportTable::Row line;
+            for (const Cell& cell : cells)
+                line.cells << cell.text;
+            table.rows.append(line);
+        }
+        row.tables.append(table);
+    }
+}
+
 struct Page {
     const char* name;
     Builder build;
@@ -129,12 +153,10 @@ const QVector<Page>& pages()
 {
     static const QVector<Page> list = {
         {"info", rowsOf(summaryRows)},
-        {"dos",
-         [](const PeImage& image, Report& r) { r.rows = reportRows(image, headerFieldRows(image, dosHeaderFields(image))); }},
-        {"file",
-         [](const PeImage& image, Report& r) {
-             r.rows = reportRows(image, headerFieldRows(image, fileHeaderFields(image)));
-         }},
+        {"dos", [](const PeImage& image,
+                   Report& r) { r.rows = reportRows(image, headerFieldRows(image, dosHeaderFields(image))); }},
+        {"file", [](const PeImage& image,
+                    Report& r) { r.rows = reportRows(image, headerFieldRows(image, fileHeaderFields(image))); }},
         {"optional", optionalPage},
         {"datadir", rowsOf(dataDirectoryRows)},
         {"sections", rowsOf(sectionRows)},
@@ -149,6 +171,7 @@ const QVector<Page>& pages()
         {"bound", rowsOf(boundImportRows)},
         {"iat", iatPage},
         {"tls", rowsOf(tlsRows)},
+        {"delay", delayPage},
         {"debug", rowsOf(debugRows)},
         {"loadconfig", rowsOf(loadConfigRows)},
         {"exceptions", exceptionsPage},

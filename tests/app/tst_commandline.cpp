@@ -64,6 +64,8 @@ void TestCommandLine::arguments_data()
     QTest::newRow("-h") << QStringList{"-h"} << A::Print << QString() << "--version";
     QTest::newRow("--version") << QStringList{"--version"} << A::Print << QString() << "quorvane ";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << A::Fail << QString() << "bogus";
+    QTest::newRow("English") << QStringList{"--lang", "en", "prog.exe"} << A::Run << "prog.exe" << QString();
+    QTest::newRow("unknown language") << QStringList{"--lang", "xx"} << A::Fail << QString() << "xx";
     QTest::newRow("a file named like an option after --") << QStringList{"--", "-h"} << A::Run << "-h" << QString();
 }
 
@@ -94,6 +96,9 @@ void TestCommandLine::helpAndVersionNeedNoDisplay()
         {{"--help"}, 0, "用法: quorvane", ""},
         {{"--version"}, 0, "quorvane ", ""},
         {{"--bogus"}, 2, "", "用法: quorvane"},
+        {{"--lang", "en", "--help"}, 0, "Usage: quorvane [options] [file]", ""},
+        {{"--lang", "en", "--bogus"}, 2, "", "Usage: quorvane"},
+        {{"--lang", "xx", "--help"}, 2, "", "不支持的语言: xx"},
     };
     for (const auto& c : cases) {
         QProcess program;

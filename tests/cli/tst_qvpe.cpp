@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,6 +81,7 @@ private slots:
     void setReachesFieldsOfEveryKind();
     void manyFilesGiveJsonLines();
     void textIsAligned();
+    void englishOnRequest();
 
 private:
     QTemporaryDir dir;
@@ -357,6 +359,44 @@ void TestQvpe::textIsAligned()
     const int column = valueColumn(lines.first());
     for (const QString& line : lines)
         QVERIFY2(valueColumn(line) == column, qPrintable(line));
+}
+
+// --lang en: every page, the help and the errors in English, with no Chinese
+// left (the fixtures hold none of their own).
+void TestQvpe::englishOnRequest()
+{
+    QStringList files{program};
+    for (const char* name :
+         {"delayuse64.exe", "debuginfo64.exe", "loadconfig64.exe", "dotnet.exe", "exports32.dll", "arm64.exe"})
+        files << fixturePath(QString::fromLatin1(name));
+    files << QDir(corpusDir()).filePath(QStringLiteral("signature.exe"));
+    static const QRegularExpression chinese(
+        QStringLiteral("[\\x{3000}-\\x{303f}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    const QStringList pages{"info",    "dos",        "file",       "optional",     "datadir", "sections",  "exports",
+                            "imports", "relocs",     "bound",      "iat",          "tls",     "resources", "delay",
+                            "debug",   "loadconfig", "exceptions", "certificates", "clr",     "rich"};
+    for (const QString& page : pages) {
+        for (const bool json : {false, true}) {
+            QStringList arguments{page, "--lang", "en"};
+            if (json)
+                arguments << "--json";
+            const Run run = qvpe(arguments + files);
+            QVERIFY2(run.code == 0, qPrintable(page + QLatin1Char(' ') + QString::fromUtf8(run.err)));
+            const QString text = QString::fromUtf8(run.out);
+            const QRegularExpressionMatch match = chinese.match(text);
+            QVERIFY2(!match.hasMatch(),
+                     qPrintable(page + QLatin1String(": ") + text.mid(qMax(0, match.capturedStart() - 60), 120)));
+        }
+    }
+    const Run help = qvpe({"--help", "--lang", "en"});
+    QVERIFY(help.out.startsWith("Usage: qvpe COMMAND"));
+    const Run unknown = qvpe({"frob", "--lang", "en", program});
+    QCOMPARE(unknown.code, 2);
+    QVERIFY2(unknown.err.contains("frob") && !chinese.match(QString::fromUtf8(unknown.err)).hasMatch(),
+             unknown.err.constData());
+    const Run refused = qvpe({"move-relocs", program, "--section", "99", "-o", dir.filePath("x.exe"), "--lang", "en"});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(!chinese.match(QString::fromUtf8(refused.err)).hasMatch(), refused.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestQvpe)

@@ -7,6 +7,7 @@
 #include "certificateview.h"
 #include "clrview.h"
 #include "debugview.h"
+#include "delayimportview.h"
 #include "dosview.h"
 #include "exceptionview.h"
 #include "exportfuncview.h"
@@ -151,6 +152,7 @@ const QVector<PageKind>& pageKinds()
         {"bound", viewOf<BindImport>(), Columns()},
         {"iat", viewOf<IATView>(), dlls, true},
         {"tls", viewOf<TlsView>(), Columns()},
+        {"delay", viewOf<DelayImportView>(), Columns(), true},
         {"debug", viewOf<DebugView>(), Columns()},
         {"loadconfig", viewOf<LoadConfigView>(), Columns()},
         {"exceptions", viewOf<ExceptionView>(), Columns()},
