@@ -27,8 +27,9 @@ endif()
 
 file(MAKE_DIRECTORY "${doc}")
 file(COPY_FILE "${CPACK_QV_DEBIAN_DIR}/copyright" "${doc}/copyright")
-file(COPY_FILE "${CPACK_QV_DEBIAN_DIR}/changelog" "${doc}/changelog.Debian")
-qv_gzip("${doc}/changelog.Debian")
+# A native package (no Debian revision) keeps its changelog as changelog.gz.
+file(COPY_FILE "${CPACK_QV_DEBIAN_DIR}/changelog" "${doc}/changelog")
+qv_gzip("${doc}/changelog")
 
 file(GLOB_RECURSE pages "${stage}/share/man/*.[1-9]")
 foreach(page IN LISTS pages)

@@ -41,7 +41,7 @@ expected=(
   ./usr/share/man/man1/quorvane.1.gz
   ./usr/share/man/man1/qvpe.1.gz
   ./usr/share/doc/quorvane/copyright
-  ./usr/share/doc/quorvane/changelog.Debian.gz
+  ./usr/share/doc/quorvane/changelog.gz
 )
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$files" || fail "not in the package: $path"
