@@ -33,6 +33,8 @@ const ReportRow* findRow(const QVector<ReportRow>& rows, const QString& id)
             return &row;
         if (const ReportRow* found = findRow(row.rows, id))
             return found;
+        if (const ReportRow* found = findRow(row.fields, id))
+            return found;
     }
     return nullptr;
 }

@@ -45,6 +45,8 @@ QJsonArray rowsJson(const QVector<ReportRow>& rows)
             object.insert(QStringLiteral("offset"), row.offset);
             object.insert(QStringLiteral("size"), row.size);
         }
+        if (!row.fields.isEmpty())
+            object.insert(QStringLiteral("fields"), rowsJson(row.fields));
         if (!row.rows.isEmpty())
             object.insert(QStringLiteral("rows"), rowsJson(row.rows));
         if (!row.tables.isEmpty()) {

@@ -15,6 +15,8 @@
 #include "peimage.h"
 #include "reloclistmodels.h"
 #include "relocwalk.h"
+#include "resourcerows.h"
+#include "resourcewalk.h"
 #include "richheaderrows.h"
 #include "tlsrows.h"
 
@@ -138,6 +140,26 @@ void delayPage(const PeImage& image, Report& report)
     }
 }
 
+// Gives each node row, in pre-order, the fields of its node.
+void addNodeFields(const PeImage& image, const ResourceWalk& walk, QVector<ReportRow>& rows, int& node)
+{
+    for (ReportRow& row : rows) {
+        if (row.notice || node >= walk.nodes.size())
+            continue;
+        row.fields = reportRows(image, resourceNodeFieldRows(image, walk, node++));
+        addNodeFields(image, walk, row.rows, node);
+    }
+}
+
+// The resource tree, each node with the fields the page shows when it is pressed.
+void resourcesPage(const PeImage& image, Report& report)
+{
+    const ResourceWalk walk = walkResources(image);
+    report.rows = reportRows(image, resourceRows(image, walk));
+    int node = 0;
+    addNodeFields(image, walk, report.rows, node);
+}
+
 struct Page {
     const char* name;
     Builder build;
@@ -171,6 +193,7 @@ const QVector<Page>& pages()
         {"bound", rowsOf(boundImportRows)},
         {"iat", iatPage},
         {"tls", rowsOf(tlsRows)},
+        {"resources", resourcesPage},
         {"delay", delayPage},
         {"debug", rowsOf(debugRows)},
         {"loadconfig", rowsOf(loadConfigRows)},

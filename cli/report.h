@@ -33,6 +33,7 @@ struct ReportRow {
     qint32 size = 0;
     bool notice = false; // a line of the page's own
     QVector<ReportRow> rows;
+    QVector<ReportRow> fields; // what the page shows beside the row when it is pressed (a resource's fields)
     QVector<ReportTable> tables;
 
     // The value as a number where the row is a field and its text writes

@@ -58,6 +58,9 @@ void writeRows(QString& out, const QVector<ReportRow>& rows, const QString& inde
         else
             out += line(indent, {row.name, row.value, row.note}, widths);
         const QString deeper = indent + QStringLiteral("    ");
+        // A node's own fields first, marked off from the nodes under it.
+        if (!row.fields.isEmpty())
+            writeRows(out, row.fields, indent + QStringLiteral("  | "));
         writeRows(out, row.rows, deeper);
         for (const ReportTable& table : row.tables)
             writeTable(out, table, deeper);

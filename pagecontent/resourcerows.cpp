@@ -6,17 +6,18 @@
 #include "resourcewalk.h"
 #include "truncatedrow.h"
 #include "valuetext.h"
+#include <QCoreApplication>
 
 namespace {
 
 QString nodeLabel(const ResourceWalk& walk, const ResourceNode& node)
 {
     if (node.parent < 0)
-        return QStringLiteral("资源目录");
+        return QCoreApplication::translate("ResourceRows", "资源目录");
     if (node.depth == 1)
         return resourceTypeName(node);
     if (node.depth == 3 && !node.named)
-        return QStringLiteral("语言 ") + resourceLanguageName(node.id);
+        return QCoreApplication::translate("ResourceRows", "语言 ") + resourceLanguageName(node.id);
     Q_UNUSED(walk);
     return resourceEntryName(node);
 }
@@ -26,30 +27,33 @@ QString nodeNote(const ResourceNode& node)
     QStringList parts;
     if (node.kind == ResourceNode::Directory) {
         if (node.problem != ResourceNode::OutsideFile)
-            parts << QStringLiteral("%1项").arg(node.declaredEntries);
+            parts << QCoreApplication::translate("ResourceRows", "%1项").arg(node.declaredEntries);
     } else if (node.problem == ResourceNode::None) {
-        parts << QStringLiteral("大小: %1  RVA: %2").arg(node.dataSize).arg(node.dataRva, 0, 16);
+        parts << QCoreApplication::translate("ResourceRows", "大小: %1  RVA: %2")
+                     .arg(node.dataSize)
+                     .arg(node.dataRva, 0, 16);
     }
     switch (node.problem) {
     case ResourceNode::Loop:
-        parts << QStringLiteral("循环: 指向上级目录，不再展开");
+        parts << QCoreApplication::translate("ResourceRows", "循环: 指向上级目录，不再展开");
         break;
     case ResourceNode::TooDeep:
-        parts << QStringLiteral("层次过深，不再展开");
+        parts << QCoreApplication::translate("ResourceRows", "层次过深，不再展开");
         break;
     case ResourceNode::OutsideFile:
-        parts << QStringLiteral("不在文件中");
+        parts << QCoreApplication::translate("ResourceRows", "不在文件中");
         break;
     case ResourceNode::None:
         break;
     }
     if (node.kind == ResourceNode::Directory && node.problem == ResourceNode::None &&
         node.children.size() < node.declaredEntries && !node.childrenCut)
-        parts << QStringLiteral("%1项不在文件中").arg(node.declaredEntries - node.children.size());
+        parts << QCoreApplication::translate("ResourceRows", "%1项不在文件中")
+                     .arg(node.declaredEntries - node.children.size());
     if (node.childrenCut)
         parts << truncatedRowText();
     if (node.nameCut)
-        parts << QStringLiteral("名称不完整");
+        parts << QCoreApplication::translate("ResourceRows", "名称不完整");
     return parts.join(QStringLiteral("   "));
 }
 
@@ -68,7 +72,7 @@ FieldRowList* resourceRows(const PeImage& image, const ResourceWalk& walk)
     if (!image.fileBuffer)
         return list;
     if (!walk.present) {
-        list->append(makeNotice(QStringLiteral("无资源表")));
+        list->append(makeNotice(QCoreApplication::translate("ResourceRows", "无资源表")));
         return list;
     }
     for (const ResourceNode& node : walk.nodes) {
@@ -98,11 +102,13 @@ FieldRowList* resourceNodeFieldRows(const PeImage& image, const ResourceWalk& wa
     for (const HeaderField& field : resourceEntryFields(image, shown.entryOffset, path)) {
         FieldRow* row = makeFieldRow(image, field);
         if (field.id.endsWith(QLatin1String(".Name"))) {
-            row->note = shown.named ? QStringLiteral("名称: %1").arg(resourceEntryName(shown))
-                                    : QStringLiteral("ID: %1").arg(shown.id);
+            row->note = shown.named
+                            ? QCoreApplication::translate("ResourceRows", "名称: %1").arg(resourceEntryName(shown))
+                            : QStringLiteral("ID: %1").arg(shown.id);
         } else {
-            row->note = shown.kind == ResourceNode::Directory ? QStringLiteral("子目录的偏移(相对资源目录)")
-                                                              : QStringLiteral("数据项的偏移(相对资源目录)");
+            row->note = shown.kind == ResourceNode::Directory
+                            ? QCoreApplication::translate("ResourceRows", "子目录的偏移(相对资源目录)")
+                            : QCoreApplication::translate("ResourceRows", "数据项的偏移(相对资源目录)");
         }
         list->append(row);
     }
@@ -120,10 +126,10 @@ FieldRowList* resourceNodeFieldRows(const PeImage& image, const ResourceWalk& wa
             FieldRow* row = makeFieldRow(image, field);
             if (field.id.endsWith(QLatin1String(".OffsetToData"))) {
                 const quint32 offset = image.rvaToFoa(quint32(readFieldValue(image, field)));
-                row->note = row->note.arg(offset ? QStringLiteral("(偏移: %1 节: %2)")
+                row->note = row->note.arg(offset ? QCoreApplication::translate("ResourceRows", "(偏移: %1 节: %2)")
                                                        .arg(offset, 0, 16)
                                                        .arg(ListReader(image).sectionNameOfFoa(offset))
-                                                 : QStringLiteral("(不在任何节中)"));
+                                                 : QCoreApplication::translate("ResourceRows", "(不在任何节中)"));
             }
             list->append(row);
         }

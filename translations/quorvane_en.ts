@@ -3504,6 +3504,185 @@ Exit codes: 0 success, 1 edit refused, 2 usage error, 3 not a PE file or unreada
     </message>
 </context>
 <context>
+    <name>ResourceDirView</name>
+    <message>
+        <source>资源</source>
+        <translation>Resource</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>ResourcePreview</name>
+    <message>
+        <source>选择资源项以查看其内容</source>
+        <translation>Select a resource to see its contents</translation>
+    </message>
+    <message>
+        <source>
+数据项不在文件中</source>
+        <translation>
+The data entry is not in the file</translation>
+    </message>
+    <message>
+        <source>
+资源数据不在文件中(RVA %1 不在任何节中)</source>
+        <translation>
+The resource data is not in the file (RVA %1 is in no section)</translation>
+    </message>
+    <message>
+        <source>   %1字节   偏移: %2</source>
+        <translation>   %1 bytes   Offset: %2</translation>
+    </message>
+    <message>
+        <source>
+资源过大，只读取前 %1 字节</source>
+        <translation>
+Resource too large: only the first %1 bytes are read</translation>
+    </message>
+    <message>
+        <source>
+数据超出文件末尾，已截断：声明 %1 字节，文件中只有 %2 字节</source>
+        <translation>
+Data runs past the end of the file, cut: %1 bytes declared, only %2 in the file</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>, 代码页 %1</source>
+        <translation>, code page %1</translation>
+    </message>
+    <message>
+        <source>代码页 %1</source>
+        <translation>Code page %1</translation>
+    </message>
+    <message>
+        <source>
+版本信息的块超出其范围，已截断</source>
+        <translation>
+A version information block runs past its bounds, cut</translation>
+    </message>
+    <message>
+        <source>字符串</source>
+        <translation>String</translation>
+    </message>
+    <message>
+        <source>
+字符串表不完整</source>
+        <translation>
+The string table is incomplete</translation>
+    </message>
+    <message>
+        <source>热点: (%1, %2)</source>
+        <translation>Hot spot: (%1, %2)</translation>
+    </message>
+    <message>
+        <source>#%1 %2×%3 %4位</source>
+        <translation>#%1 %2×%3 %4-bit</translation>
+    </message>
+    <message>
+        <source>
+成员: </source>
+        <translation>
+Members: </translation>
+    </message>
+    <message>
+        <source>
+%1个图像不在文件中</source>
+        <translation>
+%1 images are not in the file</translation>
+    </message>
+    <message>
+        <source>
+仅显示前 %1 字节</source>
+        <translation>
+Only the first %1 bytes are shown</translation>
+    </message>
+    <message>
+        <source>%1×%2  %3位</source>
+        <translation>%1×%2  %3-bit</translation>
+    </message>
+    <message>
+        <source>  (放大%1倍)</source>
+        <translation>  (zoomed %1×)</translation>
+    </message>
+</context>
+<context>
+    <name>ResourceRows</name>
+    <message>
+        <source>资源目录</source>
+        <translation>Resource directory</translation>
+    </message>
+    <message>
+        <source>语言 </source>
+        <translation>Language </translation>
+    </message>
+    <message>
+        <source>%1项</source>
+        <translation>%1 entries</translation>
+    </message>
+    <message>
+        <source>大小: %1  RVA: %2</source>
+        <translation>Size: %1  RVA: %2</translation>
+    </message>
+    <message>
+        <source>循环: 指向上级目录，不再展开</source>
+        <translation>Loop: points at a directory above, not expanded</translation>
+    </message>
+    <message>
+        <source>层次过深，不再展开</source>
+        <translation>Nested too deep, not expanded</translation>
+    </message>
+    <message>
+        <source>不在文件中</source>
+        <translation>Not in the file</translation>
+    </message>
+    <message>
+        <source>%1项不在文件中</source>
+        <translation>%1 entries not in the file</translation>
+    </message>
+    <message>
+        <source>名称不完整</source>
+        <translation>Name incomplete</translation>
+    </message>
+    <message>
+        <source>无资源表</source>
+        <translation>No resource table</translation>
+    </message>
+    <message>
+        <source>名称: %1</source>
+        <translation>Name: %1</translation>
+    </message>
+    <message>
+        <source>子目录的偏移(相对资源目录)</source>
+        <translation>Offset of the subdirectory (from the resource directory)</translation>
+    </message>
+    <message>
+        <source>数据项的偏移(相对资源目录)</source>
+        <translation>Offset of the data entry (from the resource directory)</translation>
+    </message>
+    <message>
+        <source>(偏移: %1 节: %2)</source>
+        <translation>(offset: %1 section: %2)</translation>
+    </message>
+    <message>
+        <source>(不在任何节中)</source>
+        <translation>(in no section)</translation>
+    </message>
+</context>
+<context>
     <name>ResourceWalk</name>
     <message>
         <source>光标 RT_CURSOR</source>

@@ -57,7 +57,7 @@ FieldRowList* ResourceDirView::buildRows()
 QStandardItemModel* ResourceDirView::buildModel(FieldRowList* rowList)
 {
     auto* result = new QStandardItemModel;
-    setHeaderLabels(result, {QStringLiteral("资源"), QStringLiteral("偏移"), QStringLiteral("说明")});
+    setHeaderLabels(result, {tr("资源"), tr("偏移"), tr("说明")});
     if (!rowList || !walk)
         return result;
     // Row i is node i; the notices follow the nodes.

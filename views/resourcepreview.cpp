@@ -125,7 +125,7 @@ void ResourcePreview::clear()
     table->clear();
     delete imageArea->takeWidget();
     stack->setCurrentIndex(Nothing);
-    setCaption(QStringLiteral("选择资源项以查看其内容"));
+    setCaption(tr("选择资源项以查看其内容"));
 }
 
 QString ResourcePreview::caption() const
@@ -183,18 +183,18 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
     const ResourceBytes content = resourceBytes(image, data);
     QString captionText = title.join(QLatin1Char(' '));
     if (data.problem == ResourceNode::OutsideFile) {
-        setCaption(captionText + QStringLiteral("\n数据项不在文件中"));
+        setCaption(captionText + tr("\n数据项不在文件中"));
         return;
     }
     if (content.fileOffset == 0) {
-        setCaption(captionText + QStringLiteral("\n资源数据不在文件中(RVA %1 不在任何节中)").arg(data.dataRva, 0, 16));
+        setCaption(captionText + tr("\n资源数据不在文件中(RVA %1 不在任何节中)").arg(data.dataRva, 0, 16));
         return;
     }
-    captionText += QStringLiteral("   %1字节   偏移: %2").arg(data.dataSize).arg(content.fileOffset, 0, 16);
+    captionText += tr("   %1字节   偏移: %2").arg(data.dataSize).arg(content.fileOffset, 0, 16);
     if (content.cut) {
         captionText += quint64(content.bytes.size()) == kMaxResourcePreviewBytes
-                           ? QStringLiteral("\n资源过大，只读取前 %1 字节").arg(content.bytes.size())
-                           : QStringLiteral("\n数据超出文件末尾，已截断：声明 %1 字节，文件中只有 %2 字节")
+                           ? tr("\n资源过大，只读取前 %1 字节").arg(content.bytes.size())
+                           : tr("\n数据超出文件末尾，已截断：声明 %1 字节，文件中只有 %2 字节")
                                  .arg(data.dataSize)
                                  .arg(content.bytes.size());
     }
@@ -206,7 +206,7 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
         const VersionInfo info = decodeVersionInfo(bytes);
         if (!info.valid)
             break;
-        table->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("值")});
+        table->setHeaderLabels({tr("名称"), tr("值")});
         if (info.hasFixed) {
             auto* fixed = new QTreeWidgetItem(table, {QStringLiteral("VS_FIXEDFILEINFO"), QString()});
             addRow(fixed, QStringLiteral("FileVersion"), versionText(info.fixed[2], info.fixed[3]));
@@ -218,22 +218,21 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
         for (const VersionInfo::StringTable& strings : info.stringTables) {
             bool ok = false;
             const quint16 language = quint16(strings.key.left(4).toUInt(&ok, 16));
-            auto* group = new QTreeWidgetItem(
-                table, {QStringLiteral("StringFileInfo %1").arg(strings.key),
-                        ok ? resourceLanguageName(language) +
-                                 QStringLiteral(", 代码页 %1").arg(strings.key.mid(4).toUInt(nullptr, 16))
-                           : QString()});
+            auto* group =
+                new QTreeWidgetItem(table, {QStringLiteral("StringFileInfo %1").arg(strings.key),
+                                            ok ? resourceLanguageName(language) +
+                                                     tr(", 代码页 %1").arg(strings.key.mid(4).toUInt(nullptr, 16))
+                                               : QString()});
             for (const auto& entry : strings.strings)
                 addRow(group, entry.first, entry.second);
         }
         if (!info.translations.isEmpty()) {
             auto* group = new QTreeWidgetItem(table, {QStringLiteral("VarFileInfo Translation"), QString()});
             for (const quint32 translation : info.translations)
-                addRow(group, resourceLanguageName(quint16(translation)),
-                       QStringLiteral("代码页 %1").arg(translation >> 16));
+                addRow(group, resourceLanguageName(quint16(translation)), tr("代码页 %1").arg(translation >> 16));
         }
         if (info.cut)
-            captionText += QStringLiteral("\n版本信息的块超出其范围，已截断");
+            captionText += tr("\n版本信息的块超出其范围，已截断");
         table->expandAll();
         shownKind = Table;
         break;
@@ -242,18 +241,18 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
         if (!name || name->named)
             break;
         const StringTableBlock block = decodeStringTable(bytes, name->id);
-        table->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("字符串")});
+        table->setHeaderLabels({QStringLiteral("ID"), tr("字符串")});
         for (const auto& entry : block.strings)
             new QTreeWidgetItem(table, {QString::number(entry.first), entry.second});
         if (block.cut)
-            captionText += QStringLiteral("\n字符串表不完整");
+            captionText += tr("\n字符串表不完整");
         shownKind = Table;
         break;
     }
     case RT_ICON:
     case RT_CURSOR:
         if (showImages(iconFile(bytes, typeId == RT_CURSOR), "ICO",
-                       typeId == RT_CURSOR && bytes.size() >= 4 ? QStringLiteral("热点: (%1, %2)")
+                       typeId == RT_CURSOR && bytes.size() >= 4 ? tr("热点: (%1, %2)")
                                                                       .arg(quint8(bytes[0]) | quint8(bytes[1]) << 8)
                                                                       .arg(quint8(bytes[2]) | quint8(bytes[3]) << 8)
                                                                 : QString()))
@@ -266,15 +265,11 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
         const IconGroup group = decodeIconGroup(bytes);
         QStringList members;
         for (const IconGroup::Member& member : group.members)
-            members << QStringLiteral("#%1 %2×%3 %4位")
-                           .arg(member.id)
-                           .arg(member.width)
-                           .arg(member.height)
-                           .arg(member.bitCount);
+            members << tr("#%1 %2×%3 %4位").arg(member.id).arg(member.width).arg(member.height).arg(member.bitCount);
         if (!members.isEmpty())
-            captionText += QStringLiteral("\n成员: ") + members.join(QStringLiteral(", "));
+            captionText += tr("\n成员: ") + members.join(QStringLiteral(", "));
         if (missing > 0)
-            captionText += QStringLiteral("\n%1个图像不在文件中").arg(missing);
+            captionText += tr("\n%1个图像不在文件中").arg(missing);
         if (showImages(file, "ICO"))
             shownKind = Images;
         break;
@@ -296,7 +291,7 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
     if (shownKind == Nothing)
         showHex(bytes, content.fileOffset);
     if (shownKind == Hex && bytes.size() > kMaxDumpBytes)
-        captionText += QStringLiteral("\n仅显示前 %1 字节").arg(kMaxDumpBytes);
+        captionText += tr("\n仅显示前 %1 字节").arg(kMaxDumpBytes);
     setCaption(captionText);
     stack->setCurrentIndex(shownKind);
 }
@@ -348,9 +343,9 @@ bool ResourcePreview::showImages(const QByteArray& file, const char* format, con
             factor > 1 ? image.scaled(image.size() * factor, Qt::KeepAspectRatio, Qt::FastTransformation) : image));
         picture->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         cell->addWidget(picture);
-        QString text = QStringLiteral("%1×%2  %3位").arg(image.width()).arg(image.height()).arg(image.depth());
+        QString text = tr("%1×%2  %3位").arg(image.width()).arg(image.height()).arg(image.depth());
         if (factor > 1)
-            text += QStringLiteral("  (放大%1倍)").arg(factor);
+            text += tr("  (放大%1倍)").arg(factor);
         if (!extra.isEmpty())
             text += QLatin1Char('\n') + extra;
         auto* label = new QLabel(text, strip);

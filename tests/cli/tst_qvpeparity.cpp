@@ -22,6 +22,7 @@
 #include "peimage.h"
 #include "peinfoview.h"
 #include "relocview.h"
+#include "resourcedirview.h"
 #include "richheaderview.h"
 #include "sectionheadview.h"
 #include "tlsview.h"
@@ -152,6 +153,7 @@ const QVector<PageKind>& pageKinds()
         {"bound", viewOf<BindImport>(), Columns()},
         {"iat", viewOf<IATView>(), dlls, true},
         {"tls", viewOf<TlsView>(), Columns()},
+        {"resources", viewOf<ResourceDirView>(), Columns()},
         {"delay", viewOf<DelayImportView>(), Columns(), true},
         {"debug", viewOf<DebugView>(), Columns()},
         {"loadconfig", viewOf<LoadConfigView>(), Columns()},
