@@ -49,12 +49,14 @@ CommandLine parseCommandLine(const QStringList& arguments)
     parser.addPositionalArgument(QStringLiteral("file"), QString());
 
     CommandLine result;
-    if (!parser.parse(arguments)) {
+    const bool parsed = parser.parse(arguments);
+    // Known even when the rest is not: the error is told in that language.
+    result.language = parser.value(language);
+    if (!parsed) {
         result.action = CommandLine::Action::Fail;
         result.text = QStringLiteral("quorvane: %1\n\n%2").arg(parser.errorText(), helpText());
         return result;
     }
-    result.language = parser.value(language);
     if (!result.language.isEmpty() && !isInterfaceLanguage(result.language)) {
         result.action = CommandLine::Action::Fail;
         result.text =

@@ -20,6 +20,7 @@
 #include "hexview.h"
 #include "pageset.h"
 #include "peimage.h"
+#include "textfit.h"
 #include "usermanual.h"
 
 #include <QAction>
@@ -31,6 +32,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -51,6 +53,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 {
     ui->setupUi(this);
     extra = std::make_unique<ExtraPages>(ui->groupBoxBtn, ui->stackedWidget, ui->groupBox_Btn2, ui->stackedWidget_2);
+    // The button columns were laid out for the Chinese names.
+    fitTextsInPlace(ui->groupBoxBtn);
+    fitTextsInPlace(ui->groupBox_Btn2);
+    ui->scrollArea_btn2->setMinimumWidth(qMax(ui->scrollArea_btn2->minimumWidth(), ui->groupBox_Btn2->minimumWidth()));
     for (const ExtraPages::Entry& entry : extra->entries) {
         connect(entry.button, &QPushButton::clicked, this,
                 [this, entry] { showPage(entry.stack, entry.index, entry.title); });

@@ -1,6 +1,8 @@
 #include "frametool.h"
 #include "ui_frametool.h"
 
+#include "textfit.h"
+
 #include "checksum.h"
 #include "headerfields.h"
 #include "peimage.h"
@@ -39,6 +41,7 @@ FrameTool::FrameTool(QWidget* parent, PeImage* image) : QFrame(parent), ui(new U
     for (QLineEdit* line : {ui->line_offset_reloc, ui->line_export, ui->line_newSec, ui->line_import})
         line->setValidator(hexText);
     addChecksumPage();
+    fitTextsInPlace(this);
     ui->stackedWidget->setCurrentIndex(AddSectionPage);
 }
 

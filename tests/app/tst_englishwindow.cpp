@@ -1,7 +1,7 @@
 // The window in English: with the English translation installed, no text the
 // user reads — menus, buttons, labels, tabs, the pages' headers and cells,
 // the tools and every dialog — is left in Chinese. A screenshot of it is
-// kept in the build folder (english-window.png) for a look.
+// kept in the build folder (english-window-N.png, one a tab) for a look.
 
 #include "dialogabout.h"
 #include "dialogaddimp.h"
@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -149,8 +150,22 @@ void TestEnglishWindow::windowWithEveryPage()
     QCoreApplication::processEvents();
     const QStringList left = chineseTexts(&window);
     QVERIFY2(left.isEmpty(), qPrintable(left.mid(0, 20).join(QLatin1Char('\n'))));
-    if (file.endsWith(QLatin1String("hello64.exe")))
-        window.grab().save(QStringLiteral("english-window.png"));
+    if (!file.endsWith(QLatin1String("hello64.exe")))
+        return;
+    // Every name on the page buttons fits its button.
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+        const QString column = button->parentWidget()->objectName();
+        if (column == QLatin1String("groupBoxBtn") || column == QLatin1String("groupBox_Btn2"))
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(),
+                     qPrintable(button->text()));
+    }
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    QVERIFY(tabs);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        window.grab().save(QStringLiteral("english-window-%1.png").arg(tab));
+    }
 }
 
 void TestEnglishWindow::dialogs()
