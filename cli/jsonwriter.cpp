@@ -1,86 +1,195 @@
 #include "jsonwriter.h"
 
-#include <QJsonArray>
-
 namespace {
 
-QJsonObject tableJson(const ReportTable& table)
-{
-    QJsonObject object;
-    if (!table.title.isEmpty())
-        object.insert(QStringLiteral("title"), table.title);
-    object.insert(QStringLiteral("columns"), QJsonArray::fromStringList(table.columns));
-    QJsonArray rows;
-    for (const ReportTable::Row& row : table.rows) {
-        QJsonObject line;
-        line.insert(QStringLiteral("cells"), QJsonArray::fromStringList(row.cells));
-        if (row.offset >= 0) {
-            line.insert(QStringLiteral("offset"), row.offset);
-            line.insert(QStringLiteral("size"), row.size);
-        }
-        rows.append(line);
-    }
-    object.insert(QStringLiteral("rows"), rows);
-    return object;
-}
+class JsonWriter {
+public:
+    QByteArray out;
 
-QJsonArray rowsJson(const QVector<ReportRow>& rows)
-{
-    QJsonArray array;
-    for (const ReportRow& row : rows) {
-        QJsonObject object;
-        object.insert(QStringLiteral("name"), row.name);
+    void string(const QString& text)
+    {
+        out += '"';
+        const QByteArray bytes = text.toUtf8();
+        // Runs of plain bytes go in whole; only quotes, backslashes and
+        // control characters are escaped.
+        int plain = 0;
+        for (int i = 0; i < bytes.size(); ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            out.append(bytes.constData() + plain, i - plain);
+            plain = i + 1;
+            escape(c);
+        }
+        out.append(bytes.constData() + plain, bytes.size() - plain);
+        out += '"';
+    }
+
+    void escape(unsigned char c)
+    {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default: {
+            static const char digits[] = "0123456789abcdef";
+            const char code[] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 0xF]};
+            out.append(code, sizeof code);
+        }
+        }
+    }
+
+    void key(const char* name)
+    {
+        if (!out.endsWith('{'))
+            out += ',';
+        out += '"';
+        out += name;
+        out += "\":";
+    }
+
+    void field(const char* name, const QString& text)
+    {
+        key(name);
+        string(text);
+    }
+
+    void field(const char* name, qint64 number)
+    {
+        key(name);
+        out += QByteArray::number(number);
+    }
+
+    void strings(const QStringList& list)
+    {
+        out += '[';
+        for (int i = 0; i < list.size(); ++i) {
+            if (i)
+                out += ',';
+            string(list[i]);
+        }
+        out += ']';
+    }
+
+    void table(const ReportTable& table)
+    {
+        out += '{';
+        if (!table.title.isEmpty())
+            field("title", table.title);
+        key("columns");
+        strings(table.columns);
+        key("rows");
+        out += '[';
+        for (int i = 0; i < table.rows.size(); ++i) {
+            const ReportTable::Row& row = table.rows[i];
+            if (i)
+                out += ',';
+            out += '{';
+            key("cells");
+            strings(row.cells);
+            if (row.offset >= 0) {
+                field("offset", row.offset);
+                field("size", row.size);
+            }
+            out += '}';
+        }
+        out += "]}";
+    }
+
+    void tables(const QVector<ReportTable>& list)
+    {
+        out += '[';
+        for (int i = 0; i < list.size(); ++i) {
+            if (i)
+                out += ',';
+            table(list[i]);
+        }
+        out += ']';
+    }
+
+    void rows(const QVector<ReportRow>& list)
+    {
+        out += '[';
+        for (int i = 0; i < list.size(); ++i) {
+            if (i)
+                out += ',';
+            row(list[i]);
+        }
+        out += ']';
+    }
+
+    void row(const ReportRow& row)
+    {
+        out += '{';
+        field("name", row.name);
         if (row.notice) {
-            object.insert(QStringLiteral("notice"), true);
-            array.append(object);
-            continue;
+            key("notice");
+            out += "true}";
+            return;
         }
         if (!row.id.isEmpty())
-            object.insert(QStringLiteral("id"), row.id);
-        object.insert(QStringLiteral("value"), row.value);
+            field("id", row.id);
+        field("value", row.value);
         if (const std::optional<qint64> number = row.number())
-            object.insert(QStringLiteral("number"), *number);
-        object.insert(QStringLiteral("note"), row.note);
+            field("number", *number);
+        field("note", row.note);
         if (row.offset >= 0) {
-            object.insert(QStringLiteral("offset"), row.offset);
-            object.insert(QStringLiteral("size"), row.size);
+            field("offset", row.offset);
+            field("size", row.size);
         }
-        if (!row.fields.isEmpty())
-            object.insert(QStringLiteral("fields"), rowsJson(row.fields));
-        if (!row.rows.isEmpty())
-            object.insert(QStringLiteral("rows"), rowsJson(row.rows));
+        if (!row.fields.isEmpty()) {
+            key("fields");
+            rows(row.fields);
+        }
+        if (!row.rows.isEmpty()) {
+            key("rows");
+            rows(row.rows);
+        }
         if (!row.tables.isEmpty()) {
-            QJsonArray tables;
-            for (const ReportTable& table : row.tables)
-                tables.append(tableJson(table));
-            object.insert(QStringLiteral("tables"), tables);
+            key("tables");
+            tables(row.tables);
         }
-        array.append(object);
+        out += '}';
     }
-    return array;
-}
+};
 
 } // namespace
 
-QJsonObject reportJson(const Report& report, const QString& file)
+QByteArray reportJson(const Report& report, const QString& file)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("file"), file);
-    object.insert(QStringLiteral("page"), report.page);
-    object.insert(QStringLiteral("rows"), rowsJson(report.rows));
-    QJsonArray tables;
-    for (const ReportTable& table : report.tables)
-        tables.append(tableJson(table));
-    object.insert(QStringLiteral("tables"), tables);
-    return object;
+    JsonWriter writer;
+    writer.out.reserve(4096);
+    writer.out += '{';
+    writer.field("file", file);
+    writer.field("page", report.page);
+    writer.key("rows");
+    writer.rows(report.rows);
+    writer.key("tables");
+    writer.tables(report.tables);
+    writer.out += "}\n";
+    return writer.out;
 }
 
-QJsonObject errorJson(const QString& file, const QString& page, const QString& error, int exitCode)
+QByteArray errorJson(const QString& file, const QString& page, const QString& error, int exitCode)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("file"), file);
-    object.insert(QStringLiteral("page"), page);
-    object.insert(QStringLiteral("error"), error);
-    object.insert(QStringLiteral("exit"), exitCode);
-    return object;
+    JsonWriter writer;
+    writer.out += '{';
+    writer.field("file", file);
+    writer.field("page", page);
+    writer.field("error", error);
+    writer.field("exit", exitCode);
+    writer.out += "}\n";
+    return writer.out;
 }

@@ -2,14 +2,17 @@
 
 #include "report.h"
 
-#include <QJsonObject>
+#include <QByteArray>
 
-// A page as JSON: {"file", "page", "rows": [...], "tables": [...]}. A row
-// has its name, value text and note; a field also its "id", "offset",
-// "size" and, where exact, "number"; a line of the page's own is
-// {"name", "notice": true}. A table has its "columns" and "rows", each with
-// its "cells" and the file bytes it stands for.
-QJsonObject reportJson(const Report& report, const QString& file);
+// A page as one line of JSON: {"file", "page", "rows": [...], "tables":
+// [...]}. A row has its name, value text and note; a field also its "id",
+// "offset", "size" and, where exact, "number"; the fields shown beside a row
+// when it is pressed are its "fields", the rows under it its "rows" and its
+// lists its "tables"; a line of the page's own is {"name", "notice": true}. A
+// table has its "columns" and "rows", each with its "cells" and the file
+// bytes it stands for. Written straight into bytes: a list of 65,536
+// functions is printed in milliseconds.
+QByteArray reportJson(const Report& report, const QString& file);
 
 // What a file that could not be read gives in place of its page.
-QJsonObject errorJson(const QString& file, const QString& page, const QString& error, int exitCode);
+QByteArray errorJson(const QString& file, const QString& page, const QString& error, int exitCode);

@@ -12,10 +12,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTextStream>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -44,7 +44,6 @@ int printPages(const Options& options, QTextStream& out, QTextStream& err)
 {
     valueStyle().decimal = options.decimal;
     const QStringList files = expandFiles(options.files);
-    // One file as one JSON document; several as JSON Lines, one object each.
     const bool lines = files.size() > 1;
     int status = ExitDone;
     for (const QString& file : files) {
@@ -53,20 +52,21 @@ int printPages(const Options& options, QTextStream& out, QTextStream& err)
             const QString error =
                 image->readError.isEmpty() ? QCoreApplication::translate("Qvpe", "不是PE文件!") : image->readError;
             status = ExitUnreadable;
-            if (options.json)
-                out << QJsonDocument(errorJson(file, options.command, error, ExitUnreadable))
-                           .toJson(QJsonDocument::Compact)
-                    << '\n';
-            else
+            if (options.json) {
+                out.flush();
+                const QByteArray json = errorJson(file, options.command, error, ExitUnreadable);
+                std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+            } else {
                 err << "qvpe: " << file << ": " << error << '\n';
+            }
             continue;
         }
         const Report report = pageReport(*image, options.command);
         if (options.json) {
-            out << QJsonDocument(reportJson(report, file))
-                       .toJson(lines ? QJsonDocument::Compact : QJsonDocument::Indented);
-            if (lines)
-                out << '\n';
+            // One line a file: a single document, or JSON Lines for several.
+            out.flush();
+            const QByteArray json = reportJson(report, file);
+            std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
             continue;
         }
         if (lines)

@@ -81,6 +81,7 @@ private slots:
     void setReachesFieldsOfEveryKind();
     void manyFilesGiveJsonLines();
     void textIsAligned();
+    void everyPageIsValidJson();
     void englishOnRequest();
 
 private:
@@ -331,6 +332,31 @@ void TestQvpe::manyFilesGiveJsonLines()
             QCOMPARE(object.contains("error"), !good);
             if (!good)
                 QCOMPARE(object.value("exit").toInt(), 3);
+        }
+    }
+}
+
+// Whatever a hostile file names its exports, sections or resources, every
+// page reads back as JSON.
+void TestQvpe::everyPageIsValidJson()
+{
+    QStringList files;
+    for (const char* name : {"dllweirdexp.dll", "dllfwloop.dll", "resourceloop.exe", "namedresource.exe",
+                             "delaycorrupt.exe", "corkamix.exe", "signature.exe", "dotnet20.exe"})
+        files << QDir(corpusDir()).filePath(QString::fromLatin1(name));
+    const QStringList pages{"info",    "dos",        "file",       "optional",     "datadir", "sections",  "exports",
+                            "imports", "relocs",     "bound",      "iat",          "tls",     "resources", "delay",
+                            "debug",   "loadconfig", "exceptions", "certificates", "clr",     "rich"};
+    for (const QString& page : pages) {
+        const Run run = qvpe(QStringList{page, "--json"} + files);
+        QVERIFY2(run.code == 0, qPrintable(page + QLatin1Char(' ') + QString::fromUtf8(run.err)));
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), files.size());
+        for (const QByteArray& line : lines) {
+            QJsonParseError error;
+            QJsonDocument::fromJson(line, &error);
+            QVERIFY2(error.error == QJsonParseError::NoError,
+                     qPrintable(page + QLatin1String(": ") + error.errorString()));
         }
     }
 }
