@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Release benchmarks and, in a git worktree, the start-up driver at
 # the baseline commit; writes the input files; times ours and objdump -p on
-# every file and every scaling series, interleaved; times the edits; writes
-# docs/PERFORMANCE.md and docs/performance-scaling.png.
+# every file and every scaling series, interleaved; times the edits and
+# qvpe; writes docs/PERFORMANCE.md and docs/performance-scaling.png.
 #
 #   scripts/bench.sh
 #   QV_BENCH_RUNS=9 QV_BENCH_WARM=5 QV_BENCH_BUILD=/tmp/build-bench QV_JOBS=2 scripts/bench.sh
@@ -22,7 +22,7 @@ wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 loadavg="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target qv_bench qv_openpages qv_startup qv_emptywindow -j "$jobs"
+cmake --build "$build" --target qv_bench qv_openpages qv_startup qv_emptywindow qvpe -j "$jobs"
 
 # The baseline: the same start-up driver built against the earlier commit.
 # The worktree and its build are kept for the next run.
@@ -78,4 +78,9 @@ read -r disasm_start disasm_stop <<<"$range"
   --loadavg "$loadavg" --baseline-commit "$baseline_commit" \
   --benchmark-version "$(dpkg-query -W -f='${Version}' libbenchmark-dev)" \
   --output "$root/docs/PERFORMANCE.md" --plot "$root/docs/performance-scaling.png"
+# qvpe against objdump -p and pefile: its own section of the report.
+"$python" "$root/bench/qvpebench.py" --qvpe "$build/cli/qvpe" --objdump "$objdump" --inputs "$inputs" --runs "$runs" \
+  --file "atl=$wine_dlls/atl.dll=a typical 64-bit DLL (wine's ATL)" \
+  --file "mshtml=$wine_dlls/mshtml.dll=a large 64-bit DLL (wine's MSHTML)" \
+  --report "$root/docs/PERFORMANCE.md" >/dev/null
 echo "Measured in $((SECONDS - started)) s; wrote $root/docs/PERFORMANCE.md and docs/performance-scaling.png"

@@ -36,9 +36,10 @@ QV_PACKAGE_PACKAGES=(
 
 # Additionally, for scripts/bench.sh: Google Benchmark, objdump for PE32+
 # (the baseline), wine's DLLs (libwine) as real files to open, matplotlib to
-# plot the scaling series, GNU time for the peak memory of a process.
+# plot the scaling series, GNU time for the peak memory of a process,
+# pefile as the baseline of qvpe's JSON.
 QV_BENCH_PACKAGES=(
-  libbenchmark-dev binutils-mingw-w64-x86-64 libwine python3-matplotlib time
+  libbenchmark-dev binutils-mingw-w64-x86-64 libwine python3-matplotlib time python3-pefile
 )
 
 # Installs whichever of the given packages is missing, with one apt-get update.

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Times qvpe as a script runs it, against the baselines of the same run, and
+writes its section of docs/PERFORMANCE.md (between the qvpe markers, added at
+the end when missing).
+
+    qvpebench.py --qvpe QVPE --objdump OBJDUMP --inputs DIR --runs N \
+        --file KEY=PATH=DESCRIPTION ... --report docs/PERFORMANCE.md
+
+- `qvpe info FILE` against `objdump -p FILE`, whole processes, for every file
+  class of the report (the tiny program, the wine DLLs, 65,535 exports, the
+  large image);
+- `qvpe exports --json` on 65,536 exports against pefile (Debian's
+  python3-pefile) parsing the same file and listing its exports, also whole
+  processes.
+
+Repetitions are interleaved (timecommands.round_robin); medians are compared.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from timecommands import round_robin  # noqa: E402
+
+BEGIN = "<!-- qvpe benchmark: written by bench/qvpebench.py -->"
+END = "<!-- /qvpe benchmark -->"
+
+# What the measurements showed when these targets were set against them
+# (docs/performance-notes.md keeps the window's).
+NOTES = """What the misses are made of, measured on this machine (`perf stat -r 10`, callgrind):
+
+- **Small files (tiny.exe, atl.dll, imports.dll)**: a process that only makes a
+  `QCoreApplication` and exits takes 15 ms here, objdump's whole run on tiny.exe
+  9 ms. Qt Core alone (its dynamic libraries, ICU among them, and the
+  application object) is more than objdump's whole run; our own part of `qvpe
+  info tiny.exe` is the remaining 5–6 ms (OpenSSL's libcrypto, which the
+  certificate page needs, loaded with it; the command line; the read). A tool on
+  Qt Core cannot meet 1.0× on files this small; on the large lists it does
+  (exports.dll: 0.4×).
+- **large.dll (384 MiB)**: qvpe reads the whole file into memory, as the window
+  does, so that every page and edit reads one bounded buffer and a file
+  truncated meanwhile cannot raise SIGBUS; objdump reads only the headers it
+  prints. Reading 384 MiB is most of the 120 ms. A header-only read for
+  `info` would meet it, at the cost of a second way to read the file.
+- **`exports --json` on 65,536 exports**: 0.36× pefile (pefile takes 0.6 s; the
+  target is 0.06 s). Callgrind, before the JSON was written straight into
+  bytes: 790 M instructions, 41% writing JSON through QJsonDocument (now a
+  direct writer: 0.77 s → 0.2 s), 44% asking the export list's model for its
+  cells through `QAbstractItemModel::data` (each cell a `QVariant`, the
+  function's status tip and tool tip written for every cell asked). Reading the
+  walk's functions directly instead of the page's model would meet it, at the
+  cost of a second list of the export page's texts."""
+
+PEFILE_EXPORTS = (
+    "import pefile, sys\n"
+    "pe = pefile.PE(sys.argv[1])\n"
+    "for symbol in pe.DIRECTORY_ENTRY_EXPORT.symbols:\n"
+    "    print(symbol.name, symbol.address, symbol.ordinal)\n"
+)
+
+
+def median_ms(samples):
+    return 1000 * statistics.median(wall for wall, _, _, _ in samples)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qvpe", required=True)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--python", default="/usr/bin/python3")
+    parser.add_argument("--inputs", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--file", action="append", default=[], help="KEY=PATH=DESCRIPTION")
+    parser.add_argument("--report", required=True)
+    args = parser.parse_args()
+
+    with open(os.path.join(args.inputs, "inputs.json")) as handle:
+        manifest = json.load(handle)
+    files = [(entry["key"], os.path.join(args.inputs, entry["file"]), entry["description"])
+             for entry in manifest["files"]]
+    for spec in args.file:
+        files.append(tuple(spec.split("=", 2)))
+    order = ["tiny", "atl", "mshtml", "exports", "imports", "large"]
+    files = sorted((f for f in files if f[0] in order), key=lambda f: order.index(f[0]))
+
+    rows = []
+    for key, path, description in files:
+        print("== qvpe info %s" % os.path.basename(path), file=sys.stderr)
+        samples = round_robin({"qvpe": [args.qvpe, "info", path], "objdump": [args.objdump, "-p", path]},
+                              args.runs, warmup=1)
+        ours, theirs = median_ms(samples["qvpe"]), median_ms(samples["objdump"])
+        rows.append((os.path.basename(path), description, ours, theirs))
+
+    exports = os.path.join(args.inputs, "exports-65536.dll")
+    print("== qvpe exports --json %s" % os.path.basename(exports), file=sys.stderr)
+    script = os.path.join(os.path.dirname(args.report), ".pefile-exports.py")
+    with open(script, "w") as handle:
+        handle.write(PEFILE_EXPORTS)
+    try:
+        samples = round_robin({"qvpe": [args.qvpe, "exports", "--json", exports],
+                               "pefile": [args.python, script, exports]}, args.runs, warmup=1)
+    finally:
+        os.remove(script)
+    json_ours, json_pefile = median_ms(samples["qvpe"]), median_ms(samples["pefile"])
+
+    lines = [BEGIN, "", "## qvpe", "",
+             "Whole processes, interleaved, %d repetitions each, medians (`bench/qvpebench.py`, run by "
+             "`scripts/bench.sh`; Release build)." % args.runs, "",
+             "`qvpe info FILE` against `objdump -p FILE` (target: at most 1.0×):", "",
+             "| file | what it holds | qvpe info | objdump -p | ratio | target |",
+             "|---|---|---:|---:|---:|---|"]
+    for name, description, ours, theirs in rows:
+        ratio = ours / theirs
+        lines.append("| %s | %s | %.1f ms | %.1f ms | %.2f× | %s |"
+                     % (name, description, ours, theirs, ratio, "met" if ratio <= 1.0 else "missed"))
+    ratio = json_ours / json_pefile
+    lines += ["",
+              "`qvpe exports --json` on 65,536 exports (exports-65536.dll) against pefile parsing the file "
+              "and listing its exports (target: at most pefile ÷ 10, a ratio of 0.10):", "",
+              "| qvpe exports --json | pefile | ratio | target |", "|---:|---:|---:|---|",
+              "| %.1f ms | %.1f ms | %.2f× | %s |" % (json_ours, json_pefile, ratio,
+                                                    "met" if ratio <= 0.1 else "missed"),
+              "", NOTES, "", END]
+    section = "\n".join(lines) + "\n"
+
+    text = open(args.report).read() if os.path.exists(args.report) else ""
+    if BEGIN in text and END in text:
+        before = text[:text.index(BEGIN)]
+        after = text[text.index(END) + len(END):].lstrip("\n")
+        text = before + section + ("\n" + after if after else "")
+    else:
+        text = text.rstrip("\n") + "\n\n" + section
+    with open(args.report, "w") as out:
+        out.write(text)
+    print(section)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
