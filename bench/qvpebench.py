@@ -81,8 +81,8 @@ def main():
         manifest = json.load(handle)
     files = [(entry["key"], os.path.join(args.inputs, entry["file"]), entry["description"])
              for entry in manifest["files"]]
-    for spec in args.file:
-        files.append(tuple(spec.split("=", 2)))
+    for given in args.file:
+        files.append(tuple(given.split("=", 2)))
     order = ["tiny", "atl", "mshtml", "exports", "imports", "large"]
     files = sorted((f for f in files if f[0] in order), key=lambda f: order.index(f[0]))
 

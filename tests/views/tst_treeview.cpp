@@ -24,9 +24,9 @@ namespace {
 // A view over a few fields of the synthetic image, one of each kind.
 class FieldView : public TreeView {
 public:
+    using QObject::receivers;
     using TreeView::model;
     using TreeView::rows;
-    using QObject::receivers;
 
     int presses = 0;
     int changes = 0;
@@ -59,7 +59,8 @@ public:
         list->append(createRow("e_magic", fieldValueText(readField(base, 2), 2), 2, base, "MZ"));
         list->append(createRow("e_lfanew", signedFieldValueText(image->dosHeader->e_lfanew, 4), 4, base + 0x3C, " "));
         list->append(createRow("wide", fieldValueText(readField(base + 0x40, 8), 8), 8, base + 0x40, " "));
-        list->append(createRow("DataDirectory*", fieldValueText(readField(base + 0x100, 4), 4), 128, base + 0x100, " "));
+        list->append(
+            createRow("DataDirectory*", fieldValueText(readField(base + 0x100, 4), 4), 128, base + 0x100, " "));
         list->append(createRow("blank", QString(), 0, nullptr, QString()));
         return list;
     }
@@ -120,10 +121,14 @@ void TestTreeView::valueTextFollowsTheSwitches_data()
     QTest::addColumn<bool>("decimal");
     QTest::addColumn<QString>("machine");
     QTest::addColumn<QString>("lfanew");
-    QTest::newRow("no switch") << false << false << false << "14c" << "-8";
-    QTest::newRow("prefix and full bytes") << true << true << false << "0x014c" << "0x-0000008";
-    QTest::newRow("decimal") << false << false << true << "332" << "-8";
-    QTest::newRow("all three") << true << true << true << "0x0332" << "0x-0000008";
+    QTest::newRow("no switch") << false << false << false << "14c"
+                               << "-8";
+    QTest::newRow("prefix and full bytes") << true << true << false << "0x014c"
+                                           << "0x-0000008";
+    QTest::newRow("decimal") << false << false << true << "332"
+                             << "-8";
+    QTest::newRow("all three") << true << true << true << "0x0332"
+                               << "0x-0000008";
 }
 
 void TestTreeView::valueTextFollowsTheSwitches()
@@ -138,8 +143,8 @@ void TestTreeView::valueTextFollowsTheSwitches()
     TreeView::setShowDecimal(decimal);
     QCOMPARE(fieldValueText(0x14C, 2), machine);
     QCOMPARE(signedFieldValueText(-8, 4), lfanew);
-    QCOMPARE(signedFieldValueText(0x80, 4),
-             QString(prefix ? "0x" : "") + (decimal ? (fullBytes ? "00000128" : "128") : (fullBytes ? "00000080" : "80")));
+    QCOMPARE(signedFieldValueText(0x80, 4), QString(prefix ? "0x" : "") + (decimal ? (fullBytes ? "00000128" : "128")
+                                                                                   : (fullBytes ? "00000080" : "80")));
 }
 
 void TestTreeView::edits_data()
@@ -148,19 +153,31 @@ void TestTreeView::edits_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("offset");
-    QTest::addColumn<QByteArray>("written");  // empty: the image must not change
-    QTest::newRow("2 bytes too wide") << 0 << "1ffff" << "超出范围 概不保存" << 0 << QByteArray();
-    QTest::newRow("2 bytes ffff") << 0 << "ffff" << "保存成功" << 0 << QByteArray("\xff\xff", 2);
-    QTest::newRow("4 bytes with prefix") << 1 << "0x2000" << "保存成功" << 0x3C << QByteArray("\x00\x20\x00\x00", 4);
-    QTest::newRow("8 bytes all ones") << 2 << "ffffffffffffffff" << "保存成功" << 0x40 << QByteArray(8, '\xff');
-    QTest::newRow("8 bytes, 17 digits") << 2 << "1ffffffffffffffff" << "不是16进制" << 0 << QByteArray();
-    QTest::newRow("not hexadecimal") << 0 << "12g4" << "不是16进制" << 0 << QByteArray();
-    QTest::newRow("empty") << 0 << "" << "不是16进制" << 0 << QByteArray();
-    QTest::newRow("blanks around") << 0 << " 1234 " << "保存成功" << 0 << QByteArray("\x34\x12", 2);
-    QTest::newRow("128-byte row refuses 0") << 3 << "00" << "超出范围 概不保存" << 0 << QByteArray();
-    QTest::newRow("128-byte row refuses 1") << 3 << "1" << "超出范围 概不保存" << 0 << QByteArray();
-    QTest::newRow("0-byte row takes 0") << 4 << "0" << "保存成功" << 0 << QByteArray();
-    QTest::newRow("0-byte row refuses 1") << 4 << "1" << "超出范围 概不保存" << 0 << QByteArray();
+    QTest::addColumn<QByteArray>("written"); // empty: the image must not change
+    QTest::newRow("2 bytes too wide") << 0 << "1ffff"
+                                      << "超出范围 概不保存" << 0 << QByteArray();
+    QTest::newRow("2 bytes ffff") << 0 << "ffff"
+                                  << "保存成功" << 0 << QByteArray("\xff\xff", 2);
+    QTest::newRow("4 bytes with prefix") << 1 << "0x2000"
+                                         << "保存成功" << 0x3C << QByteArray("\x00\x20\x00\x00", 4);
+    QTest::newRow("8 bytes all ones") << 2 << "ffffffffffffffff"
+                                      << "保存成功" << 0x40 << QByteArray(8, '\xff');
+    QTest::newRow("8 bytes, 17 digits") << 2 << "1ffffffffffffffff"
+                                        << "不是16进制" << 0 << QByteArray();
+    QTest::newRow("not hexadecimal") << 0 << "12g4"
+                                     << "不是16进制" << 0 << QByteArray();
+    QTest::newRow("empty") << 0 << ""
+                           << "不是16进制" << 0 << QByteArray();
+    QTest::newRow("blanks around") << 0 << " 1234 "
+                                   << "保存成功" << 0 << QByteArray("\x34\x12", 2);
+    QTest::newRow("128-byte row refuses 0") << 3 << "00"
+                                            << "超出范围 概不保存" << 0 << QByteArray();
+    QTest::newRow("128-byte row refuses 1") << 3 << "1"
+                                            << "超出范围 概不保存" << 0 << QByteArray();
+    QTest::newRow("0-byte row takes 0") << 4 << "0"
+                                        << "保存成功" << 0 << QByteArray();
+    QTest::newRow("0-byte row refuses 1") << 4 << "1"
+                                          << "超出范围 概不保存" << 0 << QByteArray();
 }
 
 void TestTreeView::edits()
@@ -185,7 +202,7 @@ void TestTreeView::decimalTextIsReadBackAsHexadecimal()
 {
     TreeView::setShowDecimal(true);
     view->rebuild();
-    QCOMPARE(view->model->index(0, 1).data().toString(), QStringLiteral("23117"));  // 0x5a4d
+    QCOMPARE(view->model->index(0, 1).data().toString(), QStringLiteral("23117")); // 0x5a4d
     view->model->setData(view->model->index(0, 1), "333");
     QCOMPARE(bytesAt(*image, 0, 2), QByteArray("\x33\x03", 2));
     // Committing the same text again changes nothing and says nothing.
