@@ -34,8 +34,9 @@ FieldRowList* boundImportRows(const PeImage& image)
         const auto* descriptor = image.at<IMAGE_BOUND_IMPORT_DESCRIPTOR>(walk.offsets[d]);
         const QVector<HeaderField> fields = boundImportDescriptorFields(image, walk.offsets[d], d);
         // The descriptor's row is named by the module name's offset, as the
-        // value of its second field writes it.
-        FieldRow* title = makeRow(QString(), QString(), 0, nullptr, QString());
+        // value of its second field writes it, and stands for the descriptor.
+        FieldRow* title = makeRow(QString(), QString(), int(sizeof(IMAGE_BOUND_IMPORT_DESCRIPTOR)),
+                                  image.bytesAt(walk.offsets[d], sizeof(IMAGE_BOUND_IMPORT_DESCRIPTOR)), QString());
         list->append(title);
         for (const HeaderField& field : fields) {
             const quint64 value = readFieldValue(image, field);

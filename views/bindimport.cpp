@@ -42,15 +42,25 @@ QStandardItemModel* BindImport::buildModel(FieldRowList* rowList)
 
 FieldRow* BindImport::rowAt(const QModelIndex& index) const
 {
-    // The page's top-level rows have always stood for the fields in the
-    // order the descriptors hold them, the n-th row for the n-th field.
-    if (!rows || !index.isValid() || index.parent().isValid())
+    // A descriptor's row stands for the descriptor, the rows under it for
+    // its fields.
+    if (!rows || !index.isValid())
         return nullptr;
-    int fields = 0;
+    const QModelIndex parent = index.parent();
+    if (parent.isValid() && parent.parent().isValid())
+        return nullptr;
+    const int title = parent.isValid() ? parent.row() : index.row();
+    int titles = -1;
+    int under = -1;
     for (FieldRow* row : *rows) {
-        if (row->depth == 0)
+        if (row->depth == 0) {
+            if (row->notice || ++titles > title)
+                return nullptr;
+            if (titles == title && !parent.isValid())
+                return row;
             continue;
-        if (fields++ == index.row())
+        }
+        if (titles == title && ++under == index.row())
             return row;
     }
     return nullptr;

@@ -129,6 +129,7 @@ private slots:
     void boundDescriptors();
     void boundValueTexts();
     void boundIsDisplayOnly();
+    void boundRowsStandForTheirBytes();
     void iatShowsBoundAddresses();
     void iatCountsInLabel();
     void iatOutsideEverySection();
@@ -203,6 +204,33 @@ void TestBoundIatViews::boundValueTexts()
     view.rebuild();
     QCOMPARE(modelOf(view)->index(0, 0).data().toString(), QStringLiteral("0056"));
     QCOMPARE(modelOf(view)->index(0, 1, modelOf(view)->index(0, 0)).data().toString(), QStringLiteral("1600000000"));
+}
+
+// A descriptor's row stands for its 8 bytes, each row under it for its field
+// (the hex view selects them when the row is pressed).
+void TestBoundIatViews::boundRowsStandForTheirBytes()
+{
+    const QVector<QPair<quint16, QByteArray>> names{{0x38, "a.dll"}, {0x50, "b.dll"}};
+    auto image = load(boundImage({{0x5F5E1000, 0x38, {0x40, 0x48}}, {0x12345678, 0x50, {}}}, names));
+    QVERIFY(image);
+    BindImport view;
+    view.setImage(image.get(), nullptr);
+    view.rebuild();
+    const QAbstractItemModel* model = modelOf(view);
+    const quint64 directory = quint64(image->offsetOf(image->boundImport));
+    // The second descriptor follows the first and its two forwarder references.
+    const quint64 descriptors[] = {directory, directory + 8 * 3};
+    for (int d = 0; d < 2; ++d) {
+        const QModelIndex title = model->index(d, 0);
+        FileRange range;
+        QVERIFY(view.fileRange(title, &range));
+        QCOMPARE(range, (FileRange{descriptors[d], 8}));
+        const FileRange fields[] = {{descriptors[d], 4}, {descriptors[d] + 4, 2}, {descriptors[d] + 6, 2}};
+        for (int f = 0; f < 3; ++f) {
+            QVERIFY(view.fileRange(model->index(f, 1, title), &range));
+            QCOMPARE(range, fields[f]);
+        }
+    }
 }
 
 void TestBoundIatViews::boundIsDisplayOnly()
