@@ -8,12 +8,14 @@
 #include "valuetext.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QRegularExpression>
 #include <QtEndian>
 
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -174,6 +176,15 @@ Outcome edit(PeImage& image, const Options& options, QTextStream& out, bool* wri
     return checksum(image, options, out, write);
 }
 
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 // Where the result goes; empty with the reason in `problem` when nowhere.
 QString destination(const Options& options, QString* problem)
 {
@@ -188,10 +199,9 @@ QString destination(const Options& options, QString* problem)
         *problem = QCoreApplication::translate("Qvpe", "需要 -o 输出文件或 --in-place");
         return {};
     }
-    // The input is never written unasked, whatever name leads to it.
-    const QFileInfo in(input);
-    const QFileInfo to(options.output);
-    if (to.exists() && in.canonicalFilePath() == to.canonicalFilePath()) {
+    // The input is never written unasked, whatever name leads to it: a link,
+    // a path through other folders or a second hard link.
+    if (sameFile(input, options.output)) {
         *problem = QCoreApplication::translate("Qvpe", "输出文件就是输入文件；覆盖原文件请用 --in-place");
         return {};
     }

@@ -123,6 +123,8 @@ void TestQvpe::exitCodes_data()
     QTest::newRow("unknown language") << QStringList{"dos", "--lang", "fr", in} << 2 << "fr";
     QTest::newRow("edit without output") << QStringList{"merge-sections", in} << 2 << "--in-place";
     QTest::newRow("output is the input") << QStringList{"merge-sections", in, "-o", in} << 2 << "--in-place";
+    QTest::newRow("output is a hard link to the input")
+        << QStringList{"merge-sections", in, "-o", "$LINK"} << 2 << "--in-place";
     QTest::newRow("output and in place") << QStringList{"merge-sections", in, "-o", out, "--in-place"} << 2 << "-o";
     QTest::newRow("two files to edit") << QStringList{"merge-sections", in, in, "-o", out} << 2 << "一个文件";
     QTest::newRow("size not hex") << QStringList{"add-section", in, "--name", ".n", "--size", "zz", "-o", out} << 2
@@ -162,8 +164,12 @@ void TestQvpe::exitCodes()
             .replace(QLatin1String("$OUT"), out)
             .replace(QLatin1String("$MISSING"), dir.filePath(QStringLiteral("missing.exe")))
             .replace(QLatin1String("$NOTPE"), notPe)
-            .replace(QLatin1String("$DIR"), dir.path());
+            .replace(QLatin1String("$DIR"), dir.path())
+            .replace(QLatin1String("$LINK"), dir.filePath(QStringLiteral("link.exe")));
     };
+    QFile::remove(dir.filePath(QStringLiteral("link.exe")));
+    QVERIFY(::link(QFile::encodeName(program).constData(), QFile::encodeName(dir.filePath("link.exe")).constData()) ==
+            0);
     for (QString& argument : arguments)
         argument = fill(argument);
     const QByteArray before = digest(program);
