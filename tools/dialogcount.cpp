@@ -46,7 +46,9 @@ DialogCount::DialogCount(QWidget* parent, PeImage* image) : QDialog(parent), ui(
     inputMode = VaInput;
     loadReference();
 
-    setFixedSize(365, 360);
+    // Laid out for the Chinese texts; a longer translation gets the width its
+    // layout asks for.
+    setFixedSize(qMax(365, minimumSizeHint().width()), 360);
     const QRegExp addressText(QStringLiteral("[a-fA-F0-9s]+"), Qt::CaseSensitive);
     for (QLineEdit* line : {ui->line_raw, ui->line_rva, ui->line_va})
         line->setValidator(new QRegExpValidator(addressText, this));

@@ -803,7 +803,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>检查导入函数是否存在</source>
-        <translation>Check whether the import functions exist</translation>
+        <translation>Check names</translation>
     </message>
     <message>
         <source>导入函数不存在：%1</source>
@@ -830,15 +830,15 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>虚拟地址(VA)</source>
-        <translation>Virtual address (VA)</translation>
+        <translation>VA</translation>
     </message>
     <message>
         <source>相对虚拟地址(RVA)</source>
-        <translation>Relative virtual address (RVA)</translation>
+        <translation>RVA</translation>
     </message>
     <message>
         <source>文件偏移地址(RAW)</source>
-        <translation>File offset (RAW)</translation>
+        <translation>Offset (RAW)</translation>
     </message>
     <message>
         <source>信息</source>
@@ -858,23 +858,23 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>基地址：</source>
-        <translation>Image base:</translation>
+        <translation>Base:</translation>
     </message>
     <message>
         <source>内存对齐：</source>
-        <translation>Section alignment:</translation>
+        <translation>Mem. align:</translation>
     </message>
     <message>
         <source>文件对齐：</source>
-        <translation>File alignment:</translation>
+        <translation>File align:</translation>
     </message>
     <message>
         <source>保存数据</source>
-        <translation>Save Data</translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>计算</source>
-        <translation>Calculate</translation>
+        <translation>Compute</translation>
     </message>
     <message>
         <source>刷新</source>
@@ -1138,7 +1138,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>界面语言在重新启动后生效。</source>
-        <translation>The interface language takes effect after a restart.</translation>
+        <translation>Applies after a restart.</translation>
     </message>
     <message>
         <source>保存时更新校验和</source>

@@ -185,6 +185,8 @@ void TestEnglishWindow::dialogs()
     for (const auto& dialog : dialogs) {
         dialog->show();
         QCoreApplication::processEvents();
+        dialog->grab().save(
+            QStringLiteral("english-%1.png").arg(QString::fromLatin1(dialog->metaObject()->className())));
         const QStringList left = chineseTexts(dialog.get());
         QVERIFY2(left.isEmpty(), qPrintable(QString::fromLatin1(dialog->metaObject()->className()) + QLatin1Char('\n') +
                                             left.mid(0, 20).join(QLatin1Char('\n'))));
