@@ -254,7 +254,7 @@ void MainWindow::connectRowBytes()
     for (const auto& [page, list] : pages->companions()) {
         connect(list, &QAbstractItemView::pressed, this, [this, page = page](const QModelIndex& index) {
             FileRange range;
-            if (page->rowsAreLive() && TreeView::listedRange(index, &range))
+            if (page->rowsAreLive() && listedRange(index, &range))
                 hex->showRange(range);
         });
     }

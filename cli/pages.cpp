@@ -8,6 +8,7 @@
 #include "exceptionlistmodel.h"
 #include "exportlistmodel.h"
 #include "exportwalk.h"
+#include "filerangerole.h"
 #include "headerfields.h"
 #include "headerrows.h"
 #include "importmodels.h"
@@ -46,41 +47,49 @@ void importsPage(const PeImage& image, Report& report)
             report.rows.append(row);
             continue;
         }
-        const QVariant range = descriptors.index(dll, 0).data(FileRangeRole);
-        if (range.canConvert<FileRange>()) {
-            row.offset = qint64(range.value<FileRange>().offset);
-            row.size = qint32(range.value<FileRange>().length);
+        FileRange bytes;
+        if (listedRange(descriptors.index(dll, 0), &bytes)) {
+            row.offset = qint64(bytes.offset);
+            row.size = qint32(bytes.length);
         }
+        // The model keeps its field rows: the report takes copies.
         auto* fields = new FieldRowList;
         for (int k = 0; k < ImportDescriptorModel::fieldsPerDescriptor; ++k) {
             if (const FieldRow* field = descriptors.fieldRow(dll, k))
                 fields->append(new FieldRow(*field));
         }
-        for (FieldRow* field : *fields)
-            field->depth = 0;
         row.rows = reportRows(image, fields);
         row.tables.append(reportTable(descriptors.thunkModel(dll)));
         report.rows.append(row);
     }
 }
 
+// A row of a list written as a page row: the cells that hold its name,
+// value and note (-1 for none); the rows past `listed` are the list's notices.
+ReportRow listedRow(const ReportTable& list, int row, int listed, int name, int value, int note)
+{
+    const ReportTable::Row& line = list.rows[row];
+    ReportRow result;
+    result.name = line.cells.value(name);
+    result.value = line.cells.value(value);
+    result.note = note < 0 ? QString() : line.cells.value(note);
+    result.offset = line.offset;
+    result.size = qint32(line.size);
+    result.notice = row >= listed;
+    return result;
+}
+
 void iatPage(const PeImage& image, Report& report)
 {
     auto* descriptors = new IatDescriptorModel(&image, listedImportDescriptors(image));
     const int count = descriptors->descriptorCount();
-    QVector<ReportTable::Row> dlls;
     QVector<ReportTable> entries;
     for (int dll = 0; dll < count; ++dll)
         entries.append(reportTable(descriptors->entryModel(dll)));
-    ReportTable list = reportTable(descriptors);
+    const ReportTable list = reportTable(descriptors);
     for (int dll = 0; dll < list.rows.size(); ++dll) {
-        ReportRow row;
-        row.name = list.rows[dll].cells.value(0);
-        row.value = list.rows[dll].cells.value(1);
-        row.offset = list.rows[dll].offset;
-        row.size = qint32(list.rows[dll].size);
-        row.notice = dll >= count;
-        if (dll < count)
+        ReportRow row = listedRow(list, dll, count, 0, 1, -1);
+        if (!row.notice)
             row.tables.append(entries[dll]);
         report.rows.append(row);
     }
@@ -93,13 +102,8 @@ void relocsPage(const PeImage& image, Report& report)
     RelocWalk walk = walkRelocBlocks(image);
     const ReportTable blocks = reportTable(new BlockListModel(&image, walk.blocks, walk.truncated));
     for (int i = 0; i < blocks.rows.size(); ++i) {
-        ReportRow row;
-        row.name = blocks.rows[i].cells.value(0);
-        row.value = blocks.rows[i].cells.value(2);
-        row.note = blocks.rows[i].cells.value(1);
-        row.offset = blocks.rows[i].offset;
-        row.size = qint32(blocks.rows[i].size);
-        row.notice = i >= walk.blocks.size();
+        // Index, section, page RVA: the page RVA is the block's value.
+        ReportRow row = listedRow(blocks, i, walk.blocks.size(), 0, 2, 1);
         if (!row.notice)
             row.tables.append(reportTable(relocEntryModel(&image, walk.blocks[i])));
         report.rows.append(row);

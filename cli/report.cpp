@@ -77,9 +77,8 @@ ReportRow modelRow(const QAbstractItemModel& model, const QModelIndex& parent, i
     result.value = model.index(row, 1, parent).data().toString();
     result.note = model.index(row, 2, parent).data().toString();
     result.notice = model.columnCount(parent) < 2 || (!model.index(row, 1, parent).isValid());
-    const QVariant range = first.data(FileRangeRole);
-    if (range.canConvert<FileRange>()) {
-        const FileRange bytes = range.value<FileRange>();
+    FileRange bytes;
+    if (listedRange(first, &bytes)) {
         result.offset = qint64(bytes.offset);
         result.size = qint32(bytes.length);
     }
@@ -117,9 +116,8 @@ ReportTable reportTable(QAbstractItemModel* model, const QString& title)
         ReportTable::Row line;
         for (int column = 0; column < columns; ++column)
             line.cells << model->index(row, column).data().toString();
-        const QVariant range = model->index(row, 0).data(FileRangeRole);
-        if (range.canConvert<FileRange>()) {
-            const FileRange bytes = range.value<FileRange>();
+        FileRange bytes;
+        if (listedRange(model->index(row, 0), &bytes)) {
             line.offset = qint64(bytes.offset);
             line.size = qint64(bytes.length);
         }

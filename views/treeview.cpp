@@ -223,15 +223,6 @@ void TreeView::setCompanionView(QAbstractItemView* view)
     Q_UNUSED(view);
 }
 
-bool TreeView::listedRange(const QModelIndex& index, FileRange* range)
-{
-    const QVariant listed = index.sibling(index.row(), 0).data(FileRangeRole);
-    if (!listed.canConvert<FileRange>())
-        return false;
-    *range = listed.value<FileRange>();
-    return true;
-}
-
 bool TreeView::fileRange(const QModelIndex& index, FileRange* range) const
 {
     if (!index.isValid() || !rowsAreLive())

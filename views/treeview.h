@@ -14,7 +14,6 @@
 #include "valuetext.h"
 
 class PeImage;
-struct HeaderField;
 class QAbstractItemModel;
 class QAbstractItemView;
 class QClipboard;
@@ -60,18 +59,6 @@ public:
     // The name/value/note model of field rows, built in one go.
     static QStandardItemModel* fieldModel(const FieldRowList* rows);
 
-    static FieldRow* createRow(const QString& name, const QString& valueText, qint32 size, const quint8* data,
-                               const QString& note, quint64 value = 0)
-    {
-        return makeRow(name, valueText, size, data, note, value);
-    }
-    // The row of a described field of `image`, its value written by the
-    // display switches (signed fields with their sign).
-    static FieldRow* createFieldRow(const PeImage& image, const HeaderField& field)
-    {
-        return makeFieldRow(image, field);
-    }
-
     // The list a page shows beside its tree, when it has one; pages without
     // one ignore it.
     virtual void setCompanionView(QAbstractItemView* view);
@@ -107,8 +94,6 @@ public:
     // says under FileRangeRole, else its field's bytes. False when it stands
     // for none, or its rows no longer point into the live buffer.
     bool fileRange(const QModelIndex& index, FileRange* range) const;
-    // What a list beside a page says of the row of `index`.
-    static bool listedRange(const QModelIndex& index, FileRange* range);
     // The text a cell's editor opens with when it differs from the cell's:
     // with the decimal display on, a numeric field opens in hexadecimal with
     // its "0x", the base an edit is read in. Null: the cell's own text.

@@ -56,12 +56,11 @@ public:
     {
         auto* list = new FieldRowList;
         const quint8* base = image->fileBuffer;
-        list->append(createRow("e_magic", fieldValueText(readField(base, 2), 2), 2, base, "MZ"));
-        list->append(createRow("e_lfanew", signedFieldValueText(image->dosHeader->e_lfanew, 4), 4, base + 0x3C, " "));
-        list->append(createRow("wide", fieldValueText(readField(base + 0x40, 8), 8), 8, base + 0x40, " "));
-        list->append(
-            createRow("DataDirectory*", fieldValueText(readField(base + 0x100, 4), 4), 128, base + 0x100, " "));
-        list->append(createRow("blank", QString(), 0, nullptr, QString()));
+        list->append(makeRow("e_magic", fieldValueText(readField(base, 2), 2), 2, base, "MZ"));
+        list->append(makeRow("e_lfanew", signedFieldValueText(image->dosHeader->e_lfanew, 4), 4, base + 0x3C, " "));
+        list->append(makeRow("wide", fieldValueText(readField(base + 0x40, 8), 8), 8, base + 0x40, " "));
+        list->append(makeRow("DataDirectory*", fieldValueText(readField(base + 0x100, 4), 4), 128, base + 0x100, " "));
+        list->append(makeRow("blank", QString(), 0, nullptr, QString()));
         return list;
     }
 };
