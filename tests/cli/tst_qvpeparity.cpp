@@ -16,6 +16,7 @@
 #include "fixtures.h"
 #include "iatview.h"
 #include "importview.h"
+#include "linediff.h"
 #include "loadconfigview.h"
 #include "optionheadview.h"
 #include "pages.h"
@@ -105,17 +106,6 @@ QStringList dumpTable(const ReportTable& table)
     for (const ReportTable::Row& row : table.rows)
         out << row.cells.join(QLatin1Char('|'));
     return out;
-}
-
-QString firstDifference(const QStringList& shown, const QStringList& printed)
-{
-    for (int i = 0; i < qMax(shown.size(), printed.size()); ++i) {
-        const QString a = shown.value(i, QStringLiteral("(none)"));
-        const QString b = printed.value(i, QStringLiteral("(none)"));
-        if (a != b)
-            return QStringLiteral("row %1: window %2, qvpe %3").arg(i).arg(a, b);
-    }
-    return QString();
 }
 
 struct PageKind {
@@ -216,7 +206,9 @@ void TestQvpeParity::everyPageAsTheWindowShowsIt()
             const Report report = pageReport(*image, page);
             QStringList printed;
             dumpReport(report.rows, 0, &printed);
-            QVERIFY2(shown == printed, qPrintable(page + QLatin1String(": ") + firstDifference(shown, printed)));
+            QVERIFY2(shown == printed,
+                     qPrintable(page + QLatin1String(": ") +
+                                firstDifference(shown, printed, QStringLiteral("window"), QStringLiteral("qvpe"))));
 
             if (!kind.companion)
                 continue;
@@ -228,9 +220,11 @@ void TestQvpeParity::everyPageAsTheWindowShowsIt()
                 QVERIFY(companion.model());
                 const QStringList listed = dumpTable(companion.model());
                 const QStringList table = dumpTable(report.rows[row].tables.value(0));
-                QVERIFY2(
-                    listed == table,
-                    qPrintable(QStringLiteral("%1 row %2: %3").arg(page).arg(row).arg(firstDifference(listed, table))));
+                QVERIFY2(listed == table, qPrintable(QStringLiteral("%1 row %2: %3")
+                                                         .arg(page)
+                                                         .arg(row)
+                                                         .arg(firstDifference(listed, table, QStringLiteral("window"),
+                                                                              QStringLiteral("qvpe")))));
             }
         }
     }

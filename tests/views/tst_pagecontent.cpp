@@ -15,6 +15,7 @@
 #include "delayimportrows.h"
 #include "delayimportview.h"
 #include "fixtures.h"
+#include "linediff.h"
 #include "loadconfigrows.h"
 #include "loadconfigview.h"
 #include "pebuilder.h"
@@ -120,18 +121,6 @@ QStringList dumpTable(const CellTable& table)
     return out;
 }
 
-// The first line where the two differ, for a readable failure.
-QString firstDifference(const QStringList& shown, const QStringList& built)
-{
-    for (int i = 0; i < qMax(shown.size(), built.size()); ++i) {
-        const QString a = shown.value(i, QStringLiteral("(none)"));
-        const QString b = built.value(i, QStringLiteral("(none)"));
-        if (a != b)
-            return QStringLiteral("row %1: page %2, builder %3").arg(i).arg(a, b);
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestPageContent : public QObject {
@@ -197,9 +186,10 @@ void TestPageContent::pagesShowTheirRows()
             std::unique_ptr<FieldRowList> rows(kind.buildRows(*image));
             const QStringList built = dumpRows(*rows);
             qDeleteAll(*rows);
-            QVERIFY2(
-                shown == built,
-                qPrintable(QStringLiteral("%1 page: %2").arg(QLatin1String(kind.name), firstDifference(shown, built))));
+            QVERIFY2(shown == built,
+                     qPrintable(QStringLiteral("%1 page: %2")
+                                    .arg(QLatin1String(kind.name), firstDifference(shown, built, QStringLiteral("page"),
+                                                                                   QStringLiteral("builder")))));
         }
     }
     TreeView::setShowDecimal(false);
@@ -225,7 +215,10 @@ void TestPageContent::delayImportFunctionsAsListed()
         QVERIFY(table.model());
         const QStringList shown = dumpTable(table.model());
         const QStringList built = dumpTable(delayImportFunctionTable(*image, d));
-        QVERIFY2(shown == built, qPrintable(QStringLiteral("DLL %1: %2").arg(d).arg(firstDifference(shown, built))));
+        QVERIFY2(shown == built, qPrintable(QStringLiteral("DLL %1: %2")
+                                                .arg(d)
+                                                .arg(firstDifference(shown, built, QStringLiteral("page"),
+                                                                     QStringLiteral("builder")))));
     }
 }
 
@@ -247,8 +240,10 @@ void TestPageContent::resourceNodeFieldsAsListed()
         std::unique_ptr<FieldRowList> rows(resourceNodeFieldRows(*image, *walk, node));
         const QStringList built = dumpRows(*rows);
         qDeleteAll(*rows);
-        QVERIFY2(shown == built,
-                 qPrintable(QStringLiteral("node %1: %2").arg(node).arg(firstDifference(shown, built))));
+        QVERIFY2(shown == built, qPrintable(QStringLiteral("node %1: %2")
+                                                .arg(node)
+                                                .arg(firstDifference(shown, built, QStringLiteral("page"),
+                                                                     QStringLiteral("builder")))));
     }
 }
 
