@@ -15,8 +15,58 @@ const char* const malformedBlock = QT_TRANSLATE_NOOP("EditResult", "重定位块
 const char* const tooManyBlocks = QT_TRANSLATE_NOOP("EditResult", "重定位块过多");
 const char* const unplacedTarget = QT_TRANSLATE_NOOP("EditResult", "重定位目标不在文件数据中");
 const char* const unknownType = QT_TRANSLATE_NOOP("EditResult", "含无法修正的重定位类型");
+const char* const beyondUserSpace32 = QT_TRANSLATE_NOOP(
+    "EditResult", "映像超出用户地址空间: 未设置LARGE_ADDRESS_AWARE的32位映像，基址+SizeOfImage不能超过0x7FFF0000");
+const char* const beyondUserSpace32Large =
+    QT_TRANSLATE_NOOP("EditResult", "映像超出用户地址空间: 32位映像的基址+SizeOfImage不能超过0xFFFF0000");
+const char* const beyondUserSpace64 =
+    QT_TRANSLATE_NOOP("EditResult", "映像超出用户地址空间: 基址+SizeOfImage不能超过0x7FFFFFFF0000");
+const char* const overSharedData =
+    QT_TRANSLATE_NOOP("EditResult", "映像不能覆盖0x7FFE0000-0x7FFEFFFF(每个进程的系统共享数据页)");
+const char* const highLowHighHalf = QT_TRANSLATE_NOOP(
+    "EditResult", "含32位(HIGHLOW)重定位的PE32+映像只能在地址高32位不变的范围内更换基址: 加载器只加上差值的低32位");
 
 constexpr quint64 kBaseGranularity = 0x10000;
+constexpr quint16 kLargeAddressAware = 0x0020; // IMAGE_FILE_LARGE_ADDRESS_AWARE
+
+// Where a process's user address space ends: the loader refuses an image it
+// cannot place below it. A 32-bit process has 2 GiB, 4 GiB on a 64-bit
+// system when it is large address aware; a 64-bit one 128 TiB. Each ends
+// 64 KiB short of the round figure (wine 8.0 refuses 0x7FFFFFFF0000 itself).
+constexpr quint64 kUserSpaceEnd32 = 0x7FFF0000;
+constexpr quint64 kUserSpaceEnd32Large = 0xFFFF0000;
+constexpr quint64 kUserSpaceEnd64 = Q_UINT64_C(0x7FFFFFFF0000);
+// The system's shared data page sits at 0x7FFE0000 in every process, inside
+// a 64 KiB reservation; wine will not load an image over it, even one it
+// could relocate.
+constexpr quint64 kSharedDataStart = 0x7FFE0000;
+constexpr quint64 kSharedDataEnd = 0x7FFF0000;
+
+// Why the loader could not place an image of `size` bytes at `base`, or null.
+const char* placementRefusal(quint64 base, quint64 size, bool is32Bit, quint16 characteristics)
+{
+    const quint64 end = base + size;
+    if (is32Bit && !(characteristics & kLargeAddressAware) && end > kUserSpaceEnd32)
+        return beyondUserSpace32;
+    if (is32Bit && end > kUserSpaceEnd32Large)
+        return beyondUserSpace32Large;
+    if (!is32Bit && end > kUserSpaceEnd64)
+        return beyondUserSpace64;
+    if (base < kSharedDataEnd && end > kSharedDataStart)
+        return overSharedData;
+    return nullptr;
+}
+
+// A 32-bit address in a PE32+ image holds an address's low half, and the
+// loader adds the low half of the delta to it: right only while every
+// address of the image keeps its high half.
+bool keepsHighHalves(quint64 oldBase, quint64 newBase, quint32 size)
+{
+    const quint64 last = size != 0 ? size - 1 : 0;
+    const auto high = [](quint64 address) { return address >> 32; };
+    return high(oldBase) == high(newBase) && high(oldBase + last) == high(oldBase) &&
+           high(newBase + last) == high(newBase);
+}
 
 } // namespace
 
@@ -37,6 +87,9 @@ EditResult PeImage::rebaseEdit(quint64 newBase)
         return EditResult::refused(badBase);
     if (newBase == oldBase)
         return EditResult::done();
+    if (const char* refusal = placementRefusal(newBase, sizeOfImage(), is32Bit, fileHeader->Characteristics))
+        return EditResult::refused(refusal);
+    const bool highLowFits = is32Bit || keepsHighHalves(oldBase, newBase, sizeOfImage());
     const quint64 delta = newBase - oldBase;
     const quint32 delta32 = quint32(newBase) - quint32(oldBase);
 
@@ -80,6 +133,8 @@ EditResult PeImage::rebaseEdit(quint64 newBase)
                 return;
             if (!applies(entry))
                 refusal = unknownType;
+            else if (entry.type() == IMAGE_REL_BASED_HIGHLOW && !highLowFits)
+                refusal = highLowHighHalf;
             else if (targetOf(block, entry) == 0)
                 refusal = unplacedTarget;
         });
