@@ -72,8 +72,9 @@ Outcome setField(PeImage& image, const Options& options)
         if ((row = findRow(report.rows, options.field)))
             break;
     }
+    // A name the file has no field for is a mistake of the command line.
     if (!row)
-        return refused(QCoreApplication::translate("Qvpe", "没有这个字段: %1").arg(options.field));
+        return usage(QCoreApplication::translate("Qvpe", "没有这个字段: %1").arg(options.field));
     QByteArray bytes;
     static const QRegularExpression sectionName(QStringLiteral("^Section\\[\\d+\\]\\.Name$"));
     if (sectionName.match(options.field).hasMatch()) {
@@ -156,8 +157,12 @@ Outcome edit(PeImage& image, const Options& options, QTextStream& out, bool* wri
         const std::optional<quint64> size = hexNumber(options.size);
         if (options.name.isEmpty() || !size || *size > 0xFFFFFFFFu)
             return usage(QCoreApplication::translate("Qvpe", "add-section 需要 --name 和16进制的 --size"));
-        return fromResult(image.addSection(encodeSectionName(options.name), quint32(*size)),
-                          QCoreApplication::translate("Qvpe", "已添加节 %1").arg(options.name));
+        const EditResult result = image.addSection(encodeSectionName(options.name), quint32(*size));
+        if (!result)
+            return refused(result.reason());
+        // The name as the header holds it: cut to 8 bytes.
+        const IMAGE_SECTION_HEADER* added = image.sectionHeader(image.sectionCount() - 1);
+        return {ExitDone, QCoreApplication::translate("Qvpe", "已添加节 %1").arg(decodeSectionName(*added))};
     }
     if (command == QLatin1String("merge-sections"))
         return fromResult(image.mergeSections(), QCoreApplication::translate("Qvpe", "已合并节"));
@@ -245,7 +250,10 @@ int runEdit(const Options& options, QTextStream& out, QTextStream& err)
     }
     QString saveProblem;
     if (!image->save(target, &saveProblem)) {
-        err << "qvpe: " << QCoreApplication::translate("Qvpe", "保存文件失败!") << ' ' << saveProblem << '\n';
+        err << "qvpe: " << QCoreApplication::translate("Qvpe", "保存文件失败!");
+        if (!saveProblem.isEmpty())
+            err << ' ' << saveProblem;
+        err << '\n';
         return ExitWriteFailed;
     }
     out << outcome.message << ": " << target << '\n';

@@ -59,7 +59,16 @@ QString usageText()
                                        "  -v, --version  显示版本并退出\n"
                                        "\n"
                                        "退出码: 0 成功，1 编辑被拒绝，2 用法错误，3 不是PE文件或无法读取，4 写入失败\n")
-        .arg(pageNames().join(QLatin1Char(' ')));
+               .arg(pageNames().join(QLatin1Char(' '))) +
+           QCoreApplication::translate(
+               "Qvpe", "\n"
+                       "编辑规则:\n"
+                       "  add-section  节名最多8字节，多出的部分被截去；--size 为0时新节取第一个节的大小\n"
+                       "  rebase       新基址须是64KB的整数倍，映像须在用户地址空间内: 基址+SizeOfImage\n"
+                       "               不超过0x7FFF0000(32位，设置LARGE_ADDRESS_AWARE时0xFFFF0000)或\n"
+                       "               0x7FFFFFFF0000(64位)，且不覆盖0x7FFE0000-0x7FFEFFFF；含32位(HIGHLOW)\n"
+                       "               重定位的64位映像不能改变地址的高32位\n"
+                       "  set          --field 不是文件中的字段时为用法错误\n");
 }
 
 Options parseOptions(const QStringList& arguments)

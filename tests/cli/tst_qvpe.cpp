@@ -22,9 +22,11 @@ struct Run {
     QByteArray err;
 };
 
-Run qvpe(const QStringList& arguments, const QByteArray& input = QByteArray())
+Run qvpe(const QStringList& arguments, const QByteArray& input = QByteArray(),
+         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QVPE_BINARY), arguments);
     if (!process.waitForStarted())
         return {};
@@ -79,6 +81,11 @@ private slots:
     void fieldsCarryIdPlaceAndExactNumber();
     void setReachesFieldsOfEveryKind_data();
     void setReachesFieldsOfEveryKind();
+    void addSectionSaysTheNameWritten_data();
+    void addSectionSaysTheNameWritten();
+    void sizeZeroTakesTheFirstSectionsSize();
+    void writeFailureSaysWhy_data();
+    void writeFailureSaysWhy();
     void manyFilesGiveJsonLines();
     void textIsAligned();
     void everyPageIsValidJson();
@@ -138,8 +145,10 @@ void TestQvpe::exitCodes_data()
                                     << 1 << "超出范围";
     QTest::newRow("value not hex") << QStringList{"set", in, "--field", "DOS.e_cblp", "--value", "xyz", "-o", out} << 1
                                    << "不是16进制";
-    QTest::newRow("no such field") << QStringList{"set", in, "--field", "DOS.e_nothing", "--value", "1", "-o", out} << 1
+    QTest::newRow("no such field") << QStringList{"set", in, "--field", "DOS.e_nothing", "--value", "1", "-o", out} << 2
                                    << "DOS.e_nothing";
+    QTest::newRow("a field the file does not have")
+        << QStringList{"set", in, "--field", "Section[99].Name", "--value", "1", "-o", out} << 2 << "Section[99].Name";
     QTest::newRow("no such section") << QStringList{"move-relocs", in, "--section", "99", "-o", out} << 1
                                      << "节序号无效";
 
@@ -313,6 +322,83 @@ void TestQvpe::setReachesFieldsOfEveryKind()
     const Run run = qvpe({"set", program, "--field", id, "--value", value, "-o", out});
     QVERIFY2(run.code == 0, run.err.constData());
     QCOMPARE(pageField(page, out, id).value("value").toString(), shown);
+}
+
+// The name is cut to the 8 bytes of the header, never inside a character,
+// and the message names what the header holds.
+void TestQvpe::addSectionSaysTheNameWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("short") << ".new"
+                           << ".new";
+    QTest::newRow("eight bytes") << ".eight88"
+                                 << ".eight88";
+    QTest::newRow("too long") << ".toolongname"
+                              << ".toolong";
+    // Three bytes a character: the third would end past the eighth byte.
+    QTest::newRow("too long, in characters of three bytes") << QStringLiteral("新增节名") << QStringLiteral("新增");
+}
+
+void TestQvpe::addSectionSaysTheNameWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    const QString out = dir.filePath(QStringLiteral("named.exe"));
+    QFile::remove(out);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const Run run = qvpe({"add-section", program, "--name", name, "--size", "0x1000", "-o", out}, {}, environment);
+    QVERIFY2(run.code == 0, run.err.constData());
+    QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("已添加节 %1: %2\n").arg(written, out));
+    const int last = pageField("file", out, "File.NumberOfSections").value("number").toInt() - 1;
+    QVERIFY(last > 0);
+    QCOMPARE(pageField("sections", out, QStringLiteral("Section[%1].Name").arg(last)).value("value").toString(),
+             QLatin1Char('[') + written + QLatin1Char(']'));
+}
+
+// --size 0 is the tools panel's: the new section takes the size of the first
+// one, and the help and the manual page say so.
+void TestQvpe::sizeZeroTakesTheFirstSectionsSize()
+{
+    const QString out = dir.filePath(QStringLiteral("sized.exe"));
+    const Run run = qvpe({"add-section", program, "--name", ".zero", "--size", "0", "-o", out});
+    QVERIFY2(run.code == 0, run.err.constData());
+    const int last = pageField("file", out, "File.NumberOfSections").value("number").toInt() - 1;
+    const auto field = [&](int section, const char* name) {
+        return pageField("sections", out, QStringLiteral("Section[%1].%2").arg(section).arg(QLatin1String(name)))
+            .value("number")
+            .toInt(-1);
+    };
+    QVERIFY(field(0, "SizeOfRawData") > 0);
+    QCOMPARE(field(last, "SizeOfRawData"), field(0, "SizeOfRawData"));
+    QCOMPARE(field(last, "Misc"), field(0, "Misc"));
+    QVERIFY(qvpe({"--help"}).out.contains(QStringLiteral("--size 为0时新节取第一个节的大小").toUtf8()));
+}
+
+// A write that fails says why in the system's words after "保存文件失败!",
+// with status 4 and no file left behind.
+void TestQvpe::writeFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("missing folder") << "$DIR/no/such/folder/out.exe";
+    QTest::newRow("a file for a folder") << "$NOTPE/out.exe";
+    QTest::newRow("a folder for a file") << "$DIR";
+}
+
+void TestQvpe::writeFailureSaysWhy()
+{
+    QFETCH(QString, output);
+    output.replace(QLatin1String("$DIR"), dir.path()).replace(QLatin1String("$NOTPE"), notPe);
+    const QByteArray before = digest(program);
+    const Run run = qvpe({"merge-sections", program, "-o", output});
+    QCOMPARE(run.code, 4);
+    const QString text = QString::fromUtf8(run.err).trimmed();
+    const QString failed = QStringLiteral("qvpe: 保存文件失败!");
+    QVERIFY2(text.startsWith(failed), qPrintable(text));
+    QVERIFY2(!text.mid(failed.size()).trimmed().isEmpty(), qPrintable(text));
+    QCOMPARE(digest(program), before);
+    QVERIFY(QFileInfo(output).isDir() || !QFile::exists(output));
 }
 
 // Several files give one JSON object a line, a failing file an error object,
