@@ -4,19 +4,51 @@
 #include "exportwalk.h"
 #include "peimage.h"
 
+#include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidgetItem>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
+#include <QVector>
+
+namespace {
+
+const QLatin1Char kOrdinalMark('#');
+
+QString ordinalText(quint32 ordinal)
+{
+    return kOrdinalMark + QString::number(ordinal, 16);
+}
+
+// A name that begins with the ordinal mark is written with it doubled.
+QString nameText(const QString& name)
+{
+    return name.startsWith(kOrdinalMark) ? kOrdinalMark + name : name;
+}
+
+} // namespace
+
+// One text of the function list read as an import.
+struct DialogAddImp::ListedFunction {
+    ImportEntry entry;
+    QString text;    // as the list shows it: an ordinal as "#1f", a name as typed
+    QString refusal; // why it cannot be imported; empty when it can
+};
 
 DialogAddImp::DialogAddImp(QWidget* parent, PeImage* image) : QDialog(parent), ui(new Ui::DialogAddImp), image(image)
 {
     ui->setupUi(this);
     setFixedSize(363, 178);
     setAcceptDrops(true);
+    // The choice between name and ordinal is the user's, so it is shown where it is typed.
+    ui->comboBox_api->lineEdit()->setPlaceholderText(tr("名称/#序号"));
+    ui->comboBox_api->setToolTip(tr("按名称导入：填写函数名（以 # 开头的名称写作 ##名称）\n"
+                                    "按序号导入：# 后接16进制序号，如 #1f，范围 1 到 ffff"));
 }
 
 DialogAddImp::~DialogAddImp()
@@ -24,12 +56,45 @@ DialogAddImp::~DialogAddImp()
     delete ui;
 }
 
+DialogAddImp::ListedFunction DialogAddImp::readFunction(const QString& text)
+{
+    ListedFunction function;
+    function.text = text;
+    if (!text.startsWith(kOrdinalMark) || text.startsWith(QLatin1String("##"))) {
+        const QString name = text.startsWith(kOrdinalMark) ? text.mid(1) : text;
+        function.entry = ImportEntry::byName(name.toLocal8Bit());
+        return function;
+    }
+    // The number as qvpe's --ordinal reads it. Ordinals are 16 bits from 1:
+    // the loader reads no more of an ordinal thunk in either format.
+    const QString number = text.mid(1).trimmed();
+    bool isNumber = false;
+    const quint64 value = number.toULongLong(&isNumber, 16);
+    static const QRegularExpression hexDigits(QStringLiteral("^(0[xX])?[0-9a-fA-F]+$"));
+    if (!isNumber && !hexDigits.match(number).hasMatch()) {
+        function.refusal = tr("序号不是16进制数：%1").arg(text);
+    } else if (!isNumber || value == 0 || value > 0xFFFF) {
+        function.refusal = tr("序号超出范围（1 到 ffff）：%1").arg(text);
+    } else {
+        function.entry = ImportEntry::byOrdinal(quint32(value));
+        function.text = ordinalText(quint32(value));
+    }
+    return function;
+}
+
 void DialogAddImp::on_tool_addFun_clicked()
 {
     const QString text = ui->comboBox_api->currentText();
     if (text.isEmpty())
         return;
-    ui->listWidget_funcData->addItem(text);
+    // A mistyped ordinal stays in the line to be mended; it never becomes a name.
+    const ListedFunction function = readFunction(text);
+    if (!function.refusal.isEmpty()) {
+        ui->label_reason->setText(function.refusal);
+        return;
+    }
+    ui->label_reason->clear();
+    ui->listWidget_funcData->addItem(function.text);
     ui->comboBox_api->clearEditText();
 }
 
@@ -42,17 +107,30 @@ void DialogAddImp::on_btn_confirm_clicked()
 {
     if (!image)
         return;
-    QStringList functions;
-    for (int i = 0; i < ui->listWidget_funcData->count(); ++i)
-        functions << ui->listWidget_funcData->item(i)->text();
-    const QStringList exportedNames = dllImage ? dllImage->exportedNames() : QStringList();
-    const QVector<ImportEntry> entries = importEntries(functions, exportedNames, image->is32Bit);
-    // Asked to, each function must be one the dropped DLL exports.
-    if (ui->checkBox_funcIsTrue->isChecked() && dllImage) {
-        const QString missing = firstNotExported(functions, entries);
-        if (!missing.isNull()) {
-            ui->label_reason->setText(tr("导入函数不存在：%1").arg(missing));
+    QStringList texts;
+    QVector<ImportEntry> entries;
+    for (int i = 0; i < ui->listWidget_funcData->count(); ++i) {
+        const ListedFunction function = readFunction(ui->listWidget_funcData->item(i)->text());
+        // Only "+" fills the list, and it refuses these already.
+        if (!function.refusal.isEmpty()) {
+            ui->label_reason->setText(function.refusal);
             return;
+        }
+        texts << function.text;
+        entries << function.entry;
+    }
+    // Asked to, each function must be one the dropped DLL exports: a name
+    // among its names, an ordinal among its ordinals.
+    if (ui->checkBox_funcIsTrue->isChecked() && dllImage) {
+        const ExportedSet exported = exportedSet(*dllImage);
+        for (int i = 0; i < entries.size(); ++i) {
+            const ImportEntry& entry = entries[i];
+            const bool found =
+                entry.isOrdinal ? exported.ordinals.contains(entry.ordinal) : exported.names.contains(entry.name);
+            if (!found) {
+                ui->label_reason->setText(tr("导入函数不存在：%1").arg(texts[i]));
+                return;
+            }
         }
     }
     // All or nothing: on refusal the image is as it was and the dialog stays.
@@ -63,34 +141,6 @@ void DialogAddImp::on_btn_confirm_clicked()
     }
     ui->label_reason->clear();
     close();
-}
-
-QString DialogAddImp::firstNotExported(const QStringList& texts, const QVector<ImportEntry>& entries) const
-{
-    const ExportedSet exported = exportedSet(*dllImage);
-    for (int i = 0; i < entries.size(); ++i) {
-        const ImportEntry& entry = entries[i];
-        const bool found =
-            entry.isOrdinal ? exported.ordinals.contains(entry.ordinal) : exported.names.contains(entry.name);
-        if (!found)
-            return texts[i];
-    }
-    return QString();
-}
-
-QVector<ImportEntry> DialogAddImp::importEntries(const QStringList& texts, const QStringList& exportedNames, bool pe32)
-{
-    QVector<ImportEntry> entries;
-    entries.reserve(texts.size());
-    for (const QString& text : texts) {
-        bool isNumber = false;
-        const quint32 value = pe32 ? text.toUInt(&isNumber, 16) : text.toUShort(&isNumber, 16);
-        if (isNumber && value != 0 && !exportedNames.contains(text))
-            entries << ImportEntry::byOrdinal(value);
-        else
-            entries << ImportEntry::byName(text.toLocal8Bit());
-    }
-    return entries;
 }
 
 void DialogAddImp::on_btn_cancel_clicked()
@@ -128,5 +178,14 @@ void DialogAddImp::listExports()
         return;
     }
     ui->label_reason->clear();
-    ui->comboBox_api->addItems(dllImage->exportListing());
+    if (!dllImage->exportDirectory) {
+        qDebug() << "导出表空";
+        return;
+    }
+    // Each export in the form "+" reads back: a function without a name as
+    // its ordinal, so that no number is ever taken for a name or the reverse.
+    QStringList texts;
+    for (const ExportedFunction& function : walkExports(*dllImage).functions)
+        texts << (function.hasName ? nameText(function.name) : ordinalText(function.ordinal));
+    ui->comboBox_api->addItems(texts);
 }

@@ -2,13 +2,10 @@
 
 #include <QDialog>
 #include <QString>
-#include <QStringList>
-#include <QVector>
 
 #include <memory>
 
 class PeImage;
-struct ImportEntry;
 class QDragEnterEvent;
 class QDropEvent;
 
@@ -18,11 +15,17 @@ class DialogAddImp;
 
 // Adds one imported DLL with a list of its functions to the opened image. A
 // DLL dropped on the dialog is read as an image of its own, which lists its
-// exports in the drop-down and tells exported names from ordinal texts. The
-// texts typed here become names or ordinals here; the image takes them typed.
-// With "检查导入函数是否存在" ticked and a DLL dropped, every function must be
-// one that DLL exports. A refused addition says why under the buttons, and the
-// dialog stays.
+// exports in the drop-down.
+//
+// Whether a function is imported by name or by ordinal is written in its
+// text, never guessed from it ("Add" and "Beef" are names): "#" and a
+// hexadecimal number is an ordinal (as qvpe's --ordinal takes it, "0x"
+// allowed), "##" starts a name that itself begins with "#", and any other
+// text is a name. The list shows every ordinal as "#1f"; an ordinal that is
+// no number or lies outside 1..ffff is refused when "+" is pressed. With
+// "检查导入函数是否存在" ticked and a DLL dropped, every name must be one of
+// its exported names and every ordinal one of its ordinals. A refused
+// addition says why under the buttons, and the dialog stays.
 class DialogAddImp : public QDialog {
     Q_OBJECT
 public:
@@ -39,17 +42,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-public:
-    // How a listed text is imported: a hexadecimal number other than 0 is an
-    // ordinal (16 bits at most in PE32+) unless the dropped DLL exports a
-    // function of that very name ("Add", "Beef"); anything else is a name, in
-    // the local 8-bit encoding.
-    static QVector<ImportEntry> importEntries(const QStringList& texts, const QStringList& exportedNames, bool pe32);
-
 private:
+    struct ListedFunction;
+    static ListedFunction readFunction(const QString& text);
     void listExports();
-    // The text of the first entry the dropped DLL does not export, or null.
-    QString firstNotExported(const QStringList& texts, const QVector<ImportEntry>& entries) const;
 
     Ui::DialogAddImp* ui = nullptr;
     QString dllPath;
