@@ -142,14 +142,9 @@ bool ExceptionListModel::hasChildren(const QModelIndex& parent) const
 bool ExceptionListModel::editable(const QModelIndex& index) const
 {
     // Of a field its value; a function's row stands for its whole entry;
-    // a notice is the page's, though the cells beside it are left as an
-    // item model leaves empty cells.
+    // a notice is the page's.
     const int row = index.row();
-    if (row < fields)
-        return index.column() == 1;
-    if (row < fields + walk.entries.size())
-        return false;
-    return index.column() != 0;
+    return row < fields && index.column() == 1;
 }
 Cell ExceptionListModel::cell(const QModelIndex& index) const
 {

@@ -15,6 +15,8 @@ public:
     bool codeRva(int row, quint32* rva) const;
 
 protected:
+    // The row saying the list was cut is the list's own.
+    bool editable(const QModelIndex& index) const override { return index.row() < functions.size(); }
     Cell cellAt(int row, int column) const override;
     // A function's row stands for its address table entry.
     bool rangeOf(const QModelIndex& index, FileRange* range) const override;

@@ -112,10 +112,11 @@ bool ImportDescriptorModel::hasChildren(const QModelIndex& parent) const
 
 bool ImportDescriptorModel::editable(const QModelIndex& index) const
 {
-    // A DLL's title row is the page's; of a field, its name and value (the
-    // value is written back), not its note.
+    // A DLL's title row is the page's, and so is the row saying the list
+    // was cut; of a field, its name and value (the value is written back),
+    // not its note.
     if (index.internalId() == 0)
-        return index.row() >= offsets.size() && index.column() > 0;
+        return false;
     return index.column() != 2;
 }
 

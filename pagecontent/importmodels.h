@@ -68,6 +68,8 @@ public:
     int thunkCount() const { return walk.entries.size(); }
 
 protected:
+    // The row saying the list was cut is the list's own.
+    bool editable(const QModelIndex& index) const override { return index.row() < walk.entries.size(); }
     Cell cellAt(int row, int column) const override;
     bool rangeOf(const QModelIndex& index, FileRange* range) const override;
 
@@ -93,6 +95,7 @@ public:
     class IatEntryModel* entryModel(int descriptor) const;
 
 protected:
+    bool editable(const QModelIndex& index) const override { return index.row() < offsets.size(); }
     Cell cellAt(int row, int column) const override;
     bool rangeOf(const QModelIndex& index, FileRange* range) const override;
 
@@ -110,6 +113,7 @@ public:
     int entryCount() const { return walk.entries.size(); }
 
 protected:
+    bool editable(const QModelIndex& index) const override { return index.row() < walk.entries.size(); }
     Cell cellAt(int row, int column) const override;
     bool rangeOf(const QModelIndex& index, FileRange* range) const override;
 

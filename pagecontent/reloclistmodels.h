@@ -14,8 +14,12 @@ public:
     quint32 pageRva(int row) const { return row >= 0 && row < blocks.size() ? blocks[row].pageRva : 0; }
 
 protected:
-    // The index column is the list's, not the file's.
-    bool editable(const QModelIndex& index) const override { return index.column() != 0; }
+    // The index column is the list's, not the file's, and so is the row
+    // saying the list was cut.
+    bool editable(const QModelIndex& index) const override
+    {
+        return index.column() != 0 && index.row() < blocks.size();
+    }
     Cell cellAt(int row, int column) const override;
     // A block's row stands for its header: its page and size.
     bool rangeOf(const QModelIndex& index, FileRange* range) const override;
@@ -36,7 +40,7 @@ public:
     std::optional<quint64> storedAddress(int row) const;
 
 protected:
-    bool editable(const QModelIndex& index) const override { return index.column() != 0; }
+    bool editable(const QModelIndex& index) const override { return index.column() != 0 && index.row() < shown; }
     // An entry's row stands for its two bytes.
     bool rangeOf(const QModelIndex& index, FileRange* range) const override;
     Cell cellAt(int row, int column) const override;

@@ -28,10 +28,12 @@ QStandardItemModel* BindImport::buildModel(FieldRowList* rowList)
         return result;
     QStandardItem* title = nullptr;
     for (const FieldRow* row : *rowList) {
-        if (row->depth == 0) {
-            auto* item = new QStandardItem(row->name);
-            result->appendRow(item);
-            title = row->notice ? nullptr : item;
+        if (row->depth == 0 && row->notice) {
+            result->appendRow(noticeCells(row->name));
+            title = nullptr;
+        } else if (row->depth == 0) {
+            title = new QStandardItem(row->name);
+            result->appendRow(title);
         } else if (title) {
             title->appendRow(
                 {new QStandardItem(row->name), new QStandardItem(row->valueText), new QStandardItem(row->note)});

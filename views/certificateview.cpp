@@ -39,7 +39,7 @@ QStandardItemModel* CertificateView::buildModel(FieldRowList* rowList)
         if (row->depth == 0) {
             parents.clear();
             if (row->notice) {
-                result->appendRow(readOnlyItem(row->name));
+                result->appendRow(noticeCells(row->name));
                 continue;
             }
             QList<QStandardItem*> cells{readOnlyItem(row->name, row->note), readOnlyItem(row->valueText),

@@ -37,7 +37,7 @@ QStandardItemModel* DebugView::buildModel(FieldRowList* rowList)
         if (row->depth == 0) {
             entry = nullptr;
             if (row->notice) {
-                result->appendRow(readOnlyItem(row->name));
+                result->appendRow(noticeCells(row->name));
                 continue;
             }
             QList<QStandardItem*> cells{readOnlyItem(row->name, row->note), readOnlyItem(row->valueText),
@@ -53,7 +53,7 @@ QStandardItemModel* DebugView::buildModel(FieldRowList* rowList)
             continue;
         EntryRows& places = entries.last();
         if (row->notice) {
-            entry->appendRow(readOnlyItem(row->name));
+            entry->appendRow(noticeCells(row->name));
             continue;
         }
         // The entry's own fields come first and are the ones written back.

@@ -69,7 +69,7 @@ QStandardItemModel* DelayImportView::buildModel(FieldRowList* rowList)
     for (int i = 0; i < rowList->size(); ++i) {
         const FieldRow* row = rowList->at(i);
         if (row->notice) {
-            result->appendRow(readOnlyItem(row->name));
+            result->appendRow(noticeCells(row->name));
             dll = nullptr;
         } else if (row->depth == 0) {
             const QList<QStandardItem*> title{readOnlyItem(row->name), readOnlyItem(row->valueText),

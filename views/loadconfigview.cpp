@@ -37,9 +37,9 @@ QStandardItemModel* LoadConfigView::buildModel(FieldRowList* rowList)
         const FieldRow* row = rowList->at(i);
         if (row->notice) {
             if (row->depth == 0)
-                result->appendRow(readOnlyItem(row->name));
+                result->appendRow(noticeCells(row->name));
             else if (table)
-                table->appendRow(readOnlyItem(row->name));
+                table->appendRow(noticeCells(row->name));
             continue;
         }
         if (row->depth > 0) {

@@ -65,7 +65,7 @@ QStandardItemModel* ResourceDirView::buildModel(FieldRowList* rowList)
     for (int i = 0; i < rowList->size(); ++i) {
         const FieldRow* row = rowList->at(i);
         if (row->notice) {
-            result->appendRow(new QStandardItem(row->name));
+            result->appendRow(noticeCells(row->name));
             continue;
         }
         if (i >= walk->nodes.size())

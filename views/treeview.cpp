@@ -286,7 +286,9 @@ QStandardItemModel* TreeView::fieldModel(const FieldRowList* rowList)
     for (int i = 0; i < rowList->size(); ++i) {
         const FieldRow* row = rowList->at(i);
         if (row->notice) {
-            result->setItem(i, 0, readOnlyItem(row->name));
+            const QList<QStandardItem*> cells = noticeCells(row->name);
+            for (int column = 0; column < cells.size(); ++column)
+                result->setItem(i, column, cells[column]);
             continue;
         }
         auto* nameItem = new QStandardItem(row->name);
@@ -312,6 +314,17 @@ QStandardItem* TreeView::readOnlyItem(const QString& text, const QString& status
     if (!statusTip.isEmpty())
         item->setData(statusTip, Qt::StatusTipRole);
     return item;
+}
+
+QList<QStandardItem*> TreeView::noticeCells(const QString& text)
+{
+    QList<QStandardItem*> cells{readOnlyItem(text)};
+    for (int column = 1; column < 3; ++column) {
+        auto* empty = new QStandardItem;
+        empty->setFlags(empty->flags() & ~Qt::ItemIsEditable);
+        cells << empty;
+    }
+    return cells;
 }
 
 QList<QStandardItem*> TreeView::fieldCells(const FieldRow& row, bool editable)

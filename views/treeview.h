@@ -76,6 +76,11 @@ public:
     static void setUpReadOnlyList(QTableView* table);
     // A cell no edit reaches, with `statusTip` for the status bar.
     static QStandardItem* readOnlyItem(const QString& text, const QString& statusTip = QString());
+    // The three cells of a notice (a table missing, a list cut short): its
+    // text and two empty cells, none of them editable. A row of the text
+    // alone would leave the model's empty cells open to typing that
+    // writes nothing.
+    static QList<QStandardItem*> noticeCells(const QString& text);
     // The three cells of a field row placed under another row: name and
     // note read only, the note also as the status tip of name and value, the
     // value editable when `editable`, with the row's tool tip.

@@ -1,6 +1,7 @@
 // The pages and the rows qvpe prints: every page converted to a pagecontent
 // builder shows, row for row and at the same depth, what its builder makes,
-// on every fixture and on hostile files.
+// on every fixture and on hostile files; a notice of a page or a list takes
+// no edit.
 
 #include "../peimage/edittestsupport.h"
 #include "bindimport.h"
@@ -14,12 +15,17 @@
 #include "debugwalk.h"
 #include "delayimportrows.h"
 #include "delayimportview.h"
+#include "exceptionlistmodel.h"
+#include "exceptionview.h"
+#include "exportlistmodel.h"
 #include "fixtures.h"
+#include "importmodels.h"
 #include "linediff.h"
 #include "loadconfigrows.h"
 #include "loadconfigview.h"
 #include "pebuilder.h"
 #include "peimage.h"
+#include "reloclistmodels.h"
 #include "resourcedataview.h"
 #include "resourcedirview.h"
 #include "resourcerows.h"
@@ -28,6 +34,7 @@
 #include "richheaderview.h"
 #include "tlsrows.h"
 #include "tlsview.h"
+#include "truncatedrow.h"
 
 #include <QDir>
 #include <QLabel>
@@ -132,6 +139,10 @@ private slots:
     void delayImportFunctionsAsListed();
     void resourceNodeFieldsAsListed_data() { pagesShowTheirRows_data(); }
     void resourceNodeFieldsAsListed();
+    void noticesTakeNoEdit_data();
+    void noticesTakeNoEdit();
+    void cutListsTakeNoEditOnTheirLastRow_data();
+    void cutListsTakeNoEditOnTheirLastRow();
 };
 
 void TestPageContent::pagesShowTheirRows_data()
@@ -244,6 +255,149 @@ void TestPageContent::resourceNodeFieldsAsListed()
                                                 .arg(node)
                                                 .arg(firstDifference(shown, built, QStringLiteral("page"),
                                                                      QStringLiteral("builder")))));
+    }
+}
+
+// The rows of `model` under `parent`, in pre-order, whose first cell says
+// one of `notices`.
+void collectNotices(const QAbstractItemModel* model, const QModelIndex& parent, const QSet<QString>& notices,
+                    QModelIndexList* found)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex first = model->index(row, 0, parent);
+        if (notices.contains(first.data().toString()))
+            *found << first;
+        collectNotices(model, first, notices, found);
+    }
+}
+
+void TestPageContent::noticesTakeNoEdit_data()
+{
+    pagesShowTheirRows_data();
+    // No directory at all: every page says its table is missing.
+    QTest::newRow("no directories") << PeBuilder().build();
+}
+
+// A notice (no TLS table, no delay imports, no .NET header, a list cut
+// short...) is a line of the page's own: none of its cells opens an editor,
+// since nothing typed there could be written.
+void TestPageContent::noticesTakeNoEdit()
+{
+    QFETCH(QByteArray, bytes);
+    ImagePtr image = imageOf(bytes);
+    QVERIFY(image && image->fileBuffer);
+    QVector<PageKind> kinds = pageKinds();
+    kinds << PageKind{"delayimport", viewOf<DelayImportView>(), nullptr}
+          << PageKind{"certificates", viewOf<CertificateView>(), nullptr}
+          << PageKind{"resources", viewOf<ResourceDirView>(), nullptr}
+          << PageKind{"exceptions", viewOf<ExceptionView>(), nullptr};
+    // The exception page lists its notices after the functions.
+    const QSet<QString> exceptionNotices{
+        QCoreApplication::translate("ExceptionListModel", "无异常表"),
+        QCoreApplication::translate("ExceptionListModel", "此机器类型的异常表格式未解析"),
+        QCoreApplication::translate("ExceptionListModel", "异常表不在任何节中"), truncatedRowText()};
+    QStringList withNotices;
+    for (const PageKind& kind : kinds) {
+        QLabel status;
+        std::unique_ptr<TreeView> view(kind.makeView());
+        view->setImage(image.get(), &status);
+        view->rebuild();
+        QSet<QString> notices =
+            QLatin1String(kind.name) == QLatin1String("exceptions") ? exceptionNotices : QSet<QString>();
+        int expected = 0;
+        std::unique_ptr<FieldRowList> rows(view->buildRows());
+        for (const FieldRow* row : *rows) {
+            if (row->notice) {
+                notices << row->name;
+                ++expected;
+            }
+        }
+        qDeleteAll(*rows);
+        const QAbstractItemModel* model = view->QAbstractItemView::model();
+        QModelIndexList found;
+        collectNotices(model, QModelIndex(), notices, &found);
+        QVERIFY2(found.size() >= expected, kind.name);
+        for (const QModelIndex& notice : found) {
+            for (int column = 0; column < model->columnCount(notice.parent()); ++column) {
+                const QModelIndex cell = notice.siblingAtColumn(column);
+                QVERIFY2(!(model->flags(cell) & Qt::ItemIsEditable),
+                         qPrintable(QStringLiteral("%1 page, \"%2\", column %3")
+                                        .arg(QLatin1String(kind.name), notice.data().toString())
+                                        .arg(column)));
+            }
+        }
+        if (!found.isEmpty())
+            withNotices << QLatin1String(kind.name);
+    }
+    // Every page but the bound imports (which then shows nothing) says so.
+    if (QByteArray(QTest::currentDataTag()) == "no directories")
+        QCOMPARE(withNotices, (QStringList{"debug", "loadconfig", "clr", "richheader", "tls", "delayimport",
+                                           "certificates", "resources", "exceptions"}));
+}
+
+void TestPageContent::cutListsTakeNoEditOnTheirLastRow_data()
+{
+    QTest::addColumn<QString>("list");
+    for (const char* list : {"exported functions", "import descriptors", "thunks", "IAT descriptors", "IAT entries",
+                             "relocation blocks", "relocation entries", "exception functions"})
+        QTest::newRow(list) << list;
+}
+
+// Each list that a walk cut at its limit ends in a row saying so: not one of
+// its cells is editable, while the listed rows keep their editable cells.
+void TestPageContent::cutListsTakeNoEditOnTheirLastRow()
+{
+    QFETCH(QString, list);
+    ImagePtr program = imageOf(readFile(fixturePath(QStringLiteral("hello64.exe"))));
+    ImagePtr dll = imageOf(readFile(fixturePath(QStringLiteral("exports64.dll"))));
+    QVERIFY(program && program->fileBuffer && dll && dll->fileBuffer);
+    ImportDescriptorWalk descriptors = listedImportDescriptors(*program);
+    QVERIFY(!descriptors.offsets.isEmpty());
+    descriptors.truncated = true;
+    const auto* first = program->at<IMAGE_IMPORT_DESCRIPTOR>(descriptors.offsets.first());
+    QVERIFY(first);
+    ThunkWalk thunks = walkThunks(*program, first->FirstThunk);
+    QVERIFY(!thunks.entries.isEmpty());
+    thunks.truncated = true;
+
+    std::unique_ptr<QAbstractItemModel> model;
+    FieldRowList noFields;
+    if (list == QLatin1String("exported functions")) {
+        ExportWalk walk = walkExports(*dll);
+        walk.truncated = true;
+        model.reset(new ExportListModel(dll.get(), walk));
+    } else if (list == QLatin1String("import descriptors")) {
+        model.reset(new ImportDescriptorModel(program.get(), descriptors));
+    } else if (list == QLatin1String("thunks")) {
+        model.reset(new ThunkListModel(program.get(), first->OriginalFirstThunk, first->FirstThunk, thunks));
+    } else if (list == QLatin1String("IAT descriptors")) {
+        model.reset(new IatDescriptorModel(program.get(), descriptors));
+    } else if (list == QLatin1String("IAT entries")) {
+        model.reset(new IatEntryModel(program.get(), first->FirstThunk, thunks));
+    } else if (list == QLatin1String("relocation blocks")) {
+        const RelocWalk walk = walkRelocBlocks(*program);
+        QVERIFY(!walk.blocks.isEmpty());
+        model.reset(new BlockListModel(program.get(), walk.blocks, true));
+    } else if (list == QLatin1String("relocation entries")) {
+        const RelocBlockInfo block = walkRelocBlocks(*program).blocks.value(0);
+        const QVector<RelocEntry> entries = relocEntries(*program, block);
+        QVERIFY(entries.size() > 1);
+        model.reset(new EntryListModel(program.get(), block.pageRva, entries, entries.size() - 1));
+    } else {
+        model.reset(new ExceptionListModel(program.get(), &noFields, walkExceptions(*program), {truncatedRowText()}));
+    }
+    const int last = model->rowCount() - 1;
+    QVERIFY(last > 0);
+    QCOMPARE(model->index(last, 0).data().toString(), truncatedRowText());
+    for (int column = 0; column < model->columnCount(); ++column)
+        QVERIFY2(!(model->flags(model->index(last, column)) & Qt::ItemIsEditable), qPrintable(QString::number(column)));
+    // What a listed row allowed before, it still allows: the import tree's
+    // fields lie one level down; the exception list's functions take none.
+    if (list == QLatin1String("import descriptors")) {
+        const QModelIndex dll0 = model->index(0, 0);
+        QVERIFY(model->flags(model->index(0, 1, dll0)) & Qt::ItemIsEditable);
+    } else if (list != QLatin1String("exception functions")) {
+        QVERIFY(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
     }
 }
 
