@@ -46,6 +46,6 @@ bool ExportListModel::rangeOf(const QModelIndex& index, FileRange* range) const
 {
     if (index.row() >= functions.size())
         return false;
-    *range = {functionsOffset + 4 * quint64(index.row()), 4};
+    *range = {functionsOffset + 4 * quint64(functions.at(index.row()).index), 4};
     return true;
 }

@@ -184,10 +184,12 @@ void TestHexView::directoryRowsSelectTheirEntries()
     QVector<Expected> expected;
     const ExportWalk exports = walkExports(image);
     QVERIFY(exports.functions.size() >= 2);
+    // A function's row selects its own address table entry, also past an
+    // unused ordinal.
     const int lastFunction = exports.functions.size() - 1;
     expected << Expected{"treeView_exportfunc", 0, -1, exports.functionsOffset, 4}
-             << Expected{"treeView_exportfunc", lastFunction, -1, exports.functionsOffset + 4 * quint64(lastFunction),
-                         4};
+             << Expected{"treeView_exportfunc", lastFunction, -1,
+                         exports.functionsOffset + 4 * quint64(exports.functions[lastFunction].index), 4};
 
     const ImportDescriptorWalk imports = walkImportDescriptors(image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
     QVERIFY(!imports.offsets.isEmpty());

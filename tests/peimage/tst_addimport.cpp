@@ -267,16 +267,21 @@ void TestAddImport::exportListing_data()
 {
     QTest::addColumn<quint32>("base");
     QTest::addColumn<QString>("unnamed");
-    QTest::newRow("base 1") << 1u << "3";
-    QTest::newRow("base 0x1d") << 0x1Du << "1f";
+    QTest::addColumn<QString>("pastTheGap");
+    QTest::newRow("base 1") << 1u << "3"
+                            << "5";
+    QTest::newRow("base 0x1d") << 0x1Du << "1f"
+                               << "21";
 }
 
+// The fourth address is 0, an unused ordinal: the fifth function is offered.
 void TestAddImport::exportListing()
 {
     QFETCH(quint32, base);
     QFETCH(QString, unnamed);
+    QFETCH(QString, pastTheGap);
     ImagePtr dll = imageOf(exportingDll(base));
-    QCOMPARE(dll->exportListing(), QStringList({"A", "C", unnamed}));
+    QCOMPARE(dll->exportListing(), QStringList({"A", "C", unnamed, pastTheGap}));
     QCOMPARE(dll->exportedNames(), QStringList({"A", "C"}));
 }
 

@@ -1,11 +1,13 @@
 #include "exportfuncview.h"
 #include "exportview.h"
+#include "filerangerole.h"
 #include "fixtures.h"
 #include "pebuilder.h"
 #include "peimage.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -94,6 +96,7 @@ private slots:
     void functionListHeadersAndTips();
     void functionListMatchesPefile_data();
     void functionListMatchesPefile();
+    void rowsPastAGapStandForTheirEntry();
     void functionLabel();
     void functionListEditsStayInModel();
     void directoryRows();
@@ -110,20 +113,28 @@ void TestExportViews::functionList_data()
     QTest::newRow("ordinal-only functions are named -")
         << exportImage(1, {0x1111, 0x2222, 0x3333}, {{"Alpha", 0}, {"Gamma", 2}})
         << QStringList{"Alpha|1111|1", "-|2222|2", "Gamma|3333|3"};
-    QTest::newRow("list ends at the first zero address")
-        << exportImage(1, {0x1111, 0x2222, 0, 0x4444}, {{"A", 0}, {"D", 3}}) << QStringList{"A|1111|1", "-|2222|2"};
+    // A zero address is an unused ordinal: the functions behind it are
+    // listed with their own ordinals.
+    QTest::newRow("zero address skipped, not the end")
+        << exportImage(1, {0x1111, 0x2222, 0, 0x4444}, {{"A", 0}, {"D", 3}})
+        << QStringList{"A|1111|1", "-|2222|2", "D|4444|4"};
+    QTest::newRow("zero addresses at the start, middle and end")
+        << exportImage(1, {0, 0x1111, 0, 0, 0x2222, 0}, {{"Unused", 2}, {"Mid", 4}, {"End", 5}})
+        << QStringList{"-|1111|2", "Mid|2222|5"};
     QTest::newRow("no functions despite names") << exportImage(1, {0x1111}, {{"A", 0}}, 0) << QStringList{};
-    QTest::newRow("first address zero") << exportImage(1, {0, 0x2222}, {{"A", 1}}) << QStringList{};
+    QTest::newRow("first address zero") << exportImage(1, {0, 0x2222}, {{"A", 1}}) << QStringList{"A|2222|2"};
+    QTest::newRow("every address zero") << exportImage(1, {0, 0, 0}, {{"A", 1}}) << QStringList{};
     QTest::newRow("highest name position wins")
         << exportImage(1, {0x1111, 0x2222}, {{"First", 0}, {"Other", 1}, {"Second", 0}})
         << QStringList{"Second|1111|1", "Other|2222|2"};
     QTest::newRow("base 0x10") << exportImage(0x10, {0xA, 0xB, 0xC}, {}) << QStringList{"-|a|10", "-|b|11", "-|c|12"};
     QTest::newRow("name index past the table is ignored")
         << exportImage(1, {0x1111}, {{"Stray", 7}, {"Real", 0}}) << QStringList{"Real|1111|1"};
-    // NumberOfFunctions far beyond the file: the table ends at the zero
-    // bytes behind it, not at the claimed count.
+    // NumberOfFunctions far beyond the file: the table runs to the end of
+    // the file, and the non-zero bytes there (the name "demo.dll" at 0x1300,
+    // entries 0xB0 and 0xB1) read as functions, as they would for the loader.
     QTest::newRow("huge count") << exportImage(1, {0x1111, 0x2222}, {}, 0xFFFFFFFF)
-                                << QStringList{"-|1111|1", "-|2222|2"};
+                                << QStringList{"-|1111|1", "-|2222|2", "-|6f6d6564|b1", "-|6c6c642e|b2"};
 }
 
 void TestExportViews::functionList()
@@ -163,10 +174,14 @@ void TestExportViews::functionListHeadersAndTips()
 void TestExportViews::functionListMatchesPefile_data()
 {
     QTest::addColumn<QString>("path");
+    // Both exports DLLs leave ordinal 3 unused, before ordinals 4 to 7.
     QTest::newRow("exports32.dll") << fixturePath(QStringLiteral("exports32.dll"));
     QTest::newRow("exports64.dll") << fixturePath(QStringLiteral("exports64.dll"));
     QTest::newRow("forward32.dll") << fixturePath(QStringLiteral("forward32.dll"));
     QTest::newRow("forward64.dll") << fixturePath(QStringLiteral("forward64.dll"));
+    // A real DLL with many unused ordinals, from the wine the tests use:
+    // 191 functions among 420 entries.
+    QTest::newRow("wine comctl32.dll") << QStringLiteral("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/comctl32.dll");
     // Real runtime DLLs with hundreds of named exports, when the toolchain has them.
     for (const char* path : {"/usr/lib/gcc/i686-w64-mingw32/12-win32/libgcc_s_dw2-1.dll",
                              "/usr/lib/gcc/x86_64-w64-mingw32/12-win32/libstdc++-6.dll"}) {
@@ -175,21 +190,18 @@ void TestExportViews::functionListMatchesPefile_data()
     }
 }
 
-// pefile lists every export; this system's list is the run of address-table
-// entries before the first zero one. Where both speak of a function, the
-// address, the ordinal and the name must agree.
+// pefile lists every ordinal whose address table entry is not zero, and so
+// does this list, one row each in ordinal order: the address, the forwarder
+// and the name (the one at the highest name-table position, the last pefile
+// gives) must agree.
 void TestExportViews::functionListMatchesPefile()
 {
     QFETCH(QString, path);
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     const char* script = R"(
 import sys, pefile
 pe = pefile.PE(sys.argv[1], fast_load=True)
 pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_EXPORT']])
-d = pe.DIRECTORY_ENTRY_EXPORT.struct
-run = 0
-while run < d.NumberOfFunctions and pe.get_dword_at_rva(d.AddressOfFunctions + 4 * run):
-    run += 1
-print(run)
 for s in pe.DIRECTORY_ENTRY_EXPORT.symbols:
     print('%d %x %s %s' % (s.ordinal, s.address, s.name.decode() if s.name else '-',
                            s.forwarder.decode() if s.forwarder else '-'))
@@ -200,18 +212,18 @@ for s in pe.DIRECTORY_ENTRY_EXPORT.symbols:
     QCOMPARE(python.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
-    const int run = lines.first().toInt();
-    QHash<quint32, QString> addressOf;
-    QMultiHash<quint32, QString> namesOf;
+    // Ordinal order, as the address table has them.
+    QMap<quint32, QString> addressOf;
+    QHash<quint32, QString> nameOf;
     QHash<quint32, QString> forwarderOf;
-    for (int i = 1; i < lines.size(); ++i) {
-        const QStringList parts = lines[i].split(' ');
+    for (const QString& line : lines) {
+        const QStringList parts = line.split(' ');
         const quint32 ordinal = parts[0].toUInt();
         addressOf.insert(ordinal, parts[1]);
         if (parts[3] != QLatin1String("-"))
             forwarderOf.insert(ordinal, parts[3]);
         if (parts[2] != QLatin1String("-"))
-            namesOf.insert(ordinal, parts[2]);
+            nameOf.insert(ordinal, parts[2]);
     }
 
     auto image = load(readFile(path));
@@ -220,25 +232,45 @@ for s in pe.DIRECTORY_ENTRY_EXPORT.symbols:
     view.setImage(image.get(), nullptr);
     view.rebuild();
     const QAbstractItemModel* model = modelOf(view);
-    QCOMPARE(model->rowCount(), run);
-    int named = 0;
-    for (int r = 0; r < run; ++r) {
-        const quint32 ordinal = model->index(r, 2).data().toString().toUInt(nullptr, 16);
-        QCOMPARE(ordinal, quint32(r) + image->exportDirectory->Base);
-        QCOMPARE(model->index(r, 1).data().toString(), addressOf.value(ordinal));
+    QCOMPARE(model->rowCount(), addressOf.size());
+    int row = 0;
+    for (auto it = addressOf.cbegin(); it != addressOf.cend(); ++it, ++row) {
+        const quint32 ordinal = it.key();
+        QCOMPARE(model->index(row, 2).data().toString(), QString::number(ordinal, 16));
+        QCOMPARE(model->index(row, 1).data().toString(), it.value());
         // A forwarder is named over its address; other addresses have no tip.
         const QString forwarder = forwarderOf.value(ordinal);
-        QCOMPARE(model->index(r, 1).data(Qt::ToolTipRole).toString(),
+        QCOMPARE(model->index(row, 1).data(Qt::ToolTipRole).toString(),
                  forwarder.isEmpty() ? QString() : QStringLiteral("转发到 ") + forwarder);
-        const QString name = model->index(r, 0).data().toString();
-        if (namesOf.contains(ordinal)) {
-            QVERIFY2(namesOf.values(ordinal).contains(name), qPrintable(name));
-            ++named;
-        } else {
-            QCOMPARE(name, QStringLiteral("-"));
-        }
+        QCOMPARE(model->index(row, 0).data().toString(), nameOf.value(ordinal, QStringLiteral("-")));
     }
-    QVERIFY(named > 0);
+    QVERIFY(!nameOf.isEmpty());
+}
+
+// A row behind an unused ordinal stands for its own address table entry, and
+// the label counts the functions listed.
+void TestExportViews::rowsPastAGapStandForTheirEntry()
+{
+    const QByteArray bytes = exportImage(1, {0, 0x1111, 0, 0, 0x2222}, {{"Last", 4}});
+    auto image = load(bytes);
+    QVERIFY(image);
+    QLabel label;
+    ExportFuncView view;
+    view.setImage(image.get(), &label);
+    view.rebuild();
+    const QAbstractItemModel* model = modelOf(view);
+    QCOMPARE(functionRows(model), QStringList({"-|1111|2", "Last|2222|5"}));
+    const qint64 table = 0x400 + 0x40; // the address table's file offset
+    const qint64 entries[] = {table + 4, table + 16};
+    for (int row = 0; row < 2; ++row) {
+        FileRange range;
+        QVERIFY(listedRange(model->index(row, 1), &range));
+        QCOMPARE(range, (FileRange{quint64(entries[row]), 4}));
+        QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + entries[row]),
+                 model->index(row, 1).data().toString().toUInt(nullptr, 16));
+    }
+    emit view.pressed(model->index(1, 0));
+    QCOMPARE(label.text(), QStringLiteral("共2个函数   1行"));
 }
 
 void TestExportViews::functionLabel()
