@@ -3,7 +3,9 @@
 #include "peimage.h"
 #include "resourcewalk.h"
 
+#include <QHash>
 #include <QTextCodec>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -115,56 +117,53 @@ QVector<VersionBlock> childrenOf(const QByteArray& data, const VersionBlock& par
     return children;
 }
 
-// The image ID of a group member: the language of the group where the
-// member exists in it, else its first language.
-int findMemberData(const ResourceWalk& walk, quint16 type, quint16 id, int language)
+// The data entry of every image of `type`, by ID: the language of the group
+// where the image exists in it, else its first language. The first name
+// entry with data wins when several carry one ID. One pass over the type's
+// names and their languages, so a group finds all its members in time linear
+// in members + images; `looked` counts the nodes read.
+QHash<quint16, int> imageDataById(const ResourceWalk& walk, quint16 type, int language, int* looked)
 {
+    QHash<quint16, int> found;
     const ResourceNode* root = walk.root();
     if (!root)
-        return -1;
+        return found;
     for (const int typeIndex : root->children) {
+        ++*looked;
         const ResourceNode& typeNode = walk.nodes[typeIndex];
         if (typeNode.named || typeNode.id != type)
             continue;
         for (const int nameIndex : typeNode.children) {
+            ++*looked;
             const ResourceNode& nameNode = walk.nodes[nameIndex];
-            if (nameNode.named || nameNode.id != id)
+            if (nameNode.named || found.contains(nameNode.id))
                 continue;
-            int first = -1;
+            int chosen = -1;
             for (const int languageIndex : nameNode.children) {
+                ++*looked;
                 const ResourceNode& languageNode = walk.nodes[languageIndex];
                 if (languageNode.kind != ResourceNode::Data || languageNode.problem != ResourceNode::None)
                     continue;
-                if (first < 0)
-                    first = languageIndex;
-                if (!languageNode.named && languageNode.id == language)
-                    return languageIndex;
+                if (chosen < 0)
+                    chosen = languageIndex;
+                if (!languageNode.named && languageNode.id == language) {
+                    chosen = languageIndex;
+                    break;
+                }
             }
-            if (first >= 0)
-                return first;
+            if (chosen >= 0)
+                found.insert(nameNode.id, chosen);
         }
     }
-    return -1;
+    return found;
 }
 
-// Width, height and colour depth of an icon image: a PNG or a DIB whose
-// height counts the colour and the mask rows.
-void imageSize(const QByteArray& image, int& width, int& height, int& bitCount)
+// Colour depth of an icon image: a PNG's is 32, a DIB's in its header.
+int bitCountOf(const QByteArray& image)
 {
-    width = height = bitCount = 0;
-    if (image.startsWith("\x89PNG\r\n\x1a\n") && image.size() >= 24) {
-        const auto be32 = [&](int at) {
-            const auto* b = reinterpret_cast<const quint8*>(image.constData() + at);
-            return int(quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3]);
-        };
-        width = be32(16);
-        height = be32(20);
-        bitCount = 32;
-        return;
-    }
-    width = int(dword(image, 4));
-    height = int(dword(image, 8)) / 2;
-    bitCount = word(image, 14);
+    if (image.startsWith("\x89PNG\r\n\x1a\n"))
+        return 32;
+    return word(image, dword(image, 0) == 12 ? 10 : 14);
 }
 
 QByteArray icoFile(const QVector<QByteArray>& images)
@@ -175,13 +174,12 @@ QByteArray icoFile(const QVector<QByteArray>& images)
     putWord(out, quint16(images.size()));
     quint32 offset = quint32(6 + 16 * images.size());
     for (const QByteArray& image : images) {
-        int width = 0, height = 0, bitCount = 0;
-        imageSize(image, width, height, bitCount);
-        out.append(char(width >= 256 || width <= 0 ? 0 : width));
-        out.append(char(height >= 256 || height <= 0 ? 0 : height));
+        const IconImageSize size = iconImageSize(image);
+        out.append(char(size.width >= 256 ? 0 : size.width));
+        out.append(char(size.height >= 256 ? 0 : size.height));
         out.append(char(0)).append(char(0));
         putWord(out, 1);
-        putWord(out, quint16(bitCount));
+        putWord(out, quint16(bitCountOf(image)));
         putDword(out, quint32(image.size()));
         putDword(out, offset);
         offset += quint32(image.size());
@@ -343,31 +341,79 @@ IconGroup decodeIconGroup(const QByteArray& data)
     return group;
 }
 
-QByteArray assembleIconGroup(const PeImage& image, const ResourceWalk& walk, int groupDataNode, int* missing)
+bool IconImageSize::tooLarge() const
 {
-    if (missing)
-        *missing = 0;
+    // Both are below 2^32, so the product does not overflow.
+    return width * height > kMaxPreviewImagePixels;
+}
+
+IconImageSize iconImageSize(const QByteArray& image)
+{
+    IconImageSize size;
+    if (image.startsWith("\x89PNG\r\n\x1a\n")) {
+        // The IHDR chunk comes first: its width and height follow the
+        // signature, the chunk's length and its type, big-endian.
+        if (image.size() >= 24) {
+            size.width = qFromBigEndian<quint32>(image.constData() + 16);
+            size.height = qFromBigEndian<quint32>(image.constData() + 20);
+        }
+        return size;
+    }
+    const quint32 headerSize = dword(image, 0);
+    if (headerSize == 12) { // BITMAPCOREHEADER: 16-bit width and height
+        size.width = word(image, 4);
+        size.height = word(image, 6) / 2;
+    } else if (headerSize >= 40 && image.size() >= 12) {
+        // Signed: a negative height is a top-down image of that many rows.
+        size.width = quint64(qAbs(qint64(qint32(dword(image, 4)))));
+        size.height = quint64(qAbs(qint64(qint32(dword(image, 8))))) / 2;
+    }
+    return size;
+}
+
+IconGroupAssembly assembleIconGroup(const PeImage& image, const ResourceWalk& walk, int groupDataNode)
+{
+    IconGroupAssembly assembly;
     if (groupDataNode < 0 || groupDataNode >= walk.nodes.size())
-        return {};
+        return assembly;
     const ResourceNode& groupNode = walk.nodes[groupDataNode];
     const IconGroup group = decodeIconGroup(resourceBytes(image, groupNode).bytes);
     if (!group.valid)
-        return {};
+        return assembly;
     const int language = groupNode.named ? -1 : groupNode.id;
+    const QHash<quint16, int> dataById =
+        imageDataById(walk, group.cursor ? RT_CURSOR : RT_ICON, language, &assembly.nodesLooked);
     QVector<QByteArray> images;
+    // A group may name one large image thousands of times: all members
+    // together read no more than one resource's preview may copy.
+    quint64 read = 0;
     for (const IconGroup::Member& member : group.members) {
-        const int node = findMemberData(walk, group.cursor ? RT_CURSOR : RT_ICON, member.id, language);
-        const ResourceBytes bytes = node >= 0 ? resourceBytes(image, walk.nodes[node]) : ResourceBytes();
+        const int node = dataById.value(member.id, -1);
+        if (node < 0) {
+            ++assembly.missing;
+            continue;
+        }
+        if (read + qMin<quint64>(walk.nodes[node].dataSize, kMaxResourcePreviewBytes) > kMaxResourcePreviewBytes) {
+            ++assembly.overBudget;
+            continue;
+        }
+        const ResourceBytes bytes = resourceBytes(image, walk.nodes[node]);
+        read += quint64(bytes.bytes.size());
         // A cursor image starts with its hot spot.
         const QByteArray imageBytes = group.cursor ? bytes.bytes.mid(4) : bytes.bytes;
         if (imageBytes.isEmpty() || bytes.cut) {
-            if (missing)
-                ++*missing;
+            ++assembly.missing;
+            continue;
+        }
+        if (iconImageSize(imageBytes).tooLarge()) {
+            ++assembly.tooLarge;
             continue;
         }
         images.append(imageBytes);
     }
-    return images.isEmpty() ? QByteArray() : icoFile(images);
+    if (!images.isEmpty())
+        assembly.file = icoFile(images);
+    return assembly;
 }
 
 QByteArray iconFile(const QByteArray& image, bool cursor)

@@ -69,11 +69,34 @@ struct IconGroup {
 };
 IconGroup decodeIconGroup(const QByteArray& data);
 
+// Images with more pixels than this are not decoded: a hostile header can
+// ask for gigabytes. Real icons are at most 256 × 256, real bitmaps a few
+// million pixels.
+constexpr quint64 kMaxPreviewImagePixels = quint64(1) << 24;
+
+// The width and height an icon or cursor image gives in its own header: a
+// PNG's IHDR, or a DIB's header with the mask rows taken off its height.
+// That, not what a group or an .ico directory says (0 stands for 256
+// there), is what a decoder allocates. 0 × 0 when neither reads.
+struct IconImageSize {
+    quint64 width = 0;
+    quint64 height = 0;
+    bool tooLarge() const;
+};
+IconImageSize iconImageSize(const QByteArray& image);
+
 // An .ico file made of a group's images, found by ID among the RT_ICON (or
 // RT_CURSOR) resources of `walk`, in the group's own language where there is
-// one; cursors lose their hot spot and become icons. Members missing from
-// the file are left out and counted in `missing`.
-QByteArray assembleIconGroup(const PeImage& image, const ResourceWalk& walk, int groupDataNode, int* missing = nullptr);
+// one; cursors lose their hot spot and become icons. Members that cannot be
+// shown are left out and counted.
+struct IconGroupAssembly {
+    QByteArray file;     // empty when no member was taken
+    int missing = 0;     // not in the file: no such image, or cut at the end of the file
+    int tooLarge = 0;    // more pixels than kMaxPreviewImagePixels in their own header
+    int overBudget = 0;  // past kMaxResourcePreviewBytes of images taken before them
+    int nodesLooked = 0; // resource nodes read to find the members: each once, whatever the members
+};
+IconGroupAssembly assembleIconGroup(const PeImage& image, const ResourceWalk& walk, int groupDataNode);
 // A one-image .ico file of an RT_ICON (or, with `cursor`, RT_CURSOR) resource.
 QByteArray iconFile(const QByteArray& image, bool cursor);
 // A .bmp file of an RT_BITMAP resource (a DIB without its file header); empty

@@ -19,9 +19,9 @@
 
 namespace {
 
-// Images larger than this many pixels are not decoded: a hostile header can
-// ask for gigabytes.
-constexpr qint64 kMaxImagePixels = 1 << 24;
+// Images shown of one resource (an .ico holds up to 65,535), and group
+// members named in the caption: real groups hold about ten.
+constexpr int kMaxShownImages = 64;
 // Small icons are shown enlarged to at least this size, pixel for pixel.
 constexpr int kShownIconSize = 64;
 
@@ -250,7 +250,13 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
         break;
     }
     case RT_ICON:
-    case RT_CURSOR:
+    case RT_CURSOR: {
+        // The image's own header says what a decoder would allocate.
+        const IconImageSize size = iconImageSize(typeId == RT_CURSOR ? bytes.mid(4) : bytes);
+        if (size.tooLarge()) {
+            captionText += tr("\n图像过大(%1×%2)，不解码").arg(size.width).arg(size.height);
+            break;
+        }
         if (showImages(iconFile(bytes, typeId == RT_CURSOR), "ICO",
                        typeId == RT_CURSOR && bytes.size() >= 4 ? tr("热点: (%1, %2)")
                                                                       .arg(quint8(bytes[0]) | quint8(bytes[1]) << 8)
@@ -258,19 +264,26 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
                                                                 : QString()))
             shownKind = Images;
         break;
+    }
     case RT_GROUP_ICON:
     case RT_GROUP_CURSOR: {
-        int missing = 0;
-        const QByteArray file = assembleIconGroup(image, walk, dataNode, &missing);
+        const IconGroupAssembly assembly = assembleIconGroup(image, walk, dataNode);
         const IconGroup group = decodeIconGroup(bytes);
         QStringList members;
-        for (const IconGroup::Member& member : group.members)
+        for (const IconGroup::Member& member : group.members.mid(0, kMaxShownImages))
             members << tr("#%1 %2×%3 %4位").arg(member.id).arg(member.width).arg(member.height).arg(member.bitCount);
+        if (group.members.size() > kMaxShownImages)
+            members << tr("… 共%1个").arg(group.members.size());
         if (!members.isEmpty())
             captionText += tr("\n成员: ") + members.join(QStringLiteral(", "));
-        if (missing > 0)
-            captionText += tr("\n%1个图像不在文件中").arg(missing);
-        if (showImages(file, "ICO"))
+        if (assembly.missing > 0)
+            captionText += tr("\n%1个图像不在文件中").arg(assembly.missing);
+        if (assembly.tooLarge > 0)
+            captionText += tr("\n%1个图像过大，不解码").arg(assembly.tooLarge);
+        if (assembly.overBudget > 0)
+            captionText +=
+                tr("\n图像总计超过 %1 字节，%2个图像未读取").arg(kMaxResourcePreviewBytes).arg(assembly.overBudget);
+        if (showImages(assembly.file, "ICO"))
             shownKind = Images;
         break;
     }
@@ -318,11 +331,11 @@ bool ResourcePreview::showImages(const QByteArray& file, const char* format, con
     QImageReader reader(&buffer, format);
     const int count = qMax(reader.imageCount(), 1);
     QVector<QImage> decoded;
-    for (int i = 0; i < count && i < 64; ++i) {
+    for (int i = 0; i < count && i < kMaxShownImages; ++i) {
         if (i > 0 && !reader.jumpToNextImage())
             break;
         const QSize size = reader.size();
-        if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
+        if (size.isValid() && quint64(size.width()) * quint64(size.height()) > kMaxPreviewImagePixels)
             continue;
         QImage image = reader.read();
         if (!image.isNull())

@@ -8,6 +8,7 @@
 #include "pebuilder.h"
 #include "peimage.h"
 #include "resourcecontent.h"
+#include "resourcetestsupport.h"
 #include "resourcewalk.h"
 #include "walklimits.h"
 
@@ -90,6 +91,11 @@ private slots:
     void manyEntriesEndQuicklyAndAreMarked();
     void contentRunningPastTheFileIsCut();
     void decodersStayInsideWhatTheyAreGiven();
+    void iconSizeFromTheImagesOwnHeader_data();
+    void iconSizeFromTheImagesOwnHeader();
+    void oversizedIconsAreLeftOutOfTheGroup();
+    void largeGroupFindsItsMembersInOnePass();
+    void groupReadsNoMoreThanOnePreview();
     void fieldIdsFollowThePath();
 };
 
@@ -200,9 +206,11 @@ void TestResourceWalk::contentOfTheFixture()
 
     // The group names two icons: a 16×16 DIB and a 48×48 PNG, in that order,
     // each copied whole from its RT_ICON resource.
-    int missing = -1;
-    const QByteArray ico = assembleIconGroup(*image, walk, dataOf(RT_GROUP_ICON, 1), &missing);
-    QCOMPARE(missing, 0);
+    const IconGroupAssembly assembly = assembleIconGroup(*image, walk, dataOf(RT_GROUP_ICON, 1));
+    QCOMPARE(assembly.missing, 0);
+    QCOMPARE(assembly.tooLarge, 0);
+    QCOMPARE(assembly.overBudget, 0);
+    const QByteArray& ico = assembly.file;
     QCOMPARE(ico.left(6), le16(0) + le16(1) + le16(2));
     const QByteArray png = resourceBytes(*image, walk.nodes[dataOf(RT_ICON, 2)]).bytes;
     QVERIFY(png.startsWith("\x89PNG"));
@@ -399,6 +407,121 @@ void TestResourceWalk::decodersStayInsideWhatTheyAreGiven()
     QVERIFY(!looksLikeText(QByteArray("MZ\x90\x00\x03", 5)));
     QVERIFY(looksLikeText(QByteArray("\xFF\xFEh\0i\0\0\0", 8)));
     QCOMPARE(resourceText(QByteArray("\xFF\xFEh\0i\0\0\0", 8)), QStringLiteral("hi"));
+}
+
+void TestResourceWalk::iconSizeFromTheImagesOwnHeader_data()
+{
+    using namespace resourcetest;
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<quint64>("width");
+    QTest::addColumn<quint64>("height");
+    QTest::addColumn<bool>("tooLarge");
+    QTest::newRow("PNG 48x48") << pngHead(48, 48) << quint64(48) << quint64(48) << false;
+    QTest::newRow("PNG 16384x16384") << pngHead(16384, 16384) << quint64(16384) << quint64(16384) << true;
+    QTest::newRow("PNG at the limit") << pngHead(4096, 4096) << quint64(4096) << quint64(4096) << false;
+    QTest::newRow("PNG one row past it") << pngHead(4096, 4097) << quint64(4096) << quint64(4097) << true;
+    QTest::newRow("PNG of the largest widths")
+        << pngHead(0xFFFFFFFFu, 0xFFFFFFFFu) << quint64(0xFFFFFFFFu) << quint64(0xFFFFFFFFu) << true;
+    QTest::newRow("PNG cut before its size") << pngHead(16384, 16384).left(20) << quint64(0) << quint64(0) << false;
+    QTest::newRow("DIB 16x16") << dibIcon(16, 16) << quint64(16) << quint64(16) << false;
+    // A negative height is a top-down image of as many rows.
+    QTest::newRow("DIB top-down, far too large")
+        << le32(40) + le32(20000) + le32(quint32(-40000)) + QByteArray(28, '\0') << quint64(20000) << quint64(20000)
+        << true;
+    QTest::newRow("DIB core header") << le32(12) + le16(32) + le16(64) + le16(1) + le16(24) << quint64(32)
+                                     << quint64(32) << false;
+    QTest::newRow("neither") << QByteArray("GIF89a") << quint64(0) << quint64(0) << false;
+}
+
+// The size an icon's decoder allocates comes from the image's own header,
+// not from the group entry or the .ico directory, where 0 stands for 256.
+void TestResourceWalk::iconSizeFromTheImagesOwnHeader()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(quint64, width);
+    QFETCH(quint64, height);
+    QFETCH(bool, tooLarge);
+    const IconImageSize size = iconImageSize(image);
+    QCOMPARE(size.width, width);
+    QCOMPARE(size.height, height);
+    QCOMPARE(size.tooLarge(), tooLarge);
+}
+
+// A group of a 16384 × 16384 PNG (the entry says 0, that is 256) and a small
+// DIB: the .ico holds the DIB alone, its directory entry from the DIB's own
+// header, and the PNG is counted as too large, never handed to a decoder.
+void TestResourceWalk::oversizedIconsAreLeftOutOfTheGroup()
+{
+    using namespace resourcetest;
+    const QByteArray png = pngHead(16384, 16384);
+    const QByteArray dib = dibIcon(16, 16);
+    const QByteArray tree =
+        iconTree({1, 2}, {0, 1}, {png, dib},
+                 iconGroup({groupMember(1, 0, quint32(png.size())), groupMember(2, 16, quint32(dib.size()))}));
+    const std::unique_ptr<PeImage> image(PeImage::fromBytes(imageWithResources(tree)));
+    QVERIFY(image && image->fileBuffer);
+    const ResourceWalk walk = walkResources(*image);
+    QVERIFY(!walk.truncated);
+    const int group = walk.nodes.size() - 1;
+    QCOMPARE(walk.nodes[walk.typeOf(group)].id, quint16(RT_GROUP_ICON));
+    const IconGroupAssembly assembly = assembleIconGroup(*image, walk, group);
+    QCOMPARE(assembly.tooLarge, 1);
+    QCOMPARE(assembly.missing, 0);
+    QCOMPARE(assembly.overBudget, 0);
+    QCOMPARE(assembly.file.left(6), le16(0) + le16(1) + le16(1));
+    QCOMPARE(quint8(assembly.file[6]), quint8(16));
+    QVERIFY(assembly.file.endsWith(dib));
+    QVERIFY(!assembly.file.contains("IHDR"));
+}
+
+// 65,535 members beside 65,000 icons, each member naming an icon by ID: the
+// icons are indexed once, so the nodes read are at most the walk's nodes
+// (a scan per member would read 65,535 times as many). Members 65,001 and
+// on name no icon.
+void TestResourceWalk::largeGroupFindsItsMembersInOnePass()
+{
+    using namespace resourcetest;
+    const int icons = 65000;
+    const int members = 0xFFFF;
+    QVector<quint16> ids;
+    for (int i = 0; i < icons; ++i)
+        ids << quint16(i + 1);
+    const QByteArray dib = dibIcon(1, 1);
+    QVector<QByteArray> entries;
+    for (int m = 0; m < members; ++m)
+        entries << groupMember(quint16(members - m), 1, quint32(dib.size())); // highest IDs first
+    const QByteArray tree = iconTree(ids, QVector<int>(icons, 0), {dib}, iconGroup(entries));
+    const std::unique_ptr<PeImage> image(PeImage::fromBytes(imageWithResources(tree)));
+    QVERIFY(image && image->fileBuffer);
+    const ResourceWalk walk = walkResources(*image);
+    QVERIFY(!walk.truncated);
+    QCOMPARE(walk.nodes.size(), 1 + 2 + 2 * icons + 2);
+    const IconGroupAssembly assembly = assembleIconGroup(*image, walk, walk.nodes.size() - 1);
+    QVERIFY2(assembly.nodesLooked <= walk.nodes.size(), qPrintable(QString::number(assembly.nodesLooked)));
+    QCOMPARE(assembly.missing, members - icons);
+    QCOMPARE(assembly.tooLarge, 0);
+    QCOMPARE(assembly.overBudget, 0);
+    QCOMPARE(u16At(assembly.file, 4), quint16(icons));
+    QCOMPARE(assembly.file.size(), 6 + icons * (16 + dib.size()));
+}
+
+// A group naming one 1 MiB image a hundred times takes it as long as the
+// images read stay within one preview's bytes, and counts the rest.
+void TestResourceWalk::groupReadsNoMoreThanOnePreview()
+{
+    using namespace resourcetest;
+    const QByteArray dib = dibIcon(512, 500); // 1,024,000 pixel bytes and the mask
+    QVector<QByteArray> entries(100, groupMember(1, 0, quint32(dib.size())));
+    const QByteArray tree = iconTree({1}, {0}, {dib}, iconGroup(entries));
+    const std::unique_ptr<PeImage> image(PeImage::fromBytes(imageWithResources(tree)));
+    QVERIFY(image && image->fileBuffer);
+    const ResourceWalk walk = walkResources(*image);
+    const IconGroupAssembly assembly = assembleIconGroup(*image, walk, walk.nodes.size() - 1);
+    const int fit = int(kMaxResourcePreviewBytes / quint32(dib.size()));
+    QCOMPARE(u16At(assembly.file, 4), quint16(fit));
+    QCOMPARE(assembly.overBudget, 100 - fit);
+    QCOMPARE(assembly.missing, 0);
+    QVERIFY(quint64(assembly.file.size()) <= kMaxResourcePreviewBytes + 6 + 16 * 100);
 }
 
 void TestResourceWalk::fieldIdsFollowThePath()

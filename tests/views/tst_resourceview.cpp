@@ -3,6 +3,7 @@
 // and the marks of hostile trees.
 
 #include "../peimage/edittestsupport.h"
+#include "../peimage/resourcetestsupport.h"
 #include "fixtures.h"
 #include "pebuilder.h"
 #include "peimage.h"
@@ -10,6 +11,8 @@
 #include "resourcedirview.h"
 #include "resourcepreview.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -106,6 +109,8 @@ private slots:
     void pressingShowsFieldsAndContent();
     void editedFieldIsWrittenAndTheNodeStaysShown();
     void hostileTreesAreMarked();
+    void oversizedPngIconIsNotDecoded();
+    void largeGroupShowsItsFirstImages();
 };
 
 void TestResourceView::treeOfARealFile()
@@ -263,6 +268,74 @@ void TestResourceView::hostileTreesAreMarked()
         QCOMPARE(modelOf(page.tree)->rowCount(), 1);
         QCOMPARE(modelOf(page.tree)->index(0, 0).data().toString(), QStringLiteral("无资源表"));
     }
+}
+
+// An icon whose PNG says 16384 × 16384 (its group entry says 0, that is
+// 256): decoding it would take a gigabyte. Pressed alone it is shown as
+// bytes with the reason; in its group the other image is shown.
+void TestResourceView::oversizedPngIconIsNotDecoded()
+{
+    using namespace resourcetest;
+    const QByteArray png = pngHead(16384, 16384);
+    {
+        // The crafted head is a PNG a decoder takes at its word.
+        QBuffer buffer;
+        buffer.setData(png);
+        buffer.open(QIODevice::ReadOnly);
+        QCOMPARE(QImageReader(&buffer, "png").size(), QSize(16384, 16384));
+    }
+    const QByteArray dib = dibIcon(16, 16);
+    const QByteArray tree =
+        iconTree({1, 2}, {0, 1}, {png, dib},
+                 iconGroup({groupMember(1, 0, quint32(png.size())), groupMember(2, 16, quint32(dib.size()))}));
+    auto image = std::unique_ptr<PeImage>(PeImage::fromBytes(imageWithResources(tree)));
+    QVERIFY(image && image->fileBuffer);
+    Page page(image.get());
+
+    QVERIFY(page.press({"资源目录", "图标 RT_ICON", "#1"}));
+    QCOMPARE(page.preview.kind(), ResourcePreview::Hex);
+    QVERIFY(page.preview.images().isEmpty());
+    QVERIFY2(page.preview.caption().contains(QStringLiteral("图像过大(16384×16384)，不解码")),
+             qPrintable(page.preview.caption()));
+    QVERIFY(page.preview.text().contains(QLatin1String("49 48 44 52"))); // IHDR
+
+    QVERIFY(page.press({"资源目录", "图标组 RT_GROUP_ICON", "#1"}));
+    QCOMPARE(page.preview.kind(), ResourcePreview::Images);
+    QCOMPARE(page.preview.images().size(), 1);
+    QCOMPARE(page.preview.images().first().size(), QSize(16, 16));
+    QVERIFY2(page.preview.caption().contains(QStringLiteral("1个图像过大，不解码")),
+             qPrintable(page.preview.caption()));
+}
+
+// 65,535 members beside 65,000 icons: the preview shows the first images,
+// names the first members and says how many there are and how many are
+// missing.
+void TestResourceView::largeGroupShowsItsFirstImages()
+{
+    using namespace resourcetest;
+    const int icons = 65000;
+    const int members = 0xFFFF;
+    QVector<quint16> ids;
+    for (int i = 0; i < icons; ++i)
+        ids << quint16(i + 1);
+    const QByteArray dib = dibIcon(1, 1);
+    QVector<QByteArray> entries;
+    for (int m = 0; m < members; ++m)
+        entries << groupMember(quint16(m + 1), 1, quint32(dib.size()));
+    const QByteArray tree = iconTree(ids, QVector<int>(icons, 0), {dib}, iconGroup(entries));
+    auto image = std::unique_ptr<PeImage>(PeImage::fromBytes(imageWithResources(tree)));
+    QVERIFY(image && image->fileBuffer);
+    const ResourceWalk walk = walkResources(*image);
+    QVERIFY(!walk.truncated);
+
+    ResourcePreview preview;
+    preview.showResource(*image, walk, walk.nodes.size() - 1);
+    QCOMPARE(preview.kind(), ResourcePreview::Images);
+    QCOMPARE(preview.images().size(), 64);
+    const QString caption = preview.caption();
+    QVERIFY2(caption.contains(QStringLiteral("#64 1×1 32位, … 共65535个")), qPrintable(caption.left(400)));
+    QVERIFY(!caption.contains(QStringLiteral("#65 ")));
+    QVERIFY2(caption.contains(QStringLiteral("535个图像不在文件中")), qPrintable(caption.right(200)));
 }
 
 QTEST_MAIN(TestResourceView)
