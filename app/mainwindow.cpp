@@ -15,6 +15,7 @@
 #include "disassemblyview.h"
 #include "document.h"
 #include "extrapages.h"
+#include "fileencoding.h"
 #include "frametool.h"
 #include "hexdock.h"
 #include "hexview.h"
@@ -383,7 +384,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     const QMimeData* data = event->mimeData();
     if (!data->hasUrls() || data->urls().isEmpty())
         return;
-    openGiven(data->urls().first().toLocalFile());
+    openGiven(localFilePath(data->urls().first()));
 }
 
 void MainWindow::openGiven(const QString& path)
@@ -504,24 +505,28 @@ void MainWindow::on_pushPE()
         countDialog->loadReference();
 }
 
-void MainWindow::showSaveResult(bool saved, bool quietOnSuccess)
+void MainWindow::showSaveResult(bool saved, const QString& problem)
 {
-    if (!saved)
-        statusLabel->setText(tr("保存文件失败!"));
-    else if (!quietOnSuccess)
+    if (saved)
         statusLabel->setText(tr("保存文件成功!"));
+    else if (problem.isEmpty())
+        statusLabel->setText(tr("保存文件失败!"));
+    else
+        statusLabel->setText(tr("保存文件失败! %1").arg(problem));
 }
 
 void MainWindow::on_save()
 {
     if (!image)
         return;
-    // Another program's version of the file is not overwritten unasked; not
-    // overwriting it counts as a failed save.
+    // Another program's version of the file is not overwritten unasked. Not
+    // overwriting it is no save: an earlier "保存文件成功!" goes.
     if (image->changedOnDisk(currentPath)) {
         const QStringList answers = {tr("覆盖"), tr("取消")};
-        if (ask(tr("文件已被其他程序修改，是否覆盖？"), answers, 1) != 0)
+        if (ask(tr("文件已被其他程序修改，是否覆盖？"), answers, 1) != 0) {
+            statusLabel->setText(QString());
             return;
+        }
     }
     writeChecksumBeforeSave();
     QString problem;
@@ -530,19 +535,34 @@ void MainWindow::on_save()
         image->noteSavedOnDisk(currentPath);
         doc->markSaved();
     }
-    showSaveResult(saved, false);
-    if (!problem.isEmpty())
-        statusLabel->setText(tr("保存文件失败! %1").arg(problem));
+    showSaveResult(saved, problem);
 }
 
 void MainWindow::on_saveAs()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("选择另存为目录"), QStringLiteral("./"),
-                                                      tr("Curve TagName Files (*.exe);;*.*"));
+    if (!image)
+        return;
+    // Starts at the opened file, in its folder with its name filled in.
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("选择另存为目录"), QFileInfo(currentPath).absoluteFilePath(), tr("Curve TagName Files (*.exe);;*.*"));
     if (path.isEmpty() || !image)
         return;
     writeChecksumBeforeSave();
-    showSaveResult(image->save(path), true);
+    QString problem;
+    const bool saved = image->save(path, &problem);
+    showSaveResult(saved, problem);
+    if (!saved)
+        return;
+    // The document is now the copy: its title, its place among the recent
+    // files, and the file every later save writes and checks.
+    currentPath = path;
+    image->noteSavedOnDisk(path);
+    doc->markSaved();
+    setTitle(QFileInfo(path).fileName());
+    AppSettings().addRecentFile(path);
+    ui->menuBar->setRecentFiles(AppSettings().recentFiles());
+    // The summary shows the file's path.
+    ui->treeView_peInfo->refresh();
 }
 
 void MainWindow::writeChecksumBeforeSave()

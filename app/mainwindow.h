@@ -135,7 +135,8 @@ private:
     void disableActions();
     void enableActions();
     void showPage(int stack, int index, const QString& title);
-    void showSaveResult(bool saved, bool quietOnSuccess);
+    // "保存文件成功!", or "保存文件失败!" with the reason when there is one.
+    void showSaveResult(bool saved, const QString& problem);
     // With "保存时更新校验和" on, writes the computed checksum when the file's
     // differs, as an edit of its own.
     void writeChecksumBeforeSave();

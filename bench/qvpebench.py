@@ -11,7 +11,11 @@ the end when missing).
   large image);
 - `qvpe exports --json` on 65,536 exports against pefile (Debian's
   python3-pefile) parsing the same file and listing its exports, also whole
-  processes.
+  processes;
+- opening a large file against one read of it: `qvpe info` on a sparse file
+  of 2 GiB − 1 bytes (the largest the model takes: tiny.exe followed by a
+  hole) and on large.dll, against `cat FILE >/dev/null`, with qvpe's peak
+  resident set size.
 
 Repetitions are interleaved (timecommands.round_robin); medians are compared.
 """
@@ -19,6 +23,7 @@ Repetitions are interleaved (timecommands.round_robin); medians are compared.
 import argparse
 import json
 import os
+import shutil
 import statistics
 import sys
 
@@ -53,6 +58,23 @@ NOTES = """What the misses are made of, measured on this machine (`perf stat -r 
   function's status tip and tool tip written for every cell asked). Reading the
   walk's functions directly instead of the page's model would meet it, at the
   cost of a second list of the export page's texts."""
+
+LARGE_FILE_NOTES = """Where the time of opening a large file went, measured on the sparse file
+before holes were skipped (`perf record` of `qvpe info`, Release build): all of it in the kernel,
+half zeroing the fresh 2 MiB pages of the 2 GiB buffer as the read first touched them
+(`clear_page_erms` under `do_huge_pmd_anonymous_page`), half copying 2 GiB of zeros out of the page
+cache, which the read of the holes had to fill first (`_copy_to_iter` under `filemap_read`); peak
+resident set 2.1 GB. On an idle machine that is 0.8 s, about as long as `cat`; on a loaded one the
+process needs 2 GiB of page cache and 2 GiB of fresh memory at once, and each of the 1,024 faults of
+a buffer advised for huge pages (`MADV_HUGEPAGE`, with Debian's default
+`transparent_hugepage/defrag = madvise`) may compact memory synchronously before it is served.
+Now the read asks the file system where its data lies (`SEEK_DATA`/`SEEK_HOLE`) and leaves the holes
+to the buffer's fresh pages, which read as zero untouched: the sparse file costs its few data
+blocks. A file without holes still costs one read plus the zeroing of its buffer's pages by the
+kernel: on large.dll 47% of the samples zero fresh pages and 46% copy from the page cache, where cat
+only copies into a small buffer it reuses. That zeroing is the price of a private copy of the file
+in memory; mapping the file would save it and the copy, and is ruled out (a file another program
+truncates meanwhile raises SIGBUS, see peimage/imagebuffer.h)."""
 
 PEFILE_EXPORTS = (
     "import pefile, sys\n"
@@ -94,6 +116,21 @@ def main():
         ours, theirs = median_ms(samples["qvpe"]), median_ms(samples["objdump"])
         rows.append((os.path.basename(path), description, ours, theirs))
 
+    # Opening a large file: a sparse one (no disk, only holes after the
+    # headers) and one written in full, each against reading it with cat.
+    sparse = os.path.join(args.inputs, "sparse-2gib.pe")
+    shutil.copyfile(os.path.join(args.inputs, "tiny.exe"), sparse)
+    os.truncate(sparse, (1 << 31) - 1)
+    large_rows = []
+    for path, description in [(sparse, "2 GiB − 1 bytes: tiny.exe, then a hole (%d KiB on disk)"
+                                % (os.stat(sparse).st_blocks // 2)),
+                              (os.path.join(args.inputs, "large.dll"), "written in full, no holes")]:
+        print("== qvpe info %s against cat" % os.path.basename(path), file=sys.stderr)
+        samples = round_robin({"qvpe": [args.qvpe, "info", path], "cat": ["cat", path]}, args.runs, warmup=1)
+        peak_mib = max(rss for _, rss, _, _ in samples["qvpe"]) / 1024
+        large_rows.append((os.path.basename(path), description, median_ms(samples["qvpe"]),
+                           median_ms(samples["cat"]), peak_mib))
+
     exports = os.path.join(args.inputs, "exports-65536.dll")
     print("== qvpe exports --json %s" % os.path.basename(exports), file=sys.stderr)
     script = os.path.join(os.path.dirname(args.report), ".pefile-exports.py")
@@ -123,7 +160,16 @@ def main():
               "| qvpe exports --json | pefile | ratio | target |", "|---:|---:|---:|---|",
               "| %.1f ms | %.1f ms | %.2f× | %s |" % (json_ours, json_pefile, ratio,
                                                     "met" if ratio <= 0.1 else "missed"),
-              "", NOTES, "", END]
+              "", NOTES, "",
+              "Opening a large file against one read of it: `qvpe info FILE` against `cat FILE >/dev/null` "
+              "(target: at most 1.5×). Peak RSS is qvpe's, never below the measuring Python process's own.", "",
+              "| file | what it holds | qvpe info | cat | ratio | target | qvpe peak RSS |",
+              "|---|---|---:|---:|---:|---|---:|"]
+    for name, description, ours, theirs, peak_mib in large_rows:
+        ratio = ours / theirs
+        lines.append("| %s | %s | %.1f ms | %.1f ms | %.2f× | %s | %.0f MiB |"
+                     % (name, description, ours, theirs, ratio, "met" if ratio <= 1.5 else "missed", peak_mib))
+    lines += ["", LARGE_FILE_NOTES, "", END]
     section = "\n".join(lines) + "\n"
 
     text = open(args.report).read() if os.path.exists(args.report) else ""

@@ -1,5 +1,6 @@
 // qvpe: the pages of Quorvane as text or JSON, and its edits, from the shell.
 
+#include "diskio.h"
 #include "edits.h"
 #include "exitcodes.h"
 #include "jsonwriter.h"
@@ -80,6 +81,8 @@ int printPages(const Options& options, QTextStream& out, QTextStream& err)
 
 int main(int argc, char* argv[])
 {
+    // Before the arguments are read: a file name that is not UTF-8 keeps its bytes.
+    useLosslessFileNames();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qvpe"));
     // The model's debug lines are for developers of the window, not output.

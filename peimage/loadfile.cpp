@@ -1,13 +1,13 @@
 #include "peimage.h"
 
+#include "diskio.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +21,7 @@ bool PeImage::loadFile()
     readError.clear();
     const int descriptor = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
-        readError = errno == EACCES || errno == EPERM ? QCoreApplication::translate("PeImage", "权限不足")
-                    : errno == ENOENT                 ? QCoreApplication::translate("PeImage", "文件不存在")
-                                                      : QString::fromLocal8Bit(std::strerror(errno));
+        readError = systemReason(errno);
         return false;
     }
     struct stat status;
@@ -40,13 +38,13 @@ bool PeImage::loadFile()
 
 namespace {
 
-// Reads up to `length` bytes from the start of the file into `target`; the
-// count read (short only at the end of the file), or -1 with errno set.
-qint64 readFrom(int descriptor, quint8* target, quint64 length)
+// Reads [from, to) of the file into `target` + from; the offset where the
+// bytes ended (short only at the end of the file), or -1 with errno set.
+qint64 readRange(int descriptor, quint8* target, quint64 from, quint64 to)
 {
-    quint64 done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(descriptor, target + done, size_t(length - done), off_t(done));
+    quint64 done = from;
+    while (done < to) {
+        const ssize_t got = ::pread(descriptor, target + done, size_t(to - done), off_t(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -58,47 +56,85 @@ qint64 readFrom(int descriptor, quint8* target, quint64 length)
     return qint64(done);
 }
 
-qint64 modificationTime(const struct stat& status)
+// Reads up to `length` bytes from the start of the file into `target`; the
+// count read (short only at the end of the file), or -1 with errno set.
+// Where `target` reads as zero already (fresh memory nobody has written), the
+// holes of a sparse file are left to it: reading them would fill the page
+// cache and the buffer with zeros, two copies of nothing as large as the file.
+qint64 readFrom(int descriptor, quint8* target, quint64 length, bool targetIsZero)
 {
-    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    if (!targetIsZero)
+        return readRange(descriptor, target, 0, length);
+    quint64 done = 0;
+    while (done < length) {
+        off_t data = ::lseek(descriptor, off_t(done), SEEK_DATA);
+        if (data < 0) {
+            // ENXIO: only a hole from here to the end. Otherwise the file
+            // system cannot tell holes: all of it is data.
+            if (errno != ENXIO)
+                return readRange(descriptor, target, done, length);
+            return qint64(length);
+        }
+        if (quint64(data) >= length)
+            return qint64(length);
+        off_t hole = ::lseek(descriptor, data, SEEK_HOLE);
+        const quint64 end = hole < 0 ? length : qMin(quint64(hole), length);
+        const qint64 reached = readRange(descriptor, target, quint64(data), end);
+        if (reached < 0 || quint64(reached) < end)
+            return reached;
+        done = end;
+    }
+    return qint64(done);
+}
+
+qint64 nanoseconds(const struct timespec& time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 } // namespace
 
-// Straight into memory nobody has written yet: every byte is touched once.
-// A file another program writes meanwhile is read again, a few times at
-// most; what stays is what was read, and the size and time from before the
-// read, so that changedOnDisk() tells of any change since.
+// Straight into memory nobody has written yet: every byte of data is
+// touched once, and a hole of a sparse file not at all. A file another program writes meanwhile is read again, a few
+// times at most; what stays is what was read, and the file's state from before the read, so that changedOnDisk() tells
+// of any change since.
 bool PeImage::readWholeFile(int descriptor)
 {
     constexpr int attempts = 3;
     for (int attempt = 1;; ++attempt) {
         struct stat before;
         if (::fstat(descriptor, &before) != 0) {
-            readError = QString::fromLocal8Bit(std::strerror(errno));
+            readError = systemReason(errno);
             return false;
         }
-        // Lengths are held in 32 signed bits: a file of 2 GiB or more has no
-        // such length and is refused like a failed allocation.
         if (before.st_size == 0) {
             qDebug() << "获取文件长度失败";
             return false;
         }
-        ImageBuffer buffer;
-        if (before.st_size <= std::numeric_limits<qint32>::max())
-            buffer = ImageBuffer(quint64(before.st_size), ImageBuffer::Uninitialised);
-        if (!buffer) {
+        // Told before a byte is read: reading it would only end in a refusal.
+        // The log says what it always said of a length past 32 bits.
+        if (before.st_size > kMaxFileSize) {
             qDebug() << "内存分配失败";
+            readError = QCoreApplication::translate("PeImage", "文件过大");
             return false;
         }
-        const qint64 read = readFrom(descriptor, buffer.data(), buffer.size());
+        ImageBuffer buffer(quint64(before.st_size), ImageBuffer::Uninitialised);
+        if (!buffer) {
+            qDebug() << "内存分配失败";
+            readError = QCoreApplication::translate("PeImage", "内存不足");
+            return false;
+        }
+        // A mapping of its own is fresh from the system: all zero.
+        const qint64 read = readFrom(descriptor, buffer.data(), buffer.size(), buffer.isMapped());
         if (read < 0) {
-            readError = QString::fromLocal8Bit(std::strerror(errno));
+            readError = systemReason(errno);
             return false;
         }
         struct stat after;
         const bool settled = read == before.st_size && ::fstat(descriptor, &after) == 0 &&
-                             after.st_size == before.st_size && modificationTime(after) == modificationTime(before);
+                             after.st_size == before.st_size &&
+                             nanoseconds(after.st_mtim) == nanoseconds(before.st_mtim) &&
+                             nanoseconds(after.st_ctim) == nanoseconds(before.st_ctim);
         if (!settled && attempt < attempts)
             continue;
         if (read == 0) {
@@ -108,28 +144,53 @@ bool PeImage::readWholeFile(int descriptor)
         buffer.resize(quint64(read));
         holdBuffer(std::move(buffer));
         bufferLife = std::make_shared<char>();
-        diskSize = qint64(before.st_size);
-        diskModified = modificationTime(before);
+        recordDiskState(before);
         return true;
     }
 }
 
+void PeImage::recordDiskState(const struct stat& status) const
+{
+    disk.known = true;
+    disk.device = quint64(status.st_dev);
+    disk.inode = quint64(status.st_ino);
+    disk.size = qint64(status.st_size);
+    disk.modified = nanoseconds(status.st_mtim);
+    disk.changed = nanoseconds(status.st_ctim);
+}
+
+void PeImage::recordDiskState(const QString& path) const
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+        recordDiskState(status);
+    else
+        disk = DiskState();
+}
+
+bool PeImage::isRecordedFile(const struct stat& status) const
+{
+    return disk.known && quint64(status.st_dev) == disk.device && quint64(status.st_ino) == disk.inode;
+}
+
+bool PeImage::isAsRecorded(const struct stat& status) const
+{
+    return isRecordedFile(status) && qint64(status.st_size) == disk.size &&
+           nanoseconds(status.st_mtim) == disk.modified && nanoseconds(status.st_ctim) == disk.changed;
+}
+
 bool PeImage::changedOnDisk(const QString& path) const
 {
-    if (path != filePath || diskModified < 0)
+    if (path != filePath || !disk.known)
         return false;
     struct stat status;
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return false;
-    const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    return qint64(status.st_size) != diskSize || modified != diskModified;
+    return !isAsRecorded(status);
 }
 
 void PeImage::noteSavedOnDisk(const QString& path)
 {
-    struct stat status;
-    if (path != filePath || ::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return;
-    diskSize = qint64(status.st_size);
-    diskModified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    filePath = path;
+    recordDiskState(path);
 }

@@ -57,12 +57,18 @@ public:
     bool loadFile();
     bool parseHeaders();
     void reset();
+    // The largest file the image reads: lengths are held in 32 signed bits.
+    // A larger one is refused with "文件过大" before any byte is read.
+    static constexpr qint64 kMaxFileSize = 0x7FFFFFFF;
     // Writes the buffer to `path`; true when the whole buffer reached the
     // file. A failed save leaves the previous file byte for byte, and a done
     // one keeps the file what it was (owner, group, mode with setuid/setgid,
-    // extended attributes, hard links): see savefile.cpp. When a failure
-    // could not even put the previous bytes back, `problem` says where their
-    // copy is.
+    // extended attributes, hard links): see savefile.cpp. On failure
+    // `problem` says why, in the system's words or ours, and, when the
+    // previous bytes could not be put back, where their copy is.
+    // Saving over the opened file keeps what changedOnDisk() compares with
+    // current: after a done save, and after a failed one that put back the
+    // bytes it found there as they were read or last saved.
     bool save(const QString& path, QString* problem = nullptr) const;
 
     // Address rules: a section spans [VirtualAddress, VirtualAddress +
@@ -180,9 +186,16 @@ public:
     // when it was read, whether or not it is a PE file. Translated in the
     // "PeImage" context.
     QString readError;
-    // Whether the file at `path` (the opened one) changed on disk, in size or
-    // modification time, since it was read or last saved by this image.
+    // Whether `path` is the opened file (filePath) and another program
+    // changed it since this image read or last saved it: its size,
+    // modification or status change time, or its file (a new inode, as a
+    // copy renamed over it makes). A program that writes and then puts the
+    // modification time back (cp -p, rsync -t) still moves the status change
+    // time. A file that is gone has nothing to lose and counts as unchanged.
     bool changedOnDisk(const QString& path) const;
+    // After a save to `path`: the image now stands for that file (filePath
+    // becomes `path`, as after Save As), and changedOnDisk() compares with the
+    // file as it is now.
     void noteSavedOnDisk(const QString& path);
 
     QString filePath;
@@ -285,9 +298,24 @@ private:
     ImageBuffer storage;
     // Alive exactly as long as fileBuffer holds the current bytes.
     std::shared_ptr<const void> bufferLife;
-    // The opened file as it was on disk when read or last saved.
-    qint64 diskSize = -1;
-    qint64 diskModified = -1;
+    // The opened file as it was on disk when read or last saved; a save
+    // keeps it current, so it is mutable like the notifier.
+    struct DiskState {
+        bool known = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modified = -1; // nanoseconds since the epoch
+        qint64 changed = -1;  // status change, nanoseconds since the epoch
+    };
+    mutable DiskState disk;
+    // Records the file `status` describes (or, by path, the file at `path`
+    // as it is now: unknown when it cannot be read).
+    void recordDiskState(const struct stat& status) const;
+    void recordDiskState(const QString& path) const;
+    // Whether `status` is the recorded file, and that file as recorded.
+    bool isRecordedFile(const struct stat& status) const;
+    bool isAsRecorded(const struct stat& status) const;
     // Open while a structural edit runs.
     std::unique_ptr<std::vector<JournalStep>> journal;
     std::unique_ptr<WriteScope> scope;

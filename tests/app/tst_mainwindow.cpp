@@ -6,6 +6,7 @@
 #include "appsettings.h"
 #include "buildinfo.h"
 #include "checksum.h"
+#include "commandline.h"
 #include "dialogcount.h"
 #include "dialogfeedback.h"
 #include "dialogsettings.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -51,6 +53,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,18 +109,71 @@ public:
     using MainWindow::dropEvent;
 };
 
-void drop(MainWindow& window, const QStringList& paths)
+void dropUrls(MainWindow& window, const QList<QUrl>& urls)
 {
     QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
     data.setUrls(urls);
     QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     static_cast<DropWindow&>(window).dragEnterEvent(&enter);
     QVERIFY(enter.isAccepted());
     QDropEvent event(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     static_cast<DropWindow&>(window).dropEvent(&event);
+}
+
+void drop(MainWindow& window, const QStringList& paths)
+{
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    dropUrls(window, urls);
+}
+
+// Where the save-as dialog started, as the user saw it.
+struct SaveAsDialogSeen {
+    bool shown = false;
+    QString folder;
+    QString name;
+};
+
+// Answers the next save-as dialog with `path`, from inside its modal loop,
+// and confirms replacing a file that exists.
+std::shared_ptr<SaveAsDialogSeen> answerSaveAs(const QString& path)
+{
+    auto seen = std::make_shared<SaveAsDialogSeen>();
+    QTimer::singleShot(0, [seen, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen->shown = true;
+        seen->folder = dialog->directory().absolutePath();
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seen->name = edit->text();
+        dialog->selectFile(path);
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (QAbstractButton* yes = box ? box->button(QMessageBox::Yes) : nullptr)
+                yes->click();
+        });
+        // QFileDialog keeps accept() protected; it is QDialog's slot.
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    return seen;
+}
+
+bool setModificationTime(const QString& path, time_t seconds)
+{
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// Creates the file named by exactly these bytes, whatever the codec makes of them.
+bool writeRawName(const QByteArray& path, const QByteArray& bytes)
+{
+    const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (descriptor < 0)
+        return false;
+    const bool written = ::write(descriptor, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    return ::close(descriptor) == 0 && written;
 }
 
 QStringList columnZero(QAbstractItemModel* model)
@@ -191,7 +247,13 @@ private slots:
     void droppingALinkOpensItsTarget();
     void droppingSeveralFilesOpensTheFirst();
     void saveWritesAByteIdenticalFile();
-    void saveAsLeavesSaveOnTheOpenedFile();
+    void saveAsMakesTheCopyTheDocument();
+    void saveAsOntoTheOpenedFileIsNoChangeOnDisk();
+    void failedSaveIsNoChangeOnDisk();
+    void changeThatKeepsTheTimeIsNoticed();
+    void fileNameThatIsNotUtf8Opens();
+    void longFileNameSaves();
+    void fileOverTheSizeLimitSaysSo();
     void saveUpdatesTheChecksumWhenAsked();
     void failedSaveSaysSoAndKeepsTheFile();
     void chineseFileNameOpensAndSaves();
@@ -483,29 +545,228 @@ void TestMainWindow::saveUpdatesTheChecksumWhenAsked()
     QCOMPARE(checksumMatches(*window->shownImage()).stored, 0x11111111u);
 }
 
-void TestMainWindow::saveAsLeavesSaveOnTheOpenedFile()
+// After 另存为 the document is the copy: a later 保存 writes the copy, the
+// original keeps its bytes, and the title, the recent files, the summary
+// and the changed-on-disk check all name the copy.
+void TestMainWindow::saveAsMakesTheCopyTheDocument()
 {
     const QString path = dir.filePath("opened.exe");
-    const QString other = dir.filePath("other.exe");
+    const QString copy = dir.filePath("copy.exe");
     QFile::remove(path);
-    QFile::remove(other);
+    QFile::remove(copy);
     QVERIFY(QFile::copy(fixturePath("hello64.exe"), path));
+    const QByteArray original = readFile(path);
     window->openPath(path);
-    QTimer::singleShot(0, [&] {
-        // The save-as dialog is modal: answer it with the other path.
-        QWidget* dialog = QApplication::activeModalWidget();
-        QVERIFY(dialog);
-        QTest::keyClicks(dialog->focusWidget(), other);
-        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
-    });
+    flipByte(window->shownImage(), 0x40);
+    auto* menu = child<MyMenuBar>("menuBar");
     statusLabel()->setText("before");
+
+    const auto seen = answerSaveAs(copy);
+    menu->saveAsAction->trigger();
+    QVERIFY(seen->shown);
+    // It started at the opened file: its folder, its name filled in.
+    QCOMPARE(seen->folder, QFileInfo(path).absolutePath());
+    QCOMPARE(seen->name, QStringLiteral("opened.exe"));
+    QByteArray edited = original;
+    edited[0x40] = char(edited[0x40] ^ 0xFF);
+    QCOMPARE(readFile(copy), edited);
+    QCOMPARE(readFile(path), original);
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
+    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - copy.exe"));
+    QVERIFY(!window->document()->isModified());
+    QCOMPARE(window->shownImage()->filePath, copy);
+    QVERIFY(columnZero(child<QTreeView>("treeView_peInfo")->model()).contains(QStringLiteral("文件路径")));
+    const QAbstractItemModel* summary = child<QTreeView>("treeView_peInfo")->model();
+    QCOMPARE(summary->index(0, 1).data().toString(), copy);
+    QStringList recent;
+    for (QAction* action : menu->fileMenu->actions()) {
+        if (action->text().startsWith(QLatin1Char('&')))
+            recent << action->statusTip();
+    }
+    QCOMPARE(recent.value(0), copy);
+    QCOMPARE(AppSettings().recentFiles().value(0), copy);
+
+    // The next 保存 writes the copy; the original stays as it was.
+    flipByte(window->shownImage(), 0x41);
+    auto asked = answerOverwriteQuestion(QStringLiteral("取消"));
+    menu->saveAction->trigger();
+    QVERIFY(!*asked);
+    // The answer not needed goes before the next question.
+    QCoreApplication::processEvents();
+    edited[0x41] = char(edited[0x41] ^ 0xFF);
+    QCOMPARE(readFile(copy), edited);
+    QCOMPARE(readFile(path), original);
+
+    // Another program changing the original is none of the document's
+    // business any more; changing the copy is.
+    QVERIFY(writeFile(path, "theirs"));
+    flipByte(window->shownImage(), 0x42);
+    asked = answerOverwriteQuestion(QStringLiteral("取消"));
+    menu->saveAction->trigger();
+    QVERIFY(!*asked);
+    QCoreApplication::processEvents();
+    QVERIFY(writeFile(copy, "theirs"));
+    flipByte(window->shownImage(), 0x43);
+    asked = answerOverwriteQuestion(QStringLiteral("取消"));
+    menu->saveAction->trigger();
+    QVERIFY(*asked);
+    QCOMPARE(readFile(copy), QByteArray("theirs"));
+}
+
+// Saving as the opened file itself is a save: the next 保存 asks nothing.
+void TestMainWindow::saveAsOntoTheOpenedFileIsNoChangeOnDisk()
+{
+    const QString path = dir.filePath("same.exe");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
+    // An old time: the save surely moves it.
+    QVERIFY(setModificationTime(path, 1000000000));
+    window->openPath(path);
+    flipByte(window->shownImage(), 0x40);
+    const auto seen = answerSaveAs(path);
     child<MyMenuBar>("menuBar")->saveAsAction->trigger();
-    QCOMPARE(readFile(other), readFile(path));
-    QCOMPARE(statusLabel()->text(), QStringLiteral("before"));
-    QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - opened.exe"));
+    QVERIFY(seen->shown);
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
+    QVERIFY(QFileInfo(path).lastModified().toSecsSinceEpoch() != 1000000000);
+
+    flipByte(window->shownImage(), 0x41);
+    const auto asked = answerOverwriteQuestion(QStringLiteral("取消"));
+    child<MyMenuBar>("menuBar")->saveAction->trigger();
+    QVERIFY(!*asked);
+    QCOMPARE(readFile(path), QByteArray(reinterpret_cast<const char*>(window->shownImage()->fileBuffer),
+                                        int(window->shownImage()->fileSize)));
+}
+
+// A save in place that does not fit puts the previous bytes back, which
+// moves the file's time: the program's own doing, so the next save asks
+// nothing and fails the same way.
+void TestMainWindow::failedSaveIsNoChangeOnDisk()
+{
+    if (getuid() != 0)
+        QSKIP("needs root to mount a small tmpfs");
+    QTemporaryDir mountPoint;
+    if (!runCommand("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()}))
+        QSKIP("cannot mount a tmpfs here");
+    const QString path = mountPoint.filePath("prog.exe");
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
+    // A second name makes the save write in place.
+    QVERIFY(::link(QFile::encodeName(path).constData(),
+                   QFile::encodeName(mountPoint.filePath("other.exe")).constData()) == 0);
+    QVERIFY(setModificationTime(path, 1000000000));
+    const QByteArray previous = readFile(path);
+    window->openPath(path);
+    QVERIFY(window->shownImage());
+    QVERIFY(window->shownImage()->addSection(".big", 0x20000));
+    auto* save = child<MyMenuBar>("menuBar")->saveAction;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto asked = answerOverwriteQuestion(QStringLiteral("取消"));
+        save->trigger();
+        QVERIFY(!*asked);
+        QCoreApplication::processEvents();
+        QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败! 磁盘空间不足"));
+        QCOMPARE(readFile(path), previous);
+    }
+    QVERIFY(QFileInfo(path).lastModified().toSecsSinceEpoch() != 1000000000);
+    window.reset();
+    runCommand("umount", {mountPoint.path()});
+}
+
+// cp -p writes the file and puts its modification time back: still another
+// program's change. Declining to overwrite it leaves no "保存文件成功!" of an
+// earlier save in sight.
+void TestMainWindow::changeThatKeepsTheTimeIsNoticed()
+{
+    const QString path = dir.filePath("kept.exe");
+    const QString theirs = dir.filePath("theirs.exe");
+    QFile::remove(path);
+    QFile::remove(theirs);
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
+    window->openPath(path);
+    flipByte(window->shownImage(), 0x40);
+    auto* save = child<MyMenuBar>("menuBar")->saveAction;
+    save->trigger();
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
+
+    // Their version: as long as ours, written in a later tick of the file
+    // clock than the save (two changes in one tick share a time), then given
+    // our file's time.
+    QByteArray other = readFile(path);
+    other[0x41] = char(other[0x41] ^ 0xFF);
+    const QDateTime saved = QFileInfo(path).metadataChangeTime();
+    do {
+        QTest::qWait(5);
+        QVERIFY(writeFile(theirs, other));
+    } while (QFileInfo(theirs).metadataChangeTime() <= saved);
+    QCOMPARE(QProcess::execute("touch", {"-r", path, theirs}), 0);
+    QCOMPARE(QProcess::execute("cp", {"-p", theirs, path}), 0);
+    QCOMPARE(QFileInfo(path).size(), QFileInfo(theirs).size());
+    QCOMPARE(QFileInfo(path).lastModified(), QFileInfo(theirs).lastModified());
+
+    flipByte(window->shownImage(), 0x42);
+    const auto asked = answerOverwriteQuestion(QStringLiteral("取消"));
+    save->trigger();
+    QVERIFY(*asked);
+    QCOMPARE(readFile(path), other);
+    QCOMPARE(statusLabel()->text(), QString());
+}
+
+// A name that is no UTF-8, from the command line as main() reads it and
+// dropped as a file manager sends it (percent-encoded bytes).
+void TestMainWindow::fileNameThatIsNotUtf8Opens()
+{
+    const QByteArray name("caf\xE9-\xFF.exe");
+    const QByteArray raw = QFile::encodeName(dir.path()) + '/' + name;
+    const QByteArray original = readFile(fixturePath("hello64.exe"));
+    QVERIFY(writeRawName(raw, original));
+
+    const CommandLine command = parseCommandLine({QStringLiteral("quorvane"), QString::fromLocal8Bit(raw)});
+    QCOMPARE(int(command.action), int(CommandLine::Action::Run));
+    window->openGiven(command.file);
+    QVERIFY2(window->shownImage(), qPrintable(columnZero(child<QTreeView>("treeView_peInfo")->model()).join('|')));
+    QCOMPARE(QFile::encodeName(window->shownImage()->filePath), raw);
     flipByte(window->shownImage(), 0x40);
     child<MyMenuBar>("menuBar")->saveAction->trigger();
-    QVERIFY(readFile(path) != readFile(other));
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
+    QByteArray expected = original;
+    expected[0x40] = char(expected[0x40] ^ 0xFF);
+    QCOMPARE(readFile(QFile::decodeName(raw)), expected);
+
+    window.reset(new DropWindow);
+    window->show();
+    dropUrls(*window, {QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"))});
+    QVERIFY2(window->shownImage(), qPrintable(columnZero(child<QTreeView>("treeView_peInfo")->model()).join('|')));
+    QCOMPARE(QFile::encodeName(window->shownImage()->filePath), raw);
+    QVERIFY(::unlink(raw.constData()) == 0);
+}
+
+void TestMainWindow::longFileNameSaves()
+{
+    const QString path = dir.filePath(QString(246, QLatin1Char('n')) + QStringLiteral(".exe"));
+    QCOMPARE(QFileInfo(path).fileName().size(), 250);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
+    window->openPath(path);
+    QVERIFY(window->shownImage());
+    flipByte(window->shownImage(), 0x40);
+    child<MyMenuBar>("menuBar")->saveAction->trigger();
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
+    QCOMPARE(readFile(path), QByteArray(reinterpret_cast<const char*>(window->shownImage()->fileBuffer),
+                                        int(window->shownImage()->fileSize)));
+    QVERIFY(QFile::remove(path));
+}
+
+void TestMainWindow::fileOverTheSizeLimitSaysSo()
+{
+    const QString path = dir.filePath("huge.exe");
+    QFile::remove(path);
+    QVERIFY(QFile::copy(fixturePath("hello64.exe"), path));
+    // Sparse: it costs no disk.
+    QVERIFY(QFile::resize(path, PeImage::kMaxFileSize + 1));
+    window->openPath(path);
+    QVERIFY(!window->shownImage());
+    QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()),
+             QStringList{QStringLiteral("无法读取文件：文件过大")});
+    QVERIFY(QFile::remove(path));
 }
 
 void TestMainWindow::failedSaveSaysSoAndKeepsTheFile()
@@ -524,7 +785,7 @@ void TestMainWindow::failedSaveSaysSoAndKeepsTheFile()
     const bool readOnly = runCommand("mount", {"-o", "remount,ro", mountPoint.path()});
     if (readOnly) {
         child<MyMenuBar>("menuBar")->saveAction->trigger();
-        QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败!"));
+        QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败! 文件系统只读"));
     }
     runCommand("umount", {mountPoint.path()});
     QVERIFY(readOnly);
@@ -540,7 +801,7 @@ void TestMainWindow::failedSaveSaysSoAndKeepsTheFile()
     QVERIFY(*asked);
     QVERIFY(QDir(folder).removeRecursively());
     child<MyMenuBar>("menuBar")->saveAction->trigger();
-    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败!"));
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败! 文件夹不存在"));
 }
 
 void TestMainWindow::chineseFileNameOpensAndSaves()
@@ -862,7 +1123,7 @@ void TestMainWindow::unsavedEditsAreNeverLostWithoutAsking()
     asked = answerSaveQuestion(QStringLiteral("保存"));
     exit->trigger();
     QVERIFY(*asked);
-    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败!"));
+    QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件失败! 文件夹不存在"));
     QVERIFY(window->isVisible());
     QCOMPARE(window->shownImage(), edited);
 
