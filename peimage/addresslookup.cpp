@@ -29,11 +29,11 @@ Location fromRva(const PeImage& image, quint64 value, quint64 va)
     location.rva = rva;
     location.hasRva = true;
     location.va = va;
-    // rvaToFoa answers 0 for "in no section"; an RVA that a section with
-    // PointerToRawData 0 maps to offset 0 is told apart by the way back.
+    // rvaToFoa answers 0 for "in no section": no section maps an address
+    // to offset 0, since one whose PointerToRawData is 0 has no raw data
+    // (the loader fills it with zeros) and holds no address of the file.
     const quint32 foa = image.rvaToFoa(rva);
-    const bool inSection = foa != 0 || (image.sectionNumberOfFoa(0) != 0 && image.foaToRva(0) == rva);
-    if (inSection)
+    if (foa != 0)
         location.offset = foa;
     else if (rva < image.sizeOfHeaders())
         location.offset = rva;

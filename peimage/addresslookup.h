@@ -30,9 +30,10 @@ std::optional<quint64> parseAddress(const QString& text);
 
 // A VA, RVA or file offset typed into "转到". A VA outside [ImageBase,
 // ImageBase + SizeOfImage), an RVA in neither the headers nor a section's
-// raw data (its virtual tail past SizeOfRawData included), an offset past
-// the file's end: not in the file. An RVA below SizeOfHeaders is its own
-// file offset.
+// raw data (its virtual tail past SizeOfRawData included, and all of a
+// section whose PointerToRawData is 0, which has none), an offset past the
+// file's end: not in the file. An RVA below SizeOfHeaders is its own file
+// offset.
 Location locate(const PeImage& image, AddressKind kind, quint64 value);
 // The byte at file offset `offset`: its RVA and VA when the headers or a
 // section's raw data hold it, its section.

@@ -32,7 +32,7 @@ EditResult PeImage::addSectionEdit(const QByteArray& name8, quint32 size)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "新节表项超出SizeOfHeaders"));
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER* section = sectionHeader(i);
-        if (section->SizeOfRawData != 0 && slotEnd > section->PointerToRawData)
+        if (section->SizeOfRawData != 0 && section->PointerToRawData != 0 && slotEnd > section->PointerToRawData)
             return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "新节表项会覆盖节数据"));
     }
 

@@ -57,11 +57,10 @@ QString certificateRevisionName(quint16 revision)
 CertificateWalk walkCertificates(const PeImage& image)
 {
     CertificateWalk walk;
-    if (!image.dataDirectories)
+    const IMAGE_DATA_DIRECTORY* directory = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_SECURITY);
+    if (!directory || directory->VirtualAddress == 0)
         return walk;
-    const IMAGE_DATA_DIRECTORY& entry = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY];
-    if (entry.VirtualAddress == 0)
-        return walk;
+    const IMAGE_DATA_DIRECTORY& entry = *directory;
     walk.present = true;
     walk.tableOffset = entry.VirtualAddress;
     walk.tableSize = entry.Size;
@@ -125,9 +124,11 @@ AuthenticodeCoverage authenticodeCoverage(const PeImage& image)
     const qint64 directory = image.offsetOf(&image.dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY]);
     QVector<FileRange> skipped{{checkSum, 4}, {quint64(qMax<qint64>(directory, 0)), sizeof(IMAGE_DATA_DIRECTORY)}};
 
-    const IMAGE_DATA_DIRECTORY& entry = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY];
-    if (entry.VirtualAddress != 0 && entry.Size != 0)
-        skipped.append({entry.VirtualAddress, entry.Size});
+    // The entry's bytes are skipped wherever they are; the table only when
+    // NumberOfRvaAndSizes has the entry.
+    const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_SECURITY);
+    if (entry && entry->VirtualAddress != 0 && entry->Size != 0)
+        skipped.append({entry->VirtualAddress, entry->Size});
     else
         coverage.padding = int((kEntryAlignment - fileSize % kEntryAlignment) % kEntryAlignment);
 

@@ -56,9 +56,10 @@ quint32 align4(quint32 value)
 ClrWalk walkClr(const PeImage& image)
 {
     ClrWalk walk;
-    if (!image.fileBuffer || !image.dataDirectories)
+    const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR);
+    if (!image.fileBuffer || !entry)
         return walk;
-    const quint32 rva = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR].VirtualAddress;
+    const quint32 rva = entry->VirtualAddress;
     if (rva == 0)
         return walk;
     walk.present = true;

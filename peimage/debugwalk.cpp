@@ -225,11 +225,10 @@ QString pogoSignatureName(quint32 signature)
 DebugWalk walkDebug(const PeImage& image)
 {
     DebugWalk walk;
-    if (!image.dataDirectories)
+    const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_DEBUG);
+    if (!entry || entry->VirtualAddress == 0)
         return walk;
-    const IMAGE_DATA_DIRECTORY& directory = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_DEBUG];
-    if (directory.VirtualAddress == 0)
-        return walk;
+    const IMAGE_DATA_DIRECTORY& directory = *entry;
     walk.present = true;
     walk.declaredSize = directory.Size;
     walk.declaredCount = directory.Size / sizeof(IMAGE_DEBUG_DIRECTORY);

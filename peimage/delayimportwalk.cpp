@@ -152,9 +152,10 @@ bool delayImportRva(const PeImage& image, bool usesRvas, quint64 address, quint3
 DelayImportWalk walkDelayImports(const PeImage& image)
 {
     DelayImportWalk walk;
-    if (!image.dataDirectories)
+    const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT);
+    if (!entry)
         return walk;
-    const quint32 rva = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].VirtualAddress;
+    const quint32 rva = entry->VirtualAddress;
     if (rva == 0)
         return walk;
     walk.present = true;

@@ -36,8 +36,10 @@ std::optional<CodeBytes> codeBytesOf(const PeImage& image, quint32 rva)
     const int count = image.sectionCount();
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER* s = image.sectionHeader(i);
-        // The match rvaToFoa makes: the first section that holds `rva`.
-        if (!(s->VirtualAddress <= rva && rva < quint32(s->VirtualAddress + s->SizeOfRawData)))
+        // The match rvaToFoa makes: the first section with raw data that
+        // holds `rva`.
+        if (s->PointerToRawData == 0 ||
+            !(s->VirtualAddress <= rva && rva < quint32(s->VirtualAddress + s->SizeOfRawData)))
             continue;
         const quint64 start = image.rvaToFoa(rva);
         const quint64 rawStart = s->PointerToRawData;

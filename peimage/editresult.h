@@ -32,6 +32,9 @@ inline constexpr const char* unparsableResult = QT_TRANSLATE_NOOP("EditResult", 
 inline constexpr const char* noSuchSection = QT_TRANSLATE_NOOP("EditResult", "节序号无效");
 inline constexpr const char* sectionTooSmall = QT_TRANSLATE_NOOP("EditResult", "节空间不足");
 inline constexpr const char* sectionDataOutsideFile = QT_TRANSLATE_NOOP("EditResult", "节数据超出文件末尾");
+// PointerToRawData 0: the loader fills the section with zeros and reads no
+// byte of the file for it, so nothing written there would reach memory.
+inline constexpr const char* sectionWithoutRawData = QT_TRANSLATE_NOOP("EditResult", "目标节没有文件数据");
 inline constexpr const char* badAlignment = QT_TRANSLATE_NOOP("EditResult", "文件对齐或内存对齐无效");
 inline constexpr const char* fileTooLarge = QT_TRANSLATE_NOOP("EditResult", "文件过大");
 inline constexpr const char* outOfMemory = QT_TRANSLATE_NOOP("EditResult", "内存分配失败");

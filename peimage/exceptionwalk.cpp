@@ -62,9 +62,10 @@ ExceptionWalk::UnwindInfo readUnwindInfo(const PeImage& image, const ListReader&
 ExceptionWalk walkExceptions(const PeImage& image)
 {
     ExceptionWalk walk;
-    if (!image.dataDirectories || !image.fileHeader)
+    const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_EXCEPTION);
+    if (!entry || !image.fileHeader)
         return walk;
-    const IMAGE_DATA_DIRECTORY& directory = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_EXCEPTION];
+    const IMAGE_DATA_DIRECTORY& directory = *entry;
     walk.rva = directory.VirtualAddress;
     walk.size = directory.Size;
     if (walk.rva == 0)

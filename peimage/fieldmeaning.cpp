@@ -124,7 +124,16 @@ QString fieldValueMeaning(const PeImage& image, const HeaderField& field)
     const quint64 value = readFieldValue(image, field);
     if (field.id == QLatin1String("File.Machine")) {
         const QString name = machineName(quint16(value));
-        return name.isEmpty() ? QCoreApplication::translate("FieldMeaning", "未知机器类型") : name;
+        QString meaning = name.isEmpty() ? QCoreApplication::translate("FieldMeaning", "未知机器类型") : name;
+        // The layout comes from Magic, as the loader takes it; a reader that
+        // goes by Machine would take such a file otherwise.
+        const QString layout = image.is32Bit ? QStringLiteral("PE32") : QStringLiteral("PE32+");
+        if (image.machineContradictsMagic())
+            meaning +=
+                QCoreApplication::translate("FieldMeaning", "；与可选头的Magic不一致，按Magic读作%1").arg(layout);
+        else if (image.ntHeaders32 && !image.magicIsKnown())
+            meaning += QCoreApplication::translate("FieldMeaning", "；可选头的Magic无效，按Machine读作%1").arg(layout);
+        return meaning;
     }
     if (field.id == QLatin1String("File.Characteristics"))
         return joined(fileCharacteristicsNames(quint16(value)));

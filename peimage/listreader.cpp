@@ -19,7 +19,8 @@ ListReader::ListReader(const PeImage& image) : image(image)
     virtualAddresses.reserve(count);
     rawPointers.reserve(count);
     // A section whose end does not fit in 32 bits wraps in PeImage's rules
-    // and contains nothing; so does one of size 0.
+    // and contains nothing; so does one of size 0, and one without raw data
+    // (PointerToRawData 0), in memory as in the file.
     const auto range = [](quint32 start, quint32 size) {
         const quint64 end = quint64(start) + size;
         return end > 0xFFFFFFFFu ? Range{start, start} : Range{start, end};
@@ -29,7 +30,7 @@ ListReader::ListReader(const PeImage& image) : image(image)
         const IMAGE_SECTION_HEADER* section = image.sectionHeader(i);
         const quint32 virtualAddress = section->VirtualAddress;
         const quint32 rawPointer = section->PointerToRawData;
-        const quint32 rawSize = section->SizeOfRawData;
+        const quint32 rawSize = rawPointer != 0 ? quint32(section->SizeOfRawData) : 0;
         virtualAddresses.append(virtualAddress);
         rawPointers.append(rawPointer);
         memory.append(range(virtualAddress, rawSize));

@@ -13,12 +13,12 @@ class PeImage;
 // and in memory.
 //
 // Translations follow PeImage's address rules exactly (first matching section
-// in table order, 0 for an address in no section) for the section table as it
-// stood when the reader was made, in O(log sections) each. Names longer than
-// kMaxNameLength bytes are cut and end in "…"; once the list has taken
-// kListNameBytes, every further name is cut at kCutNameLength bytes. No real
-// list comes near either, and a page of hostile names stays small and quick
-// to lay out.
+// in table order, none without raw data, 0 for an address in no section) for
+// the section table as it stood when the reader was made, in O(log sections)
+// each. Names longer than kMaxNameLength bytes are cut and end in "…"; once
+// the list has taken kListNameBytes, every further name is cut at
+// kCutNameLength bytes. No real list comes near either, and a page of
+// hostile names stays small and quick to lay out.
 class ListReader {
 public:
     explicit ListReader(const PeImage& image);

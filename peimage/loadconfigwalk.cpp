@@ -216,11 +216,10 @@ quint32 fullLoadConfigSize(const PeImage& image)
 LoadConfigWalk walkLoadConfig(const PeImage& image)
 {
     LoadConfigWalk walk;
-    if (!image.dataDirectories)
+    const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG);
+    if (!entry || entry->VirtualAddress == 0)
         return walk;
-    const IMAGE_DATA_DIRECTORY& directory = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG];
-    if (directory.VirtualAddress == 0)
-        return walk;
+    const IMAGE_DATA_DIRECTORY& directory = *entry;
     walk.present = true;
     walk.directorySize = directory.Size;
     const quint32 offset = image.rvaToFoa(directory.VirtualAddress);

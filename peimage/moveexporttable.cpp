@@ -87,6 +87,8 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
         qDebug() << "大小";
         return EditResult::refused(EditReason::sectionTooSmall);
     }
+    if (target->PointerToRawData == 0)
+        return EditResult::refused(EditReason::sectionWithoutRawData);
     qDebug() << "funNameSize : " << stringsLength;
     qDebug() << "funNameLenEnd : " << lastNameLength;
     qDebug() << "StrFunBeginRva : " << firstNameRva;

@@ -41,6 +41,16 @@ PeImage* PeImage::fromBytes(const QByteArray& bytes, const QString& path)
     return image;
 }
 
+namespace {
+
+// The size of the optional header's fields that come before the data
+// directory (and NumberOfRvaAndSizes, which counts it): a SizeOfOptionalHeader
+// below this cannot be the size of a real optional header.
+constexpr quint32 kFixedOptionalSize32 = offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory);
+constexpr quint32 kFixedOptionalSize64 = offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory);
+
+} // namespace
+
 bool PeImage::parseHeaders()
 {
     if (!fileBuffer)
@@ -55,26 +65,48 @@ bool PeImage::parseHeaders()
     const qint32 lfanew = dos->e_lfanew;
     if (lfanew < 0)
         return false;
-    const auto signature = valueAt<quint32>(quint64(lfanew));
+    const quint64 nt = quint64(lfanew);
+    const auto signature = valueAt<quint32>(nt);
     if (!signature || *signature != IMAGE_NT_SIGNATURE)
         return false;
-    const auto* header = at<IMAGE_FILE_HEADER>(quint64(lfanew) + 4);
-    if (!header)
+    const auto* header = at<IMAGE_FILE_HEADER>(nt + 4);
+    const quint64 optional = nt + 4 + sizeof(IMAGE_FILE_HEADER);
+    const auto magic = valueAt<quint16>(optional);
+    if (!header || !magic)
         return false;
-    const bool layout32 = header->Machine == IMAGE_FILE_MACHINE_I386;
-    const quint64 tableOffset = quint64(lfanew) + (layout32 ? NT_SECTION_TABLE_OFFSET_32 : NT_SECTION_TABLE_OFFSET_64);
-    if (!bytesAt(tableOffset, quint64(header->NumberOfSections) * sizeof(IMAGE_SECTION_HEADER)) ||
-        !bytesAt(0, tableOffset))
+    // The loader chooses the layout by Magic; a Magic it would refuse is read
+    // by Machine, the only other hint.
+    const bool layout32 = *magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC   ? true
+                          : *magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC ? false
+                                                                    : header->Machine == IMAGE_FILE_MACHINE_I386;
+    // The pages show the whole optional header of the layout, sixteen
+    // directory entries included, so all of it must be inside.
+    const quint64 fullHeaders = nt + (layout32 ? NT_SECTION_TABLE_OFFSET_32 : NT_SECTION_TABLE_OFFSET_64);
+    if (!bytesAt(0, fullHeaders))
         return false;
+    // The loader finds the section table SizeOfOptionalHeader bytes after the
+    // optional header's start. A size that cannot hold the fields before the
+    // directory, or a table that would not even start inside the file (its
+    // first header, when it has any), gives way to the table after a full
+    // optional header.
+    const quint64 afterOptional = optional + header->SizeOfOptionalHeader;
+    const bool loaderTableUsable =
+        header->SizeOfOptionalHeader >= (layout32 ? kFixedOptionalSize32 : kFixedOptionalSize64) &&
+        bytesAt(afterOptional, header->NumberOfSections != 0 ? sizeof(IMAGE_SECTION_HEADER) : 0);
+    // Either way the table starts inside the file; one longer than the file
+    // is cut where it leaves it (sectionCount()).
+    const quint64 table = loaderTableUsable ? afterOptional : fullHeaders;
 
     is32Bit = layout32;
+    tableOffset = table;
+    tableFollowsOptionalHeader = table == afterOptional;
     dosHeader = reinterpret_cast<const IMAGE_DOS_HEADER*>(fileBuffer);
-    ntHeaders32 = reinterpret_cast<const IMAGE_NT_HEADERS32*>(fileBuffer + lfanew);
-    ntHeaders64 = reinterpret_cast<const IMAGE_NT_HEADERS64*>(fileBuffer + lfanew);
+    ntHeaders32 = reinterpret_cast<const IMAGE_NT_HEADERS32*>(fileBuffer + nt);
+    ntHeaders64 = reinterpret_cast<const IMAGE_NT_HEADERS64*>(fileBuffer + nt);
     fileHeader = &ntHeaders32->FileHeader;
     dataDirectories = reinterpret_cast<const IMAGE_DATA_DIRECTORY*>(
-        fileBuffer + lfanew + (is32Bit ? NT_DATA_DIRECTORY_OFFSET_32 : NT_DATA_DIRECTORY_OFFSET_64));
-    sectionHeaders = reinterpret_cast<const IMAGE_SECTION_HEADER*>(fileBuffer + tableOffset);
+        fileBuffer + nt + (is32Bit ? NT_DATA_DIRECTORY_OFFSET_32 : NT_DATA_DIRECTORY_OFFSET_64));
+    sectionHeaders = reinterpret_cast<const IMAGE_SECTION_HEADER*>(fileBuffer + table);
 
     exportDirectory = resolveDirectory<IMAGE_EXPORT_DIRECTORY>(IMAGE_DIRECTORY_ENTRY_EXPORT);
     baseRelocation = resolveDirectory<IMAGE_BASE_RELOCATION>(IMAGE_DIRECTORY_ENTRY_BASERELOC);
@@ -84,15 +116,89 @@ bool PeImage::parseHeaders()
     return true;
 }
 
-// An entry with VirtualAddress 0 is absent. An RVA in no section resolves to
-// the start of the file, as the address rules say. A directory whose first
-// record would leave the buffer is treated as absent: nothing may read it.
+// An entry with VirtualAddress 0, or beyond NumberOfRvaAndSizes, is absent.
+// An RVA in no section resolves to the start of the file, as the address
+// rules say. A directory whose first record would leave the buffer is
+// treated as absent: nothing may read it.
 template <typename T> const T* PeImage::resolveDirectory(int index)
 {
-    const quint32 rva = dataDirectories[index].VirtualAddress;
-    if (rva == 0)
+    const IMAGE_DATA_DIRECTORY* entry = dataDirectory(index);
+    if (!entry || entry->VirtualAddress == 0)
         return nullptr;
-    return at<T>(rvaToFoa(rva));
+    return at<T>(rvaToFoa(entry->VirtualAddress));
+}
+
+const IMAGE_DATA_DIRECTORY* PeImage::dataDirectory(int index) const
+{
+    if (!dataDirectories || index < 0 || index >= IMAGE_NUMBEROF_DIRECTORY_ENTRIES ||
+        quint32(index) >= numberOfRvaAndSizes())
+        return nullptr;
+    return dataDirectories + index;
+}
+
+quint32 PeImage::numberOfRvaAndSizes() const
+{
+    if (!ntHeaders32)
+        return 0;
+    return is32Bit ? ntHeaders32->OptionalHeader.NumberOfRvaAndSizes : ntHeaders64->OptionalHeader.NumberOfRvaAndSizes;
+}
+
+bool PeImage::magicIsKnown() const
+{
+    if (!ntHeaders32)
+        return false;
+    const quint16 magic = ntHeaders32->OptionalHeader.Magic;
+    return magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC || magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC;
+}
+
+bool PeImage::machineContradictsMagic() const
+{
+    if (!magicIsKnown())
+        return false;
+    const std::optional<bool> pe32 = machineTakesPe32(fileHeader->Machine);
+    return pe32 && *pe32 != is32Bit;
+}
+
+std::optional<bool> machineTakesPe32(quint16 machine)
+{
+    switch (machine) {
+    case 0x014C: // I386
+    case 0x0162: // R3000
+    case 0x0166: // R4000
+    case 0x0168: // R10000
+    case 0x0169: // WCEMIPSV2
+    case 0x0184: // ALPHA (Windows NT ran it with 32-bit addresses)
+    case 0x01A2: // SH3
+    case 0x01A3: // SH3DSP
+    case 0x01A4: // SH3E
+    case 0x01A6: // SH4
+    case 0x01A8: // SH5
+    case 0x01C0: // ARM
+    case 0x01C2: // THUMB
+    case 0x01C4: // ARMNT
+    case 0x01D3: // AM33
+    case 0x01F0: // POWERPC
+    case 0x01F1: // POWERPCFP
+    case 0x0266: // MIPS16
+    case 0x0366: // MIPSFPU
+    case 0x0466: // MIPSFPU16
+    case 0x0520: // TRICORE
+    case 0x5032: // RISCV32
+    case 0x6232: // LOONGARCH32
+    case 0x9041: // M32R
+        return true;
+    case 0x0200: // IA64
+    case 0x0284: // ALPHA64
+    case 0x5064: // RISCV64
+    case 0x6264: // LOONGARCH64
+    case 0x8664: // AMD64
+    case 0xA641: // ARM64EC
+    case 0xA64E: // ARM64X
+    case 0xAA64: // ARM64
+        return false;
+    default:
+        return std::nullopt;
+    }
 }
 
 void PeImage::reset()
@@ -105,6 +211,8 @@ void PeImage::reset()
     ntHeaders32 = nullptr;
     ntHeaders64 = nullptr;
     sectionHeaders = nullptr;
+    tableOffset = 0;
+    tableFollowsOptionalHeader = false;
     dataDirectories = nullptr;
     exportDirectory = nullptr;
     importDescriptors = nullptr;
@@ -131,12 +239,14 @@ void PeImage::showStorage()
     fileSize = qint64(storage.size());
 }
 
+// A section with PointerToRawData 0 is skipped by all three: the loader
+// maps no file bytes for it, so it holds no address of the file.
 quint32 PeImage::rvaToFoa(quint32 rva) const
 {
     const int count = sectionCount();
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
-        if (s.VirtualAddress <= rva && rva < quint32(s.VirtualAddress + s.SizeOfRawData))
+        if (s.PointerToRawData != 0 && s.VirtualAddress <= rva && rva < quint32(s.VirtualAddress + s.SizeOfRawData))
             return rva - s.VirtualAddress + s.PointerToRawData;
     }
     return 0;
@@ -147,7 +257,7 @@ quint32 PeImage::foaToRva(quint32 foa) const
     const int count = sectionCount();
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
-        if (s.PointerToRawData <= foa && foa < quint32(s.PointerToRawData + s.SizeOfRawData))
+        if (s.PointerToRawData != 0 && s.PointerToRawData <= foa && foa < quint32(s.PointerToRawData + s.SizeOfRawData))
             return foa - s.PointerToRawData + s.VirtualAddress;
     }
     return 0;
@@ -158,7 +268,7 @@ quint32 PeImage::sectionNumberOfFoa(quint32 foa) const
     const int count = sectionCount();
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
-        if (s.PointerToRawData <= foa && foa < quint32(s.PointerToRawData + s.SizeOfRawData))
+        if (s.PointerToRawData != 0 && s.PointerToRawData <= foa && foa < quint32(s.PointerToRawData + s.SizeOfRawData))
             return quint32(i + 1);
     }
     return 0;
@@ -219,8 +329,11 @@ bool PeImage::writeBytes(quint64 offset, const QByteArray& bytes, const QString&
         return true;
     const QByteArray before(reinterpret_cast<const char*>(target), bytes.size());
     std::memcpy(writableBytes(offset, quint64(bytes.size())), bytes.constData(), size_t(bytes.size()));
-    // The headers may now put the directories and sections elsewhere.
-    const quint64 headersEnd = quint64(sectionTableOffset()) + quint64(sectionCount()) * sizeof(IMAGE_SECTION_HEADER);
+    // The headers may now put the directories and sections elsewhere. The
+    // table can end before the data directory does (a short
+    // SizeOfOptionalHeader): whichever ends last ends the headers.
+    const quint64 tableEnd = quint64(sectionTableOffset()) + quint64(sectionCount()) * sizeof(IMAGE_SECTION_HEADER);
+    const quint64 headersEnd = std::max(tableEnd, directoryArrayEnd());
     if (!journal && offset < headersEnd)
         parseHeaders();
     if (!journal)
@@ -309,6 +422,12 @@ quint32 PeImage::sizeOfHeaders() const
     return is32Bit ? ntHeaders32->OptionalHeader.SizeOfHeaders : ntHeaders64->OptionalHeader.SizeOfHeaders;
 }
 
+quint64 PeImage::directoryArrayEnd() const
+{
+    const qint64 directories = offsetOf(dataDirectories);
+    return directories < 0 ? 0 : quint64(directories) + IMAGE_NUMBEROF_DIRECTORY_ENTRIES * sizeof(IMAGE_DATA_DIRECTORY);
+}
+
 quint32 PeImage::ntHeadersOffset() const
 {
     return quint32(offsetOf(ntHeaders32));
@@ -316,7 +435,7 @@ quint32 PeImage::ntHeadersOffset() const
 
 quint32 PeImage::sectionTableOffset() const
 {
-    return quint32(offsetOf(sectionHeaders));
+    return quint32(tableOffset);
 }
 
 bool PeImage::replaceBuffer(quint8* newBuffer, qint64 newSize)
@@ -423,15 +542,20 @@ EditResult PeImage::runEdit(const QString& text, std::function<EditResult()> edi
 
 const char* PeImage::unsafeLayout() const
 {
-    // Machine chooses the layout the pages read; the loader goes by Magic.
-    const quint16 magic = ntHeaders32->OptionalHeader.Magic;
-    if (magic != (is32Bit ? IMAGE_NT_OPTIONAL_HDR32_MAGIC : IMAGE_NT_OPTIONAL_HDR64_MAGIC))
+    // A Magic the loader refuses is read by Machine: a guess, not a layout
+    // to rewrite.
+    if (!magicIsKnown())
+        return QT_TRANSLATE_NOOP("EditResult", "可选头的Magic不是0x10B或0x20B");
+    // Readers that go by Machine take such a file otherwise than the loader.
+    if (machineContradictsMagic())
         return QT_TRANSLATE_NOOP("EditResult", "Machine与可选头的Magic不一致");
-    // The loader finds the section table after SizeOfOptionalHeader bytes.
-    const quint64 loaderTable =
-        quint64(ntHeadersOffset()) + 4 + sizeof(IMAGE_FILE_HEADER) + fileHeader->SizeOfOptionalHeader;
-    if (loaderTable != sectionTableOffset())
+    // The fallback for an impossible SizeOfOptionalHeader is not where the
+    // loader reads the table (when it reads one at all).
+    if (!tableFollowsOptionalHeader)
         return QT_TRANSLATE_NOOP("EditResult", "节表不在SizeOfOptionalHeader所指的位置");
+    // Headers past the end of the file are none the edits can extend.
+    if (sectionCount() != fileHeader->NumberOfSections)
+        return EditReason::sectionTableIncomplete;
     return nullptr;
 }
 
@@ -440,7 +564,7 @@ void PeImage::openScope()
     scope = std::make_unique<WriteScope>();
     const quint64 table = sectionTableOffset();
     const quint64 tableAndSlot = (quint64(sectionCount()) + 1) * sizeof(IMAGE_SECTION_HEADER);
-    scope->headersEnd = table + tableAndSlot;
+    scope->headersEnd = std::max(table + tableAndSlot, directoryArrayEnd());
     const quint64 file = quint64(offsetOf(fileHeader));
     const quint64 optional = quint64(ntHeadersOffset()) + 4 + sizeof(IMAGE_FILE_HEADER);
     scope->headerFields = {

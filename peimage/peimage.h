@@ -33,9 +33,11 @@ struct ImportEntry {
 // directories. What happens to the file on disk afterwards never reaches it.
 //
 // The file is untrusted. parseHeaders() accepts a buffer only when the DOS
-// header, the NT headers and the section table lie wholly inside it; every
-// other read goes through bytesAt()/at()/stringAt(), which answer "nothing"
-// for any range that leaves the buffer.
+// header and the NT headers lie wholly inside it and the section table
+// starts inside it (the section headers that fit are the sections, whatever
+// NumberOfSections claims); every other read goes through
+// bytesAt()/at()/stringAt(), which answer "nothing" for any range that
+// leaves the buffer.
 //
 // The image is the only writer of its buffer: everything outside sees it
 // through pointers to const. A field edit goes through writeBytes(), a
@@ -74,7 +76,9 @@ public:
     // Address rules: a section spans [VirtualAddress, VirtualAddress +
     // SizeOfRawData) in memory and [PointerToRawData, PointerToRawData +
     // SizeOfRawData) in the file; the first matching section wins and 0 means
-    // "in no section".
+    // "in no section". A section whose PointerToRawData is 0 has no raw data
+    // (the loader fills it with zeros): like one of SizeOfRawData 0, it holds
+    // no address, so none of its addresses is in the file.
     quint32 rvaToFoa(quint32 rva) const;
     quint32 foaToRva(quint32 foa) const;
     quint32 sectionNumberOfFoa(quint32 foa) const;
@@ -112,6 +116,27 @@ public:
     // in place is not re-validated until the next parse).
     int sectionCount() const;
     const IMAGE_SECTION_HEADER* sectionHeader(int index) const;
+
+    // The data directory entry `index` as the loader sees it: null at or
+    // beyond NumberOfRvaAndSizes (and past the sixteen entries the layout
+    // has), whatever the array holds there. The walks read entries through
+    // this; the data directory page shows the whole array.
+    const IMAGE_DATA_DIRECTORY* dataDirectory(int index) const;
+    quint32 numberOfRvaAndSizes() const;
+
+    // The layout follows the optional header's Magic, as the loader's does:
+    // 0x10B is PE32, 0x20B PE32+. Any other Magic, which no loader runs, is
+    // read by Machine (I386 as PE32, every other machine as PE32+).
+    bool magicIsKnown() const;
+    // Magic is known and Machine names a CPU whose images have the other one
+    // (an I386 with a PE32+ header, an AMD64 with a PE32 one).
+    bool machineContradictsMagic() const;
+    // Whether the section table was found where the loader reads it, right
+    // after SizeOfOptionalHeader bytes of optional header. When that size is
+    // impossible (shorter than the fields before the data directory, or the
+    // table would start outside the file) the table is taken after a full
+    // sixteen-entry optional header instead, and this is false.
+    bool sectionTableAsLoaderReadsIt() const { return tableFollowsOptionalHeader; }
 
     // Optional header fields read through the layout chosen by is32Bit.
     quint64 imageBase() const;
@@ -268,6 +293,8 @@ private:
         const char* violation = nullptr;
     };
     void openScope();
+    // Where the sixteen-entry data directory array ends (0 before a parse).
+    quint64 directoryArrayEnd() const;
     void allowWrites(quint64 offset, quint64 length);
     // A layout whose headers the loader reads otherwise than the pages do.
     const char* unsafeLayout() const;
@@ -294,6 +321,9 @@ private:
     EditResult rebaseEdit(quint64 newBase);
     EditResult addImportEdit(const QByteArray& dllName, const QVector<ImportEntry>& functions);
 
+    // Where parseHeaders() found the section table, and by which rule.
+    quint64 tableOffset = 0;
+    bool tableFollowsOptionalHeader = false;
     // The memory fileBuffer and fileSize show.
     ImageBuffer storage;
     // Alive exactly as long as fileBuffer holds the current bytes.
@@ -324,6 +354,11 @@ private:
     std::unique_ptr<EditRecord> lastRecord;
     mutable std::unique_ptr<ImageChanges> notifier;
 };
+
+// Whether images for `machine` carry a PE32 (true) or a PE32+ (false)
+// optional header; nothing for machines that have no such rule (UNKNOWN,
+// EFI byte code, unlisted values).
+std::optional<bool> machineTakesPe32(quint16 machine);
 
 // Rounds `value` up to a multiple of `alignment` (truncating remainder, so
 // alignUp(-5, 4) is 0). Computed in 64 bits: no input overflows or divides by

@@ -127,9 +127,10 @@ private:
 ResourceWalk walkResources(const PeImage& image)
 {
     ResourceWalk walk;
-    if (!image.fileBuffer || !image.dataDirectories)
+    const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_RESOURCE);
+    if (!image.fileBuffer || !entry)
         return walk;
-    const quint32 rva = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
+    const quint32 rva = entry->VirtualAddress;
     if (rva == 0)
         return walk;
     walk.present = true;

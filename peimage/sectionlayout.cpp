@@ -22,7 +22,8 @@ quint64 lastRawDataEnd(const PeImage& image)
 {
     for (int i = image.sectionCount() - 1; i >= 0; --i) {
         const IMAGE_SECTION_HEADER* section = image.sectionHeader(i);
-        if (section->SizeOfRawData != 0)
+        // PointerToRawData 0: no raw data, whatever SizeOfRawData says.
+        if (section->SizeOfRawData != 0 && section->PointerToRawData != 0)
             return quint64(section->PointerToRawData) + section->SizeOfRawData;
     }
     return image.sizeOfHeaders();

@@ -18,9 +18,9 @@ bool alignmentsUsable(const PeImage& image);
 // 32-bit inputs); an alignment of 0 leaves it as it is.
 quint64 roundUp(quint64 value, quint32 alignment);
 
-// Where the raw data of the last section that has any (SizeOfRawData != 0,
-// in table order) ends, or SizeOfHeaders when no section has raw data. What
-// the file holds beyond that is its overlay.
+// Where the raw data of the last section that has any (SizeOfRawData and
+// PointerToRawData not 0, in table order) ends, or SizeOfHeaders when no
+// section has raw data. What the file holds beyond that is its overlay.
 quint64 lastRawDataEnd(const PeImage& image);
 
 // After the overlay [tailStart, tailEnd) of the old file was copied to

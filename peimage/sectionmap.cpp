@@ -28,7 +28,8 @@ SectionMap::SectionMap(const PeImage& image)
             break;
         const quint32 start = header->PointerToRawData;
         const quint32 end = quint32(start + header->SizeOfRawData);
-        if (end <= start || start >= fileSize)
+        // PointerToRawData 0: no raw data, the bytes at 0 are the headers'.
+        if (start == 0 || end <= start || start >= fileSize)
             continue;
         ranges.push_back({start, qMin<quint64>(end, fileSize), i + 1});
     }

@@ -6,9 +6,10 @@
 TlsWalk walkTls(const PeImage& image)
 {
     TlsWalk walk;
-    if (!image.dataDirectories)
+    const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_TLS);
+    if (!entry)
         return walk;
-    const quint32 rva = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_TLS].VirtualAddress;
+    const quint32 rva = entry->VirtualAddress;
     if (rva == 0)
         return walk;
     walk.present = true;

@@ -14,6 +14,9 @@ EditResult PeImage::writeIntoSectionEdit(const void* source, quint32 length, qin
     // Strictly inside the raw data: the section's last byte is never written.
     if (length >= rawSize || offset >= rawSize - length)
         return EditResult::refused(EditReason::sectionTooSmall);
+    // Room enough, but the loader maps none of it from the file.
+    if (section->PointerToRawData == 0)
+        return EditResult::refused(EditReason::sectionWithoutRawData);
     if (!bytesAt(section->PointerToRawData, rawSize))
         return EditResult::refused(EditReason::sectionDataOutsideFile);
     if (length != 0 && !source)

@@ -295,7 +295,8 @@ void FrameTool::showSectionBytes(int index, QTextEdit* box, quint32 offset)
     // is gone shows nothing rather than the bytes shown before.
     const IMAGE_SECTION_HEADER* section =
         image && image->fileBuffer && index >= 0 ? image->sectionHeader(index) : nullptr;
-    if (!section) {
+    // PointerToRawData 0: the section has no bytes in the file to show.
+    if (!section || section->PointerToRawData == 0) {
         box->clear();
         return;
     }

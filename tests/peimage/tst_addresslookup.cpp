@@ -64,6 +64,8 @@ class TestAddressLookup : public QObject {
 private slots:
     void crafted_data();
     void crafted();
+    void sectionWithoutRawData_data();
+    void sectionWithoutRawData();
     void fixtures_data();
     void fixtures();
 };
@@ -138,6 +140,47 @@ void TestAddressLookup::crafted()
     const Location location = locate(*image, AddressKind(kind), value);
     QCOMPARE(describe(location), expected);
     // A byte in the file reads the same wherever it was reached from.
+    if (location.inFile)
+        QCOMPARE(describe(describeOffset(*image, location.offset)), describe(location));
+}
+
+// .bss (the third section) has PointerToRawData 0 and a raw size: the
+// loader fills it with zeros, so none of its addresses is in the file, and
+// the first bytes of the file are the headers', not .bss's.
+void TestAddressLookup::sectionWithoutRawData_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint64>("value");
+    QTest::addColumn<QString>("expected");
+    const auto row = [](const char* name, AddressKind kind, quint64 value, const char* expected) {
+        QTest::newRow(name) << int(kind) << value << QString::fromLatin1(expected);
+    };
+    row("RVA, first byte of .bss", AddressKind::Rva, 0x3000, "inFile=0 offset=0 hasRva=1 rva=3000 va=403000 section=0");
+    row("RVA, last byte of its raw size", AddressKind::Rva, 0x31FF,
+        "inFile=0 offset=0 hasRva=1 rva=31ff va=4031ff section=0");
+    row("VA in .bss", AddressKind::Va, 0x403010, "inFile=0 offset=0 hasRva=1 rva=3010 va=403010 section=0");
+    row("offset 0", AddressKind::FileOffset, 0, "inFile=1 offset=0 hasRva=1 rva=0 va=400000 section=0");
+    row("offset in the headers", AddressKind::FileOffset, 0x1FF,
+        "inFile=1 offset=1ff hasRva=1 rva=1ff va=4001ff section=0");
+    row("RVA in the headers", AddressKind::Rva, 0x10, "inFile=1 offset=10 hasRva=1 rva=10 va=400010 section=0");
+    row("RVA of .data", AddressKind::Rva, 0x2000, "inFile=1 offset=600 hasRva=1 rva=2000 va=402000 section=2");
+}
+
+void TestAddressLookup::sectionWithoutRawData()
+{
+    QFETCH(int, kind);
+    QFETCH(quint64, value);
+    QFETCH(QString, expected);
+    PeBuilder builder;
+    builder.clearSections()
+        .addSection(".text", 0x1000, 0x200, 0x200, 0x400, PeBuilder::codeCharacteristics)
+        .addSection(".data", 0x2000, 0x200, 0x200, 0x600)
+        .addSection(".bss", 0x3000, 0x1000, 0x200, 0);
+    const ImagePtr image = imageOf(builder.build());
+    QVERIFY(image && image->fileBuffer);
+    QCOMPARE(image->sizeOfImage(), 0x4000u);
+    const Location location = locate(*image, AddressKind(kind), value);
+    QCOMPARE(describe(location), expected);
     if (location.inFile)
         QCOMPARE(describe(describeOffset(*image, location.offset)), describe(location));
 }

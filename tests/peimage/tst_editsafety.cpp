@@ -24,12 +24,14 @@ const std::vector<ModelEdit>& structuralEdits()
 }
 
 // One import of ordinal 1 from a.dll, described at RVA 0x1100 of .text, and
-// a second section whose raw data starts at file offset 0: the headers.
-QByteArray importsAndAHeaderSection()
+// a second section whose raw data starts at file offset `rawPointer`: with
+// 0, a section without raw data (the loader fills it with zeros); with 0x100,
+// one whose raw data starts inside the headers.
+QByteArray importsAndAHeaderSection(quint32 rawPointer = 0)
 {
     PeBuilder builder;
     builder.section(0).sizeOfRawData = 0x200;
-    builder.addSection("hdr", 0x2000, 0x200, 0x200, 0)
+    builder.addSection("hdr", 0x2000, 0x200, 0x200, rawPointer)
         .setSizeOfImage(0x3000)
         .putBytesAtRva(0x1100, le32(0x1180) + le32(0) + le32(0) + le32(0x11A0) + le32(0x1190))
         .putRva32(0x1180, 0x80000001)
@@ -46,9 +48,14 @@ class TestEditSafety : public QObject {
 private slots:
     void brokenHeadersRefuseEveryEdit_data();
     void brokenHeadersRefuseEveryEdit();
+    void targetInTheHeadersIsRefused_data();
     void targetInTheHeadersIsRefused();
+    void targetWithoutRawDataIsRefused_data();
+    void targetWithoutRawDataIsRefused();
     void layoutsTheLoaderReadsOtherwiseAreRefused_data();
     void layoutsTheLoaderReadsOtherwiseAreRefused();
+    void layoutsReadAsTheLoaderReadsThemAreEdited_data();
+    void layoutsReadAsTheLoaderReadsThemAreEdited();
     void newSectionFollowsTheHighestSection();
     void writeBytesIsBoundedAndHeard();
     void doneEditsAreHeardOnceAndEndTheWatches();
@@ -60,15 +67,19 @@ void TestEditSafety::brokenHeadersRefuseEveryEdit_data()
     QTest::addColumn<quint64>("offset");
     QTest::addColumn<QByteArray>("damage");
     QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("reason");
     // As a field edit on the DOS or file header page, or the calculator, leaves them.
+    // A table longer than the file parses (its headers that fit are the
+    // sections), but there is no table to extend.
     const struct {
         const char* name;
         quint64 offset;
         QByteArray bytes;
+        const char* reason;
     } damages[] = {
-        {"e_magic zeroed", 0, le16(0)},
-        {"e_lfanew outside the file", 0x3C, le32(0x7fffff00)},
-        {"section table cut", 0, QByteArray()}, // NumberOfSections, placed per file below
+        {"e_magic zeroed", 0, le16(0), "PE头已损坏"},
+        {"e_lfanew outside the file", 0x3C, le32(0x7fffff00), "PE头已损坏"},
+        {"section table cut", 0, QByteArray(), "节表不完整"}, // NumberOfSections, placed per file below
     };
     for (const char* fixture : {"exports32.dll", "exports64.dll"}) {
         const ImagePtr image = imageOf(readFile(fixturePath(fixture)));
@@ -78,7 +89,7 @@ void TestEditSafety::brokenHeadersRefuseEveryEdit_data()
             for (int edit = 0; edit < int(structuralEdits().size()); ++edit) {
                 QTest::addRow("%s, %s, %s", fixture, damage.name, structuralEdits()[edit].name)
                     << QString::fromLatin1(fixture) << (cut ? numberOfSections : damage.offset)
-                    << (cut ? le16(0xFFFF) : damage.bytes) << edit;
+                    << (cut ? le16(0xFFFF) : damage.bytes) << edit << QString::fromUtf8(damage.reason);
             }
         }
     }
@@ -90,6 +101,7 @@ void TestEditSafety::brokenHeadersRefuseEveryEdit()
     QFETCH(quint64, offset);
     QFETCH(QByteArray, damage);
     QFETCH(int, edit);
+    QFETCH(QString, reason);
     ImagePtr image = imageOf(readFile(fixturePath(fixture)));
     QVERIFY(image->fileBuffer);
     QVERIFY(image->writeBytes(offset, damage));
@@ -98,7 +110,7 @@ void TestEditSafety::brokenHeadersRefuseEveryEdit()
 
     const EditResult result = structuralEdits()[edit].run(*image);
     QVERIFY(!result);
-    QCOMPARE(result.reason(), QStringLiteral("PE头已损坏"));
+    QCOMPARE(result.reason(), reason);
     QCOMPARE(bytesOf(*image), broken);
     QCOMPARE(structure.count(), 0);
 
@@ -106,20 +118,31 @@ void TestEditSafety::brokenHeadersRefuseEveryEdit()
     QVERIFY(image->writeBytes(0, readFile(fixturePath(fixture)).left(int(image->sectionTableOffset()))));
     QVERIFY(image->writeBytes(offset, readFile(fixturePath(fixture)).mid(int(offset), damage.size())));
     const EditResult mended = structuralEdits()[edit].run(*image);
-    QVERIFY2(mended.ok() || mended.reason() != QStringLiteral("PE头已损坏"), qPrintable(mended.reason()));
+    QVERIFY2(mended.ok() || mended.reason() != reason, qPrintable(mended.reason()));
+}
+
+void TestEditSafety::targetInTheHeadersIsRefused_data()
+{
+    QTest::addColumn<quint32>("rawPointer");
+    QTest::addColumn<QString>("reason");
+    // Moving the descriptors to raw data that starts inside the headers would
+    // write them over the section table; to a section whose PointerToRawData
+    // is 0, over the DOS header, though the loader reads none of it.
+    QTest::newRow("raw data inside the headers") << 0x100u << QStringLiteral("目标位置在PE头中");
+    QTest::newRow("PointerToRawData 0") << 0u << QStringLiteral("目标节没有文件数据");
 }
 
 void TestEditSafety::targetInTheHeadersIsRefused()
 {
-    // Moving the descriptors into the section that starts at offset 0 would
-    // write them over the DOS header.
-    const QByteArray before = importsAndAHeaderSection();
+    QFETCH(quint32, rawPointer);
+    QFETCH(QString, reason);
+    const QByteArray before = importsAndAHeaderSection(rawPointer);
     ImagePtr image = imageOf(before);
     QVERIFY(image->fileBuffer);
     const BufferWatch watch = image->watch();
     const EditResult moved = image->moveImportTable(1, 0);
     QVERIFY(!moved);
-    QCOMPARE(moved.reason(), QStringLiteral("目标位置在PE头中"));
+    QCOMPARE(moved.reason(), reason);
     QCOMPARE(bytesOf(*image), before);
     QVERIFY(watch.isLive());
     QVERIFY(image->dosHeader && image->sectionHeaders);
@@ -127,6 +150,58 @@ void TestEditSafety::targetInTheHeadersIsRefused()
     // The image is whole: the next edits work on it.
     QVERIFY(image->addImport("b.dll", {ImportEntry::byName("G")}));
     QV_VERIFY_LAYOUT(bytesOf(*image));
+}
+
+// A section whose PointerToRawData is 0 has no raw data, whatever its
+// SizeOfRawData: every table move and a write into it are refused, the
+// bytes as they were. Here the .bss of a real DLL given raw size.
+void TestEditSafety::targetWithoutRawDataIsRefused_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("move");
+    for (const char* fixture : {"exports32.dll", "exports64.dll"}) {
+        for (int move = 0; move < 4; ++move) {
+            const char* names[] = {"relocations", "exports", "imports", "write into the section"};
+            QTest::addRow("%s, %s", fixture, names[move]) << QString::fromLatin1(fixture) << move;
+        }
+    }
+}
+
+void TestEditSafety::targetWithoutRawDataIsRefused()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, move);
+    QByteArray bytes = readFile(fixturePath(fixture));
+    const ImagePtr original = imageOf(bytes);
+    QVERIFY(original->fileBuffer);
+    int bss = -1;
+    for (int i = 0; i < original->sectionCount(); ++i) {
+        if (QByteArray(reinterpret_cast<const char*>(original->sectionHeader(i)->Name)).startsWith(".bss"))
+            bss = i;
+    }
+    QVERIFY(bss >= 0);
+    QCOMPARE(original->sectionHeader(bss)->PointerToRawData, 0u);
+    const qint64 header = qint64(original->sectionTableOffset()) + 40 * bss;
+    bytes.replace(int(header) + SizeOfRawDataField, 4, le32(0x1000));
+    ImagePtr image = imageOf(bytes);
+    QVERIFY(image->fileBuffer);
+
+    const QString reason = QStringLiteral("目标节没有文件数据");
+    switch (move) {
+    case 0:
+        QCOMPARE(image->moveRelocationTable(bss, 0x10).reason(), reason);
+        break;
+    case 1:
+        QCOMPARE(image->moveExportTable(bss, 0x10).reason(), reason);
+        break;
+    case 2:
+        QCOMPARE(image->moveImportTable(bss, 0x10).reason(), reason);
+        break;
+    default:
+        QCOMPARE(image->writeIntoSection("abcd", 4, bss, 0x10), 0u);
+        break;
+    }
+    QCOMPARE(bytesOf(*image), bytes);
 }
 
 void TestEditSafety::layoutsTheLoaderReadsOtherwiseAreRefused_data()
@@ -142,11 +217,17 @@ void TestEditSafety::layoutsTheLoaderReadsOtherwiseAreRefused_data()
         {"Machine i386 with a PE32+ Magic", PeBuilder().setMagic(0x20B).build(), "Machine与可选头的Magic不一致"},
         {"Machine x64 with a PE32 Magic", PeBuilder(PeBuilder::Format::Pe32Plus).setMagic(0x10B).build(),
          "Machine与可选头的Magic不一致"},
-        // Another 32-bit machine: the pages read it through the 64-bit layout.
-        {"PE32 for ARM", PeBuilder().setMachine(0x1C0).build(), "Machine与可选头的Magic不一致"},
-        // The loader finds the table 16 bytes further on than the pages read it.
-        {"table after a longer optional header", PeBuilder().setSizeOfOptionalHeader(0xF0).build(),
+        // No loader runs it; the pages read it by Machine.
+        {"unknown Magic", PeBuilder().setMagic(0x107).build(), "可选头的Magic不是0x10B或0x20B"},
+        // The pages fall back to the table after a full optional header.
+        {"SizeOfOptionalHeader shorter than its fields",
+         PeBuilder().setSizeOfOptionalHeader(0x40).setSectionTableOffset(0x80 + 24 + 0xE0).build(),
          "节表不在SizeOfOptionalHeader所指的位置"},
+        {"SizeOfOptionalHeader past the end of the file",
+         PeBuilder().setSizeOfOptionalHeader(0xFFF0).setSectionTableOffset(0x80 + 24 + 0xE0).build(),
+         "节表不在SizeOfOptionalHeader所指的位置"},
+        // The headers past the file are none to extend.
+        {"NumberOfSections past the end of the file", PeBuilder().setNumberOfSections(0x1000).build(), "节表不完整"},
     };
     for (const auto& layout : layouts) {
         for (int edit = 0; edit < int(structuralEdits().size()); ++edit)
@@ -166,6 +247,54 @@ void TestEditSafety::layoutsTheLoaderReadsOtherwiseAreRefused()
     QVERIFY(!result);
     QCOMPARE(result.reason(), reason);
     QCOMPARE(bytesOf(*image), bytes);
+}
+
+// Layouts that used to be read otherwise than the loader reads them: a PE32
+// for a 32-bit machine other than i386, a section table after a longer
+// optional header. Read as the loader reads them, no edit refuses them for
+// their layout, and a done edit leaves the table where the loader finds it.
+void TestEditSafety::layoutsReadAsTheLoaderReadsThemAreEdited_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("edit");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } layouts[] = {
+        {"PE32 for ARMNT", PeBuilder().setMachine(0x1C4).build()},
+        {"PE32, table after a longer optional header", PeBuilder().setSizeOfOptionalHeader(0xF0).build()},
+        {"PE32+, table after a longer optional header",
+         PeBuilder(PeBuilder::Format::Pe32Plus).setSizeOfOptionalHeader(0x100).build()},
+    };
+    for (const auto& layout : layouts) {
+        for (int edit = 0; edit < int(structuralEdits().size()); ++edit)
+            QTest::addRow("%s, %s", layout.name, structuralEdits()[edit].name) << layout.bytes << edit;
+    }
+}
+
+void TestEditSafety::layoutsReadAsTheLoaderReadsThemAreEdited()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, edit);
+    ImagePtr image = imageOf(bytes);
+    QVERIFY(image->fileBuffer);
+    const quint32 table = image->sectionTableOffset();
+    const EditResult result = structuralEdits()[edit].run(*image);
+    const QStringList layoutReasons = {QStringLiteral("Machine与可选头的Magic不一致"),
+                                       QStringLiteral("节表不在SizeOfOptionalHeader所指的位置"),
+                                       QStringLiteral("可选头的Magic不是0x10B或0x20B"), QStringLiteral("PE头已损坏")};
+    QVERIFY2(!layoutReasons.contains(result.reason()), qPrintable(result.reason()));
+    // The builder's image has room for a section and raw data to merge.
+    const QLatin1String name(structuralEdits()[edit].name);
+    if (name == QLatin1String("addSection") || name == QLatin1String("mergeSections"))
+        QVERIFY2(result, qPrintable(result.reason()));
+    if (!result) {
+        QCOMPARE(bytesOf(*image), bytes);
+        return;
+    }
+    QCOMPARE(image->sectionTableOffset(), table);
+    QVERIFY(image->sectionTableAsLoaderReadsIt());
+    QV_VERIFY_LAYOUT(bytesOf(*image));
 }
 
 void TestEditSafety::newSectionFollowsTheHighestSection()

@@ -4,6 +4,7 @@
 #include "fieldmeaning.h"
 #include "fixtures.h"
 #include "headerfields.h"
+#include "pebuilder.h"
 #include "peimage.h"
 
 #include <QJsonArray>
@@ -51,6 +52,8 @@ class TestFieldMeaning : public QObject {
 private slots:
     void fixturesAgreeWithPefile();
     void unnamedBitsAndValues();
+    void machineTellsHowTheHeadersAreRead_data();
+    void machineTellsHowTheHeadersAreRead();
 };
 
 void TestFieldMeaning::fixturesAgreeWithPefile()
@@ -100,6 +103,41 @@ void TestFieldMeaning::unnamedBitsAndValues()
     QVERIFY(machineName(0x1234).isEmpty());
     QCOMPARE(subsystemName(3), QStringLiteral("WINDOWS_CUI"));
     QVERIFY(subsystemName(4).isEmpty());
+}
+
+// The layout follows Magic; where Machine says otherwise, or Magic is none
+// the loader takes, Machine's meaning says how the headers were read.
+void TestFieldMeaning::machineTellsHowTheHeadersAreRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("meaning");
+    using F = PeBuilder::Format;
+    QTest::newRow("i386 PE32") << PeBuilder().build() << QStringLiteral("I386");
+    QTest::newRow("ARMNT PE32") << PeBuilder().setMachine(0x1C4).build() << QStringLiteral("ARMNT");
+    QTest::newRow("unknown machine, PE32+")
+        << PeBuilder(F::Pe32Plus).setMachine(0x1234).build() << QStringLiteral("未知机器类型");
+    QTest::newRow("i386 with a PE32+ header") << PeBuilder(F::Pe32Plus).setMachine(0x14C).build()
+                                              << QStringLiteral("I386；与可选头的Magic不一致，按Magic读作PE32+");
+    QTest::newRow("AMD64 with a PE32 header")
+        << PeBuilder().setMachine(0x8664).build() << QStringLiteral("AMD64；与可选头的Magic不一致，按Magic读作PE32");
+    QTest::newRow("ARM64 with a PE32 header")
+        << PeBuilder().setMachine(0xAA64).build() << QStringLiteral("ARM64；与可选头的Magic不一致，按Magic读作PE32");
+    QTest::newRow("unknown Magic, i386") << PeBuilder().setMagic(0x107).build()
+                                         << QStringLiteral("I386；可选头的Magic无效，按Machine读作PE32");
+    QTest::newRow("unknown Magic, AMD64")
+        << PeBuilder(F::Pe32Plus).setMagic(0).build() << QStringLiteral("AMD64；可选头的Magic无效，按Machine读作PE32+");
+}
+
+void TestFieldMeaning::machineTellsHowTheHeadersAreRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, meaning);
+    const std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes));
+    QVERIFY(image && image->fileBuffer);
+    const QVector<HeaderField> fields = fileHeaderFields(*image);
+    const HeaderField* machine = findField(fields, QStringLiteral("File.Machine"));
+    QVERIFY(machine);
+    QCOMPARE(fieldValueMeaning(*image, *machine), meaning);
 }
 
 QTEST_GUILESS_MAIN(TestFieldMeaning)

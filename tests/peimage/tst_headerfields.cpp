@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtEndian>
 #include <QtTest>
@@ -123,6 +124,25 @@ QVector<Structure> allStructures(const PeImage& image)
     return structures;
 }
 
+// Layouts the loader reads otherwise than a reader that goes by Machine and
+// by a fixed section table offset: crafted, then read by pefile like the
+// fixtures. Each has a second section, so that Section[1] exists.
+QMap<QString, QByteArray> craftedLayouts()
+{
+    const auto withData = [](PeBuilder builder) {
+        return builder.addSection(".data", 0x2000, 0x200, 0x200, 0x600).build();
+    };
+    using F = PeBuilder::Format;
+    return {
+        {QStringLiteral("pe32-longer-optional.exe"), withData(PeBuilder().setSizeOfOptionalHeader(0xE0 + 16))},
+        {QStringLiteral("pe32plus-longer-optional.exe"),
+         withData(PeBuilder(F::Pe32Plus).setSizeOfOptionalHeader(0xF0 + 16))},
+        {QStringLiteral("pe32-table-over-last-entry.exe"), withData(PeBuilder().setSizeOfOptionalHeader(0xE0 - 8))},
+        {QStringLiteral("armnt-pe32.exe"), withData(PeBuilder().setMachine(0x1C4).setImageBase(0x10000))},
+        {QStringLiteral("i386-pe32plus.exe"), withData(PeBuilder(F::Pe32Plus).setMachine(0x14C))},
+    };
+}
+
 } // namespace
 
 class TestHeaderFields : public QObject {
@@ -142,9 +162,18 @@ private slots:
     void valueOutsideTheBufferIsZero_data();
     void valueOutsideTheBufferIsZero();
     void notesTakeFileContentWhereThePageAddsIt();
+    void sectionNameEditWritesWhereTheLoaderReads_data();
+    void sectionNameEditWritesWhereTheLoaderReads();
 
 private:
+    QString pathOf(const QString& name) const
+    {
+        return craftedPaths.contains(name) ? craftedPaths.value(name) : fixturePath(name);
+    }
+
     QJsonObject oracle;
+    QTemporaryDir craftedDir;
+    QMap<QString, QString> craftedPaths;
 };
 
 void TestHeaderFields::initTestCase()
@@ -152,6 +181,14 @@ void TestHeaderFields::initTestCase()
     QStringList paths;
     for (const QString& name : fixtureNames())
         paths << fixturePath(name);
+    QVERIFY(craftedDir.isValid());
+    const QMap<QString, QByteArray> crafted = craftedLayouts();
+    for (auto it = crafted.cbegin(); it != crafted.cend(); ++it) {
+        const QString path = craftedDir.filePath(it.key());
+        QVERIFY(writeFile(path, it.value()));
+        craftedPaths.insert(it.key(), path);
+        paths << path;
+    }
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  QStringList{QStringLiteral("-c"), QLatin1String(oracleScript)} + paths);
@@ -166,14 +203,18 @@ void TestHeaderFields::fieldsAgreeWithPefile_data()
     QTest::addColumn<QString>("name");
     for (const QString& name : fixtureNames())
         QTest::newRow(qPrintable(name)) << name;
+    for (const QString& name : craftedLayouts().keys())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 // Every field pefile reads is in our lists at the same place, with the same
-// width and value, and we list nothing pefile does not know.
+// width and value, and we list nothing pefile does not know. pefile reads
+// the layout by Magic and the section table after SizeOfOptionalHeader, as
+// the loader does.
 void TestHeaderFields::fieldsAgreeWithPefile()
 {
     QFETCH(QString, name);
-    const QString path = fixturePath(name);
+    const QString path = pathOf(name);
     const std::unique_ptr<PeImage> image = imageOf(readFile(path));
     QVERIFY(image->fileBuffer);
     const QJsonObject expected = oracle.value(path).toObject().value(QStringLiteral("fields")).toObject();
@@ -445,6 +486,49 @@ void TestHeaderFields::sectionNamesAreCutAtACharacter()
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     QCOMPARE(encodeSectionName(text), field);
     QTextCodec::setCodecForLocale(previous);
+}
+
+// The Name field of the second section, edited as the section page and
+// `qvpe set --field` do, lands in the header the loader reads: pefile reads
+// the new name there, and no other byte changed.
+void TestHeaderFields::sectionNameEditWritesWhereTheLoaderReads_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : craftedLayouts().keys())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestHeaderFields::sectionNameEditWritesWhereTheLoaderReads()
+{
+    QFETCH(QString, name);
+    const QByteArray before = craftedLayouts().value(name);
+    const std::unique_ptr<PeImage> image = imageOf(before);
+    QVERIFY(image->fileBuffer);
+    const QVector<HeaderField> fields = sectionHeaderFields(*image, 1);
+    const HeaderField* field = findField(fields, QStringLiteral("Section[1].Name"));
+    QVERIFY(field);
+    QVERIFY(image->writeBytes(field->offset, encodeSectionName(QStringLiteral(".edited"))));
+    QCOMPARE(decodeSectionName(*image->sectionHeader(1)), QStringLiteral(".edited"));
+
+    const QByteArray after(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i) {
+        if (quint64(i) - field->offset >= 8)
+            QVERIFY2(after.at(i) == before.at(i), qPrintable(QStringLiteral("byte %1 changed").arg(i, 0, 16)));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edited.exe"));
+    QVERIFY(writeFile(path, after));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import pefile, sys\n"
+                                 "pe = pefile.PE(sys.argv[1], fast_load=True)\n"
+                                 "print(' '.join(s.Name.rstrip(b'\\0').decode() for s in pe.sections))\n"),
+                  path});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QStringLiteral(".text .edited"));
 }
 
 QTEST_GUILESS_MAIN(TestHeaderFields)

@@ -1,12 +1,16 @@
 // Loading, validation and the address rules of the image model.
 
+#include "clrwalk.h"
 #include "fixtures.h"
+#include "listreader.h"
 #include "pebuilder.h"
 #include "peimage.h"
+#include "sectionmap.h"
 
 #include <QFile>
-#include <QtEndian>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cstdlib>
@@ -29,6 +33,51 @@ QByteArray oneSectionImage()
     return builder.build();
 }
 
+// pefile's reading of a file: the file offset of its first section header,
+// then "VirtualAddress PointerToRawData SizeOfRawData" of every section it
+// lists. pefile reads the table after SizeOfOptionalHeader, as the loader
+// does, and stops at the first header of zeros.
+QStringList pefileSectionTable(const QByteArray& bytes)
+{
+    static const char script[] = R"(
+import pefile, sys
+pe = pefile.PE(data=open(sys.argv[1], 'rb').read(), fast_load=True)
+print('%x' % (pe.DOS_HEADER.e_lfanew + 4 + pe.FILE_HEADER.sizeof() + pe.FILE_HEADER.SizeOfOptionalHeader))
+for s in pe.sections:
+    print('%x %x %x' % (s.VirtualAddress, s.PointerToRawData, s.SizeOfRawData))
+)";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("image.exe"));
+    if (!writeFile(path, bytes))
+        return {};
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+}
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QString sectionLine(const IMAGE_SECTION_HEADER& section)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(section.VirtualAddress, 0, 16)
+        .arg(section.PointerToRawData, 0, 16)
+        .arg(section.SizeOfRawData, 0, 16);
+}
+
+QByteArray nameOf(const IMAGE_SECTION_HEADER& section)
+{
+    const auto* name = reinterpret_cast<const char*>(section.Name);
+    return QByteArray(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
+}
+
 } // namespace
 
 class TestPeImage : public QObject {
@@ -42,10 +91,18 @@ private slots:
     void missingPeSignatureIsRejectedSilently();
     void headersOutsideTheBufferAreRejected_data();
     void headersOutsideTheBufferAreRejected();
-    void layoutFollowsMachineAlone_data();
-    void layoutFollowsMachineAlone();
+    void sectionTableCutByTheEndOfTheFile_data();
+    void sectionTableCutByTheEndOfTheFile();
+    void numberOfSectionsPastTheTableAgreesWithPefile();
+    void layoutFollowsMagic_data();
+    void layoutFollowsMagic();
+    void sectionTableFollowsSizeOfOptionalHeader_data();
+    void sectionTableFollowsSizeOfOptionalHeader();
     void directoriesResolveThroughSections();
+    void directoriesPastNumberOfRvaAndSizesAreAbsent_data();
+    void directoriesPastNumberOfRvaAndSizesAreAbsent();
     void addressRules();
+    void sectionWithoutRawDataHoldsNoAddress();
     void overlappingSectionsFirstWins();
     void imageWithoutSectionsTranslatesToZero();
     void sectionCountStaysInsideTheBuffer();
@@ -109,7 +166,7 @@ void TestPeImage::fileOf2GiBIsRejected()
     const QString path = dir.filePath("huge.exe");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(qint64(1) << 31));  // sparse: costs no disk
+    QVERIFY(file.resize(qint64(1) << 31)); // sparse: costs no disk
     file.close();
     QTest::ignoreMessage(QtDebugMsg, "内存分配失败");
     PeImage image(path);
@@ -160,12 +217,9 @@ void TestPeImage::headersOutsideTheBufferAreRejected_data()
     }
     QTest::newRow("file header cut") << good.left(0x80 + 10);
     QTest::newRow("optional header cut") << good.left(0x80 + 100);
-    QTest::newRow("section table cut") << good.left(0x80 + 248 + 20);
-    {
-        PeBuilder builder;
-        builder.setNumberOfSections(0xFFFF);
-        QTest::newRow("section count past the end") << builder.build();
-    }
+    // The data directory's sixteen entries are shown whatever the optional
+    // header's size: they have to be in the file.
+    QTest::newRow("directory cut") << good.left(0x80 + 240);
     {
         // e_lfanew near the end: the signature fits, the headers do not.
         QByteArray bytes = good;
@@ -183,42 +237,177 @@ void TestPeImage::headersOutsideTheBufferAreRejected()
     QVERIFY(!image->sectionHeaders);
 }
 
-void TestPeImage::layoutFollowsMachineAlone_data()
+// A section table longer than the file is cut where the file ends: the
+// file opens with the headers that fit, as many as sectionCount() says.
+void TestPeImage::sectionTableCutByTheEndOfTheFile_data()
 {
-    QTest::addColumn<int>("machine");
-    QTest::addColumn<bool>("pe32Plus");
-    QTest::addColumn<bool>("expect32");
-    QTest::newRow("i386 PE32") << 0x14C << false << true;
-    QTest::newRow("x64 PE32+") << 0x8664 << true << false;
-    QTest::newRow("ARM PE32 read as 64-bit") << 0x1C4 << false << false;
-    QTest::newRow("i386 with PE32+ magic") << 0x14C << true << true;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("sections");
+    const QByteArray good = PeBuilder().build();
+    QTest::newRow("table cut inside its first header") << good.left(0x80 + 248 + 20) << 0;
+    QTest::newRow("table ending with the file") << good.left(0x80 + 248 + 40) << 1;
+    PeBuilder builder;
+    builder.setNumberOfSections(0xFFFF);
+    const QByteArray longTable = builder.build();
+    QTest::newRow("NumberOfSections 0xFFFF") << longTable << int((longTable.size() - (0x80 + 248)) / 40);
 }
 
-void TestPeImage::layoutFollowsMachineAlone()
+void TestPeImage::sectionTableCutByTheEndOfTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, sections);
+    auto image = imageOf(bytes);
+    QVERIFY(image->fileBuffer);
+    QCOMPARE(image->sectionCount(), sections);
+    QCOMPARE(image->sectionTableOffset(), 0x80u + 248);
+    QVERIFY(!image->sectionHeader(sections));
+    if (sections > 0) {
+        QCOMPARE(nameOf(*image->sectionHeader(0)), QByteArray(".text"));
+        QCOMPARE(image->rvaToFoa(0x1000), 0x400u);
+    }
+}
+
+// A program with a NumberOfSections far beyond its table opens; its real
+// sections read as pefile reads them (pefile stops at the first header of
+// zeros, where sectionCount() goes on to the end of the file).
+void TestPeImage::numberOfSectionsPastTheTableAgreesWithPefile()
+{
+    QByteArray bytes = readFile(fixturePath(QStringLiteral("hello64.exe")));
+    QVERIFY(!bytes.isEmpty());
+    const auto original = imageOf(bytes);
+    const int realSections = original->sectionCount();
+    QVERIFY(realSections > 5);
+    qToLittleEndian<quint16>(0x1000, bytes.data() + original->offsetOf(original->fileHeader) + 2);
+
+    auto image = imageOf(bytes);
+    QVERIFY(image->fileBuffer);
+    const quint32 table = image->sectionTableOffset();
+    QCOMPARE(table, original->sectionTableOffset());
+    QCOMPARE(image->sectionCount(), int(qMin<qint64>(0x1000, (image->fileSize - table) / 40)));
+    QVERIFY(image->sectionCount() > realSections);
+
+    QStringList oracle = pefileSectionTable(bytes);
+    QVERIFY2(!oracle.isEmpty(), "pefile (/usr/bin/python3) did not read the file");
+    QCOMPARE(oracle.takeFirst().toUInt(nullptr, 16), table);
+    QCOMPARE(oracle.size(), realSections);
+    for (int i = 0; i < oracle.size(); ++i) {
+        const IMAGE_SECTION_HEADER& section = *image->sectionHeader(i);
+        QCOMPARE(sectionLine(section), oracle[i]);
+        // The headers past the real ones come later in the table: whatever
+        // they hold, a real section's raw data translates as before.
+        if (section.SizeOfRawData != 0)
+            QCOMPARE(image->rvaToFoa(section.VirtualAddress), original->rvaToFoa(section.VirtualAddress));
+    }
+}
+
+// The loader takes the layout from the optional header's Magic; a Magic it
+// refuses is read by Machine, the only other hint.
+void TestPeImage::layoutFollowsMagic_data()
+{
+    QTest::addColumn<int>("machine");
+    QTest::addColumn<bool>("pe32Plus"); // the layout the builder writes
+    QTest::addColumn<int>("magic");
+    QTest::addColumn<bool>("expect32");
+    QTest::addColumn<bool>("contradicts");
+    QTest::newRow("i386 PE32") << 0x14C << false << 0x10B << true << false;
+    QTest::newRow("x64 PE32+") << 0x8664 << true << 0x20B << false << false;
+    QTest::newRow("ARMNT PE32") << 0x1C4 << false << 0x10B << true << false;
+    QTest::newRow("ARM64 PE32+") << 0xAA64 << true << 0x20B << false << false;
+    QTest::newRow("unknown machine, PE32") << 0x1234 << false << 0x10B << true << false;
+    QTest::newRow("i386 with a PE32+ header") << 0x14C << true << 0x20B << false << true;
+    QTest::newRow("x64 with a PE32 header") << 0x8664 << false << 0x10B << true << true;
+    QTest::newRow("unknown Magic, i386") << 0x14C << false << 0x107 << true << false;
+    QTest::newRow("unknown Magic, ARMNT") << 0x1C4 << true << 0x107 << false << false;
+}
+
+void TestPeImage::layoutFollowsMagic()
 {
     QFETCH(int, machine);
     QFETCH(bool, pe32Plus);
+    QFETCH(int, magic);
     QFETCH(bool, expect32);
+    QFETCH(bool, contradicts);
     PeBuilder builder(pe32Plus ? PeBuilder::Format::Pe32Plus : PeBuilder::Format::Pe32);
-    builder.setMachine(quint16(machine)).setSizeOfOptionalHeader(0x40);
-    // The section table sits where the chosen layout says, whatever the
-    // optional header's own size: put the headers there for both layouts.
-    QByteArray bytes = builder.build();
-    auto image = imageOf(bytes);
+    builder.setMachine(quint16(machine)).setMagic(quint16(magic)).setImageBase(0x10000000);
+    auto image = imageOf(builder.build());
     QVERIFY(image->fileBuffer);
     QCOMPARE(image->is32Bit, expect32);
+    QCOMPARE(image->magicIsKnown(), magic != 0x107);
+    QCOMPARE(image->machineContradictsMagic(), contradicts);
     const qint64 nt = image->offsetOf(image->ntHeaders32);
     QCOMPARE(image->offsetOf(image->dataDirectories) - nt, qint64(expect32 ? 0x78 : 0x88));
-    QCOMPARE(image->offsetOf(image->sectionHeaders) - nt, qint64(expect32 ? 0xF8 : 0x108));
+    QCOMPARE(image->offsetOf(image->sectionHeaders), builder.sectionTableOffset());
+    QVERIFY(image->sectionTableAsLoaderReadsIt());
+    QCOMPARE(image->imageBase(), quint64(0x10000000));
+    QCOMPARE(image->sizeOfImage(), builder.sizeOfImage());
+    QCOMPARE(nameOf(*image->sectionHeader(0)), QByteArray(".text"));
+}
+
+// Where the loader finds the section table: SizeOfOptionalHeader bytes into
+// the optional header, unless that size cannot hold the fields before the
+// data directory or leads out of the file; then after a full optional
+// header, as before.
+void TestPeImage::sectionTableFollowsSizeOfOptionalHeader_data()
+{
+    QTest::addColumn<bool>("pe32Plus");
+    QTest::addColumn<int>("sizeOfOptionalHeader");
+    QTest::addColumn<int>("directoryCount");
+    QTest::addColumn<bool>("loaderRule");
+    const auto row = [](const char* name, bool plus, int size, int directories, bool loader) {
+        QTest::newRow(name) << plus << size << directories << loader;
+    };
+    row("PE32, 16 bytes longer", false, 0xE0 + 16, 16, true);
+    row("PE32+, 16 bytes longer", true, 0xF0 + 16, 16, true);
+    row("PE32, 1 byte longer", false, 0xE1, 16, true);
+    row("PE32, no data directory", false, 0x60, 0, true);
+    row("PE32+, two entries", true, 0x70 + 16, 2, true);
+    // The table then overlaps the last directory entry, as in the file.
+    row("PE32, directory cut by the size", false, 0xE0 - 8, 16, true);
+    row("PE32, a byte short of the fields", false, 0x5F, 16, false);
+    row("PE32+, shorter than the fields", true, 0x60, 16, false);
+    row("SizeOfOptionalHeader 0", false, 0, 16, false);
+    row("table past the end of the file", false, 0xFFF0, 16, false);
+}
+
+void TestPeImage::sectionTableFollowsSizeOfOptionalHeader()
+{
+    QFETCH(bool, pe32Plus);
+    QFETCH(int, sizeOfOptionalHeader);
+    QFETCH(int, directoryCount);
+    QFETCH(bool, loaderRule);
+    PeBuilder builder(pe32Plus ? PeBuilder::Format::Pe32Plus : PeBuilder::Format::Pe32);
+    builder.setSizeOfOptionalHeader(quint16(sizeOfOptionalHeader)).setNumberOfRvaAndSizes(quint32(directoryCount));
+    builder.addSection(".data", 0x2000, 0x200, 0x200, 0x600);
+    // Where the fallback reads it, the table is written after a full
+    // optional header.
+    const qint64 fixedTable = builder.optionalHeaderOffset() + (pe32Plus ? 0xF0 : 0xE0);
+    if (!loaderRule)
+        builder.setSectionTableOffset(fixedTable);
+    const QByteArray bytes = builder.build();
+    auto image = imageOf(bytes);
+    QVERIFY(image->fileBuffer);
+    QCOMPARE(image->sectionTableAsLoaderReadsIt(), loaderRule);
+    QCOMPARE(qint64(image->sectionTableOffset()), builder.sectionTableOffset());
+    QCOMPARE(image->sectionCount(), 2);
+    QCOMPARE(nameOf(*image->sectionHeader(1)), QByteArray(".data"));
+    QCOMPARE(image->rvaToFoa(0x2010), 0x610u);
+    QCOMPARE(image->sectionNumberOfFoa(0x410), 1u);
+    if (!loaderRule)
+        return;
+    QStringList oracle = pefileSectionTable(bytes);
+    QVERIFY2(!oracle.isEmpty(), "pefile (/usr/bin/python3) did not read the file");
+    QCOMPARE(oracle.takeFirst().toUInt(nullptr, 16), image->sectionTableOffset());
+    QCOMPARE(oracle, QStringList({sectionLine(*image->sectionHeader(0)), sectionLine(*image->sectionHeader(1))}));
 }
 
 void TestPeImage::directoriesResolveThroughSections()
 {
     PeBuilder builder;
-    builder.setDataDirectory(0, 0x1010, 0x28)      // export: inside .text
-        .setDataDirectory(5, 0x1200, 8)            // relocation: just past the raw data
-        .setDataDirectory(11, 0x250, 0x10)         // bound import among the headers
-        .setDataDirectory(1, 0, 0x14);             // import: absent
+    builder
+        .setDataDirectory(0, 0x1010, 0x28) // export: inside .text
+        .setDataDirectory(5, 0x1200, 8)    // relocation: just past the raw data
+        .setDataDirectory(11, 0x250, 0x10) // bound import among the headers
+        .setDataDirectory(1, 0, 0x14);     // import: absent
     auto image = imageOf(builder.build());
     QVERIFY(image->fileBuffer);
     QCOMPARE(image->offsetOf(image->exportDirectory), qint64(0x410));
@@ -229,19 +418,102 @@ void TestPeImage::directoriesResolveThroughSections()
     QVERIFY(!image->resourceDirectory);
 }
 
+// Entries at or past NumberOfRvaAndSizes are not directories for the
+// loader, whatever the array holds there; it reads sixteen at most.
+void TestPeImage::directoriesPastNumberOfRvaAndSizesAreAbsent_data()
+{
+    QTest::addColumn<quint32>("count");
+    QTest::addColumn<bool>("imports");
+    QTest::addColumn<bool>("clr");
+    QTest::newRow("14: no CLR header") << 14u << true << false;
+    QTest::newRow("15: CLR header") << 15u << true << true;
+    QTest::newRow("1: export entry only") << 1u << false << false;
+    QTest::newRow("0") << 0u << false << false;
+    QTest::newRow("0xFFFFFFFF: all sixteen") << 0xFFFFFFFFu << true << true;
+}
+
+void TestPeImage::directoriesPastNumberOfRvaAndSizesAreAbsent()
+{
+    QFETCH(quint32, count);
+    QFETCH(bool, imports);
+    QFETCH(bool, clr);
+    PeBuilder builder;
+    // The whole array in the file, the section table after it.
+    builder.setNumberOfRvaAndSizes(count).setSizeOfOptionalHeader(0xE0);
+    // One descriptor importing from a.dll, and a CLR header (cb 72).
+    builder.putBytesAtRva(0x1100, le32(0x1180) + le32(0) + le32(0) + le32(0x11A0) + le32(0x1190))
+        .putRva32(0x1180, 0x80000001)
+        .putRva32(0x1190, 0x80000001)
+        .putBytesAtRva(0x11A0, QByteArray("a.dll", 6))
+        .putRva32(0x1040, 72)
+        .put32(builder.dataDirectoryOffset(IMAGE_DIRECTORY_ENTRY_IMPORT), 0x1100)
+        .put32(builder.dataDirectoryOffset(IMAGE_DIRECTORY_ENTRY_IMPORT) + 4, 40)
+        .put32(builder.dataDirectoryOffset(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR), 0x1040)
+        .put32(builder.dataDirectoryOffset(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR) + 4, 72);
+    auto image = imageOf(builder.build());
+    QVERIFY(image->fileBuffer);
+    QCOMPARE(image->numberOfRvaAndSizes(), count);
+    QCOMPARE(image->importDescriptors != nullptr, imports);
+    QCOMPARE(image->dataDirectory(IMAGE_DIRECTORY_ENTRY_IMPORT) != nullptr, imports);
+    QCOMPARE(image->dataDirectory(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR) != nullptr, clr);
+    QCOMPARE(walkClr(*image).present, clr);
+    QVERIFY(!image->dataDirectory(16));
+    QVERIFY(!image->dataDirectory(-1));
+    // The array itself is the file's, all sixteen entries of it.
+    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR].VirtualAddress, 0x1040u);
+}
+
 void TestPeImage::addressRules()
 {
     auto image = imageOf(oneSectionImage());
     QVERIFY(image->fileBuffer);
     QCOMPARE(image->rvaToFoa(0x1000), 0x400u);
     QCOMPARE(image->rvaToFoa(0x11FF), 0x5FFu);
-    QCOMPARE(image->rvaToFoa(0x1200), 0u);  // beyond the raw data, though VirtualSize is 0x1000
-    QCOMPARE(image->rvaToFoa(0x200), 0u);   // inside the headers
+    QCOMPARE(image->rvaToFoa(0x1200), 0u); // beyond the raw data, though VirtualSize is 0x1000
+    QCOMPARE(image->rvaToFoa(0x200), 0u);  // inside the headers
     QCOMPARE(image->foaToRva(0x400), 0x1000u);
     QCOMPARE(image->foaToRva(0x600), 0u);
     QCOMPARE(image->foaToRva(0x100), 0u);
     QCOMPARE(image->sectionNumberOfFoa(0x5FF), 1u);
     QCOMPARE(image->sectionNumberOfFoa(0x600), 0u);
+}
+
+// PointerToRawData 0: the loader fills the section with zeros and reads no
+// byte of the file for it, so none of its addresses is in the file; a
+// section after it in the table that holds the same addresses is found.
+void TestPeImage::sectionWithoutRawDataHoldsNoAddress()
+{
+    PeBuilder builder;
+    builder.clearSections()
+        .addSection(".hole", 0x1000, 0x100, 0x100, 0)
+        .addSection(".text", 0x1000, 0x200, 0x200, 0x400, PeBuilder::codeCharacteristics)
+        .addSection(".bss", 0x2000, 0x200, 0x200, 0);
+    auto image = imageOf(builder.build());
+    QVERIFY(image->fileBuffer);
+    QCOMPARE(image->sectionHeader(2)->PointerToRawData, 0u);
+    const ListReader reader(*image);
+    const SectionMap map(*image);
+    const struct {
+        quint32 rva;
+        quint32 foa;
+    } memory[] = {{0x1000, 0x400}, {0x10FF, 0x4FF}, {0x1100, 0x500}, {0x2000, 0}, {0x21FF, 0}};
+    for (const auto& probe : memory) {
+        QCOMPARE(image->rvaToFoa(probe.rva), probe.foa);
+        QCOMPARE(reader.rvaToFoa(probe.rva), probe.foa);
+    }
+    const struct {
+        quint32 foa;
+        quint32 rva;
+        quint32 section;
+    } file[] = {{0, 0, 0}, {0x10, 0, 0}, {0xFF, 0, 0}, {0x1FF, 0, 0}, {0x400, 0x1000, 2}, {0x5FF, 0x11FF, 2}};
+    for (const auto& probe : file) {
+        QCOMPARE(image->foaToRva(probe.foa), probe.rva);
+        QCOMPARE(reader.foaToRva(probe.foa), probe.rva);
+        QCOMPARE(image->sectionNumberOfFoa(probe.foa), probe.section);
+        QCOMPARE(reader.sectionNumberOfFoa(probe.foa), probe.section);
+        QCOMPARE(map.sectionAt(probe.foa), int(probe.section));
+    }
+    QCOMPARE(reader.sectionNameOfFoa(0x10), QStringLiteral("-"));
 }
 
 void TestPeImage::overlappingSectionsFirstWins()
@@ -250,8 +522,8 @@ void TestPeImage::overlappingSectionsFirstWins()
     builder.addSection(".two", 0x1100, 0x200, 0x200, 0x600);
     auto image = imageOf(builder.build());
     QVERIFY(image->fileBuffer);
-    QCOMPARE(image->rvaToFoa(0x1150), 0x550u);   // section 1 wins over section 2
-    QCOMPARE(image->rvaToFoa(0x1250), 0x750u);   // only section 2 holds it
+    QCOMPARE(image->rvaToFoa(0x1150), 0x550u); // section 1 wins over section 2
+    QCOMPARE(image->rvaToFoa(0x1250), 0x750u); // only section 2 holds it
     QCOMPARE(image->sectionNumberOfFoa(0x650), 2u);
 }
 
@@ -273,8 +545,9 @@ void TestPeImage::sectionCountStaysInsideTheBuffer()
     QVERIFY(image->fileBuffer);
     // A count edited in place is not re-validated; the walks must not follow it
     // past the buffer.
-    QVERIFY(image->writeBytes(quint64(image->offsetOf(image->fileHeader)) + offsetof(IMAGE_FILE_HEADER, NumberOfSections),
-                              QByteArray("\xff\xff", 2)));
+    QVERIFY(
+        image->writeBytes(quint64(image->offsetOf(image->fileHeader)) + offsetof(IMAGE_FILE_HEADER, NumberOfSections),
+                          QByteArray("\xff\xff", 2)));
     const qint64 room = (image->fileSize - image->offsetOf(image->sectionHeaders)) / 40;
     QCOMPARE(image->sectionCount(), int(room));
     QCOMPARE(image->rvaToFoa(0x7FFFFFFF), 0u);
@@ -329,7 +602,7 @@ void TestPeImage::boundedReadsStayInside()
     QVERIFY(!image->bytesAt(0, size + 1));
     QVERIFY(image->bytesAt(size, 0));
     QVERIFY(!image->bytesAt(size + 1, 0));
-    QVERIFY(!image->bytesAt(~quint64(0), 2));          // offset + length wraps around
+    QVERIFY(!image->bytesAt(~quint64(0), 2)); // offset + length wraps around
     QVERIFY(!image->at<IMAGE_SECTION_HEADER>(size - 39));
     QVERIFY(!image->valueAt<quint32>(size - 3));
     QCOMPARE(*image->valueAt<quint16>(0), quint16(0x5A4D));

@@ -38,7 +38,10 @@ void TestSectionMap::agreesWithTheImageOnEveryByte_data()
         << withSections({{".b", 0x1000, 0x400, 0x400, 0x600, 0, {}},
                          {".a", 0x2000, 0x400, 0x600, 0x400, 0, {}},
                          {".c", 0x3000, 0x100, 0x100, 0x700, 0, {}}});
-    QTest::newRow("section over the headers") << withSections({{".all", 0x1000, 0x600, 0x600, 0, 0, {}}});
+    // PointerToRawData 0: no raw data, the headers stay the headers.
+    QTest::newRow("section without raw data") << withSections({{".all", 0x1000, 0x600, 0x600, 0, 0, {}}});
+    QTest::newRow("section without raw data, then one over the headers")
+        << withSections({{".bss", 0x1000, 0x600, 0x600, 0, 0, {}}, {".hdr", 0x2000, 0x200, 0x400, 0x100, 0, {}}});
     QTest::newRow("raw data past the end of the file")
         << withSections({{".text", 0x1000, 0x200, 0x200, 0x400, 0, {}}, {".far", 0x2000, 0x200, 0x1000, 0x500, 0, {}}});
     QTest::newRow("empty and wrapping sections") << withSections({{".empty", 0x1000, 0x100, 0, 0x400, 0, {}},
@@ -68,6 +71,9 @@ void TestSectionMap::agreesWithTheImageOnEveryByte()
     }
     QCOMPARE(map.sectionAt(quint64(image->fileSize)), 0);
     QVERIFY(!map.runAt(quint64(image->fileSize)));
+    // The first byte is a section's only where the raw data of one starts
+    // there, and none does: offset 0 is always the headers'.
+    QCOMPARE(map.sectionAt(0), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSectionMap)

@@ -171,7 +171,9 @@ QStringList checkLayout(const QByteArray& image)
             problems << QStringLiteral("%1: PointerToRawData is not a multiple of FileAlignment").arg(label);
         if (fileAlignment != 0 && section.sizeOfRawData % fileAlignment != 0)
             problems << QStringLiteral("%1: SizeOfRawData is not a multiple of FileAlignment").arg(label);
-        if (section.sizeOfRawData == 0)
+        // PointerToRawData 0: the loader fills the section with zeros and
+        // reads no byte of the file for it, whatever SizeOfRawData says.
+        if (section.sizeOfRawData == 0 || section.pointerToRawData == 0)
             continue;
         if (!bytes.holds(section.pointerToRawData, section.sizeOfRawData))
             problems << QStringLiteral("%1: raw data is beyond the file size").arg(label);

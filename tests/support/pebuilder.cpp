@@ -149,6 +149,12 @@ PeBuilder& PeBuilder::setSizeOfOptionalHeader(quint16 size)
     return *this;
 }
 
+PeBuilder& PeBuilder::setSectionTableOffset(qint64 offset)
+{
+    m_sectionTableOffset = offset;
+    return *this;
+}
+
 PeBuilder& PeBuilder::setSizeOfHeaders(quint32 size)
 {
     m_sizeOfHeaders = size;
@@ -263,7 +269,7 @@ qint64 PeBuilder::dataDirectoryOffset(int index) const
 
 qint64 PeBuilder::sectionTableOffset() const
 {
-    return optionalHeaderOffset() + sizeOfOptionalHeader();
+    return m_sectionTableOffset ? *m_sectionTableOffset : optionalHeaderOffset() + sizeOfOptionalHeader();
 }
 
 qint64 PeBuilder::sectionHeaderOffset(int index) const

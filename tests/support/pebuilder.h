@@ -62,6 +62,9 @@ public:
     // Overrides of values build() otherwise computes.
     PeBuilder& setNumberOfSections(quint16 count);
     PeBuilder& setSizeOfOptionalHeader(quint16 size);
+    // Writes the section table at this file offset instead of right after
+    // SizeOfOptionalHeader bytes of optional header, where the loader reads it.
+    PeBuilder& setSectionTableOffset(qint64 offset);
     PeBuilder& setSizeOfHeaders(quint32 size);
     PeBuilder& setSizeOfImage(quint32 size);
     // Cuts or zero-pads the finished image to exactly this size (at most 1 GiB).
@@ -136,6 +139,7 @@ private:
 
     std::optional<quint16> m_numberOfSections;
     std::optional<quint16> m_sizeOfOptionalHeader;
+    std::optional<qint64> m_sectionTableOffset;
     std::optional<quint32> m_sizeOfHeaders;
     std::optional<quint32> m_sizeOfImage;
     std::optional<qint64> m_fileSize;

@@ -150,6 +150,9 @@ void TestLayoutCheck::wellFormedImagesPass_data()
     QTest::newRow("PE32+ three sections") << threeSections(PeBuilder::Format::Pe32Plus).build();
     QTest::newRow("no sections") << PeBuilder().clearSections().setEntryPoint(0).build();
     QTest::newRow("equal alignments") << PeBuilder().setSectionAlignment(0x200).build();
+    // No raw data: the size is not read.
+    QTest::newRow("PointerToRawData 0 with a raw size")
+        << PeBuilder().addSection(".bss", 0x2000, 0x200, 0x200, 0).build();
 }
 
 void TestLayoutCheck::wellFormedImagesPass()
@@ -234,10 +237,11 @@ void TestLayoutCheck::brokenImagesAreReported_data()
             return builder.build();
         },
         {"section 0 (.text): SizeOfRawData is not a multiple of FileAlignment"});
+    // (PointerToRawData 0 is no raw data at all: see wellFormedImagesPass.)
     row("raw data in the headers",
         [] {
             PeBuilder builder;
-            builder.section(0).pointerToRawData = 0;
+            builder.setSizeOfHeaders(0x400).section(0).pointerToRawData = 0x200;
             return builder.build();
         },
         {"section 0 (.text): raw data overlaps the headers"});

@@ -373,7 +373,8 @@ private slots:
     void sectionNameWrite();
     void eightCharacterNameAndBlankRows();
     void pressLabels();
-    void machineDecidesLayout();
+    void magicDecidesLayout();
+    void sectionWithoutRawDataShowsItsFields();
     void staleRowsAreNotTouched();
     void valueToolTipsNameFlags();
 
@@ -782,26 +783,55 @@ void TestHeaderViews::pressLabels()
     QCOMPARE(pe32.label.text(), untouched);
 }
 
-void TestHeaderViews::machineDecidesLayout()
+// ARMv7 (Thumb-2) with a PE32 optional header (Magic 10b), as clang and
+// lld-link build it: read as PE32, as the loader reads it, whatever the
+// machine; the section table where SizeOfOptionalHeader puts it.
+void TestHeaderViews::magicDecidesLayout()
 {
     PeBuilder builder(PeBuilder::Format::Pe32);
-    builder.setMachine(0x1c4); // ARM Thumb-2 with a PE32 optional header (Magic 10b)
+    builder.setMachine(0x1c4).setImageBase(0x10000).addSection(".data", 0x2000, 0x200, 0x200, 0x600);
     Loaded loaded(builder.build(), QStringLiteral("arm.exe"));
     QVERIFY(loaded.ok());
 
     std::unique_ptr<TreeView> option = loaded.view(Page::Option);
     const QAbstractItemModel* model = modelOf(*option);
-    QCOMPARE(model->rowCount(), 30);
+    QCOMPARE(model->rowCount(), 31);
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("10b"));
-    QVERIFY(!allTexts(model).contains(QStringLiteral("BaseOfData*")));
-    QCOMPARE(model->index(8, 0).data().toString(), QStringLiteral("ImageBase*"));
-    QCOMPARE(model->index(29, 0).data().toString(), QStringLiteral("DataDirectory*"));
-    QCOMPARE(model->rowCount(model->index(29, 0)), 15);
-    emit option->pressed(model->index(8, 0));
-    QCOMPARE(loaded.label.text(), labelText(8, optionalHeaderOffsetOf(loaded.bytes) + 24, 8));
+    QCOMPARE(model->index(8, 0).data().toString(), QStringLiteral("BaseOfData*"));
+    QCOMPARE(model->index(9, 0).data().toString(), QStringLiteral("ImageBase*"));
+    QCOMPARE(model->index(9, 1).data().toString(), QStringLiteral("10000"));
+    QCOMPARE(model->index(30, 0).data().toString(), QStringLiteral("DataDirectory*"));
+    QCOMPARE(model->rowCount(model->index(30, 0)), 15);
+    emit option->pressed(model->index(9, 0));
+    QCOMPARE(loaded.label.text(), labelText(4, optionalHeaderOffsetOf(loaded.bytes) + 28, 9));
 
     std::unique_ptr<TreeView> info = loaded.view(Page::Info);
-    QCOMPARE(modelOf(*info)->index(4, 1).data().toString(), QStringLiteral("0x1c4 (64位)"));
+    QCOMPARE(modelOf(*info)->index(4, 1).data().toString(), QStringLiteral("0x1c4 (32位)"));
+    QCOMPARE(modelOf(*info)->index(10, 1).data().toString(), QStringLiteral("0x10000"));
+
+    std::unique_ptr<TreeView> sections = loaded.view(Page::Section);
+    QCOMPARE(modelOf(*sections)->index(0, 1).data().toString(), QStringLiteral("[.text]"));
+    QCOMPARE(modelOf(*sections)->index(13, 1).data().toString(), QStringLiteral("[.data]"));
+}
+
+// A section whose PointerToRawData is 0 has no raw data for the address
+// rules, but its page shows its fields as the file holds them.
+void TestHeaderViews::sectionWithoutRawDataShowsItsFields()
+{
+    PeBuilder builder;
+    builder.addSection(".bss", 0x2000, 0x300, 0x200, 0);
+    Loaded loaded(builder.build(), QStringLiteral("bss.exe"));
+    QVERIFY(loaded.ok());
+    std::unique_ptr<TreeView> sections = loaded.view(Page::Section);
+    const QAbstractItemModel* model = modelOf(*sections);
+    QCOMPARE(model->rowCount(), 26);
+    QCOMPARE(model->index(13, 1).data().toString(), QStringLiteral("[.bss]"));
+    QCOMPARE(model->index(16, 0).data().toString(), QStringLiteral("SizeOfRawData*"));
+    QCOMPARE(model->index(16, 1).data().toString(), QStringLiteral("200"));
+    QCOMPARE(model->index(17, 0).data().toString(), QStringLiteral("PointerToRawData*"));
+    QCOMPARE(model->index(17, 1).data().toString(), QStringLiteral("0"));
+    emit sections->pressed(model->index(17, 0));
+    QCOMPARE(loaded.label.text(), labelText(4, sectionHeaderOffsetOf(loaded.bytes, 1) + 20, 17));
 }
 
 void TestHeaderViews::staleRowsAreNotTouched()
