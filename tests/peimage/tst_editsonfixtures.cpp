@@ -3,6 +3,7 @@
 
 #include "edittestsupport.h"
 #include "fixtures.h"
+#include "relocwalk.h"
 #include "winerunner.h"
 
 #include <QDir>
@@ -14,9 +15,36 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <iterator>
+
 namespace {
 
-enum class Edit { AddSection, MoveRelocations, Merge, MoveImports, MoveExports, Rebase, AddImport };
+enum class Edit { AddSection, MoveRelocations, Merge, MoveImports, MoveExports, Rebase, AddImport, SectionField };
+
+// The address rules take SizeOfRawData as a section's extent in memory. In
+// the linker's files with a FileAlignment above the SectionAlignment it
+// reaches far over the following sections, so an RVA there resolves into the
+// padding of an earlier section's raw data, and the edits that read or patch
+// tables through them do it at the wrong bytes: a known fault, not yet mended.
+// A run does not see the damaged exports, which the program never uses;
+// pefile does.
+bool readsTablesPastVirtualSize(const QString& flaw, Edit edit, bool byPefile)
+{
+    return flaw.startsWith(QLatin1String("FileAlignment 0x10000 by the linker")) &&
+           (edit == Edit::MoveImports || edit == Edit::Rebase || edit == Edit::AddImport ||
+            (byPefile && edit == Edit::MoveExports));
+}
+
+// The section field edit: the last section's Name, written at the header the
+// model parsed.
+const QByteArray kFieldEditName("qvname\0\0", 8);
+
+bool renameLastSection(PeImage& image)
+{
+    const int last = image.sectionCount() - 1;
+    return last >= 0 &&
+           image.writeBytes(quint64(image.offsetOf(image.sectionHeader(last))), kFieldEditName, QStringLiteral("Name"));
+}
 
 // The section the moves copy into: added first, the target at an offset.
 bool addThenMove(PeImage& image, EditResult (PeImage::*move)(qint32, quint32))
@@ -39,6 +67,8 @@ bool applyEdit(PeImage& image, Edit edit, const QString& importDll, const QStrin
         return addThenMove(image, &PeImage::moveExportTable);
     case Edit::Rebase:
         return image.rebase(image.is32Bit ? 0x10000000 : Q_UINT64_C(0x240000000)).ok();
+    case Edit::SectionField:
+        return renameLastSection(image);
     case Edit::AddImport: {
         ImagePtr dll(new PeImage(fixturePath(importDll)));
         if (!dll->fileBuffer)
@@ -67,20 +97,54 @@ QByteArray editedFixture(const QString& name, Edit edit, const QString& importDl
     return bytesOf(*image);
 }
 
-// hello64.exe with one flaw in its layout, everything else as the linker
-// made it. Offsets come from the parsed original.
+// A real program with one flaw in its layout, everything else as the linker
+// made it: hello64.exe unless the flaw names another base. Offsets come from
+// the parsed original.
+struct Flaw {
+    const char* name;
+    const char* base;
+    // Whether the loader starts the crafted program (wine, PE32+); false
+    // also for PE32, which cannot run here and is checked structurally.
+    bool runs;
+};
+
+const Flaw kFlaws[] = {
+    {"table after a longer optional header", "hello64.exe", true},
+    {"Machine and Magic disagree", "hello64.exe", false},
+    {"sections out of order", "hello64.exe", true},
+    {"raw data over the headers", "hello64.exe", true},
+    {"zero-fill section with raw data at offset 0", "hello64.exe", true},
+    {"zero-fill section with raw data at offset 0, table full", "hello64.exe", true},
+    {"import table in the headers", "hello64.exe", true},
+    {"relocation block of odd size", "hello64.exe", true},
+    {"HIGHLOW relocations in a PE32+", "hello64.exe", true},
+    {"FileAlignment 0x10000", "hello64.exe", true},
+    {"FileAlignment 0x10000 by the linker", "hellofilealign64.exe", true},
+    {"FileAlignment 0x10000 by the linker, PE32", "hellofilealign32.exe", false},
+    {"PE32 for a non-x86 machine", "hello32.exe", false},
+    {"NumberOfSections past the table", "hello64.exe", false},
+    {"NumberOfSections past the last section", "hello64.exe", true},
+};
+
+const Flaw& flawNamed(const QString& name)
+{
+    for (const Flaw& flaw : kFlaws) {
+        if (name == QLatin1String(flaw.name))
+            return flaw;
+    }
+    qFatal("no flaw %s", qPrintable(name));
+}
+
 QByteArray craftedLayout(const QString& flaw)
 {
-    const QByteArray original = readFile(fixturePath("hello64.exe"));
+    const QByteArray original = readFile(fixturePath(QLatin1String(flawNamed(flaw).base)));
     ImagePtr image(PeImage::fromBytes(original));
     QByteArray bytes = original;
     const int fileHeader = int(image->offsetOf(image->fileHeader));
     const int table = int(image->sectionTableOffset());
     const int tableLength = image->sectionCount() * int(sizeof(IMAGE_SECTION_HEADER));
     const int directories = int(image->offsetOf(image->dataDirectories));
-    const auto put16 = [&](int at, quint16 value) {
-        bytes.replace(at, 2, QByteArray(reinterpret_cast<const char*>(&value), 2));
-    };
+    const auto put16 = [&](int at, quint16 value) { bytes.replace(at, 2, le16(value)); };
     const auto put32 = [&](int at, quint32 value) { bytes.replace(at, 4, le32(value)); };
     if (flaw == QLatin1String("table after a longer optional header")) {
         // The loader follows SizeOfOptionalHeader to the table 16 bytes on.
@@ -90,8 +154,10 @@ QByteArray craftedLayout(const QString& flaw)
     } else if (flaw == QLatin1String("Machine and Magic disagree")) {
         put16(fileHeader, IMAGE_FILE_MACHINE_I386);
     } else if (flaw == QLatin1String("sections out of order")) {
-        bytes.replace(table + 40, 40, original.mid(table + 80, 40));
-        bytes.replace(table + 80, 40, original.mid(table + 40, 40));
+        // .data (0x3000) listed before .text (0x1000): the table no longer
+        // starts at the lowest address.
+        bytes.replace(table, 40, original.mid(table + 40, 40));
+        bytes.replace(table + 40, 40, original.mid(table, 40));
     } else if (flaw == QLatin1String("raw data over the headers")) {
         // One more section, mapping the first 0x200 bytes of the file.
         const IMAGE_SECTION_HEADER& last = *image->sectionHeader(image->sectionCount() - 1);
@@ -101,6 +167,16 @@ QByteArray craftedLayout(const QString& flaw)
         bytes.replace(table + tableLength, 40, header);
         put16(fileHeader + 2, quint16(image->sectionCount() + 1));
         put32(int(image->offsetOf(&image->ntHeaders64->OptionalHeader)) + 56, address + 0x1000);
+    } else if (flaw.startsWith(QLatin1String("zero-fill section with raw data at offset 0"))) {
+        // .bss claims 0x200 bytes of raw data at offset 0: the loader still
+        // gives it zeros, and the runtime's startup lock there must be 0.
+        for (int i = 0; i < image->sectionCount(); ++i) {
+            if (QByteArray(reinterpret_cast<const char*>(image->sectionHeader(i)->Name), 4) == ".bss")
+                put32(table + 40 * i + 16, 0x200);
+        }
+        // A byte in the free slot: a new section needs a merge first.
+        if (flaw.endsWith(QLatin1String("table full")))
+            bytes[table + tableLength + 39] = 1;
     } else if (flaw == QLatin1String("import table in the headers")) {
         // The descriptors copied into the DOS stub, which the loader maps.
         const int count = 3;
@@ -109,8 +185,105 @@ QByteArray craftedLayout(const QString& flaw)
     } else if (flaw == QLatin1String("relocation block of odd size")) {
         // The loader stops at the directory's Size and never reads the byte.
         put32(int(image->offsetOf(image->baseRelocation)) + 4, image->baseRelocation->SizeOfBlock + 1);
+    } else if (flaw == QLatin1String("HIGHLOW relocations in a PE32+")) {
+        // The padding entry of each block that has one becomes a HIGHLOW
+        // entry for the last dword of the raw data of the page's section,
+        // past the section's VirtualSize: mapped, but never read by the
+        // program. The loader needs no relocation at the preferred base; the
+        // edits that rebase have to deal with them.
+        const IMAGE_DATA_DIRECTORY& directory = image->dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC];
+        const quint32 start = image->rvaToFoa(directory.VirtualAddress);
+        for (quint32 at = start; at + 8 <= start + directory.Size;) {
+            const quint32 page = u32At(bytes, at);
+            const quint32 size = u32At(bytes, at + 4);
+            if (size < 10)
+                break;
+            const int padding = int(at + size - 2);
+            for (int i = 0; i < image->sectionCount(); ++i) {
+                const IMAGE_SECTION_HEADER& section = *image->sectionHeader(i);
+                const quint32 target = std::min(section.VirtualAddress + section.SizeOfRawData, page + 0x1000) - 4;
+                if (u16At(bytes, padding) == 0 && section.VirtualAddress <= page &&
+                    page < section.VirtualAddress + section.SizeOfRawData &&
+                    target >= section.VirtualAddress + section.Misc.VirtualSize)
+                    put16(padding, quint16((IMAGE_REL_BASED_HIGHLOW << 12) | (target - page)));
+            }
+            at += size;
+        }
+    } else if (flaw == QLatin1String("FileAlignment 0x10000")) {
+        // Only the field: the raw data stays where it is, 0x200-aligned.
+        put32(int(image->offsetOf(&image->ntHeaders64->OptionalHeader)) +
+                  int(offsetof(IMAGE_OPTIONAL_HEADER64, FileAlignment)),
+              0x10000);
+    } else if (flaw.startsWith(QLatin1String("FileAlignment 0x10000 by the linker"))) {
+        // hellofilealign64.exe: raw data at multiples of 0x10000, each
+        // section's far longer than its memory.
+    } else if (flaw == QLatin1String("PE32 for a non-x86 machine")) {
+        // ARMv7 (Thumb-2): a PE32 the layout has to take from Magic.
+        put16(fileHeader, 0x1C4);
+    } else if (flaw == QLatin1String("NumberOfSections past the table")) {
+        // Far more than the file holds; the loader takes at most 96.
+        put16(fileHeader + 2, 0x1000);
+    } else if (flaw == QLatin1String("NumberOfSections past the last section")) {
+        // Two entries of zeros counted after the last section.
+        put16(fileHeader + 2, quint16(image->sectionCount() + 2));
     }
     return bytes;
+}
+
+// Runs pefile (Debian's, not the first python3 on PATH) on `arguments`:
+// empty when it exits 0, else what it printed.
+QString pefileProblems(const QStringList& arguments)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo::exists(python))
+        return QStringLiteral("Debian's python3 with pefile is needed");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(python, arguments);
+    if (!process.waitForFinished(120000))
+        return QStringLiteral("pefile did not finish");
+    const QString output = QString::fromUtf8(process.readAll());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return output.isEmpty() ? QStringLiteral("pefile failed") : output;
+    return QString();
+}
+
+// pefile reads the section at `index` of the table the loader reads (after
+// SizeOfOptionalHeader) and finds it named `name`; a file with fewer
+// sections than that for pefile is only read.
+QString pefileSectionNameProblem(const QString& path, int index, const QByteArray& name)
+{
+    const QString script =
+        QStringLiteral("import sys, pefile\n"
+                       "pe = pefile.PE(sys.argv[1])\n"
+                       "i = int(sys.argv[2])\n"
+                       "if i < len(pe.sections) and pe.sections[i].Name.rstrip(b'\\0') != sys.argv[3].encode():\n"
+                       "    sys.exit('section %d is named %r' % (i, pe.sections[i].Name))\n");
+    return pefileProblems({QStringLiteral("-c"), script, path, QString::number(index), QString::fromLatin1(name)});
+}
+
+// What editcheck.py checks after a structural edit of the crafted layouts.
+QStringList editCheck(Edit edit, bool pe32, const QString& importDll)
+{
+    switch (edit) {
+    case Edit::AddSection:
+        return {"addsection", ".qvnew"};
+    case Edit::MoveRelocations:
+        return {"reloc"};
+    case Edit::Merge:
+        return {"merge"};
+    case Edit::MoveImports:
+        return {"import"};
+    case Edit::MoveExports:
+        return {"export"};
+    case Edit::Rebase:
+        return {"rebase", pe32 ? "0x10000000" : "0x240000000"};
+    case Edit::AddImport:
+        return {"addimport", importDll, "SayHi"};
+    case Edit::SectionField:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -247,59 +420,110 @@ void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun_data()
 {
     QTest::addColumn<QString>("flaw");
     QTest::addColumn<Edit>("edit");
-    const Edit edits[] = {Edit::AddSection,  Edit::MoveRelocations, Edit::Merge,
-                          Edit::MoveImports, Edit::Rebase,          Edit::AddImport};
-    const char* names[] = {"add a section", "move the relocations", "merge", "move the imports",
-                           "rebase",        "add an import"};
-    for (const char* flaw :
-         {"table after a longer optional header", "Machine and Magic disagree", "sections out of order",
-          "raw data over the headers", "import table in the headers", "relocation block of odd size"}) {
-        for (int i = 0; i < 6; ++i)
-            QTest::addRow("%s, %s", flaw, names[i]) << QString::fromLatin1(flaw) << edits[i];
+    // Rows kept from before the field edit and the later flaws skip without
+    // wine as they did; every other row needs it.
+    QTest::addColumn<bool>("skipsWithoutWine");
+    const Edit edits[] = {Edit::AddSection,  Edit::MoveRelocations, Edit::Merge,     Edit::MoveImports,
+                          Edit::MoveExports, Edit::Rebase,          Edit::AddImport, Edit::SectionField};
+    const char* names[] = {"add a section",    "move the relocations", "merge",
+                           "move the imports", "move the exports",     "rebase",
+                           "add an import",    "a section field edit"};
+    const QStringList earlierFlaws = {"table after a longer optional header", "Machine and Magic disagree",
+                                      "raw data over the headers", "import table in the headers",
+                                      "relocation block of odd size"};
+    for (const Flaw& flaw : kFlaws) {
+        for (int i = 0; i < int(std::size(edits)); ++i) {
+            const bool earlier = earlierFlaws.contains(QLatin1String(flaw.name)) && edits[i] != Edit::MoveExports &&
+                                 edits[i] != Edit::SectionField;
+            QTest::addRow("%s, %s", flaw.name, names[i]) << QString::fromLatin1(flaw.name) << edits[i] << earlier;
+        }
     }
 }
 
 // Every edit on a layout flaw either refuses (and every byte stays) or
-// leaves a program that still runs as the crafted one did.
+// leaves a program that still runs as the crafted one did. Where the loader
+// does not start the crafted program (PE32 cannot run here; some flaws it
+// refuses), a done edit must leave a file pefile reads as the edit says.
 void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun()
 {
     QFETCH(QString, flaw);
     QFETCH(Edit, edit);
+    QFETCH(bool, skipsWithoutWine);
+    const Flaw& layout = flawNamed(flaw);
     const QByteArray crafted = craftedLayout(flaw);
     ImagePtr image(PeImage::fromBytes(crafted));
     QVERIFY(image->fileBuffer);
+    const bool pe32 = image->ntHeaders32->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+    const QString sayHi = pe32 ? QStringLiteral("sayhi32.dll") : QStringLiteral("sayhi64.dll");
     // The moves go to a section added first, as the user would do it; a
     // refusal of either step leaves the bytes the step started from.
     QByteArray before = crafted;
+    const int renamed = image->sectionCount() - 1;
     bool done = false;
-    if (edit == Edit::MoveRelocations || edit == Edit::MoveImports) {
+    if (edit == Edit::MoveRelocations || edit == Edit::MoveImports || edit == Edit::MoveExports) {
         done = image->addSection(".qvnew", 0x2000).ok();
         if (done) {
             before = bytesOf(*image);
-            done = (edit == Edit::MoveImports ? image->moveImportTable(image->sectionCount() - 1, 0x10)
-                                              : image->moveRelocationTable(image->sectionCount() - 1, 0x10))
+            const qint32 last = image->sectionCount() - 1;
+            done = (edit == Edit::MoveImports   ? image->moveImportTable(last, 0x10)
+                    : edit == Edit::MoveExports ? image->moveExportTable(last, 0x10)
+                                                : image->moveRelocationTable(last, 0x10))
                        .ok();
         }
     } else {
-        done = applyEdit(*image, edit, QStringLiteral("sayhi64.dll"), {QStringLiteral("SayHi")});
+        done = applyEdit(*image, edit, sayHi, {QStringLiteral("SayHi")});
     }
     if (!done) {
         QCOMPARE(bytesOf(*image), before);
         return;
     }
-    if (!wineAvailable())
-        QSKIP("wine is not installed");
+
     QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     const QDir dir(folder.path());
-    QVERIFY(QFile::copy(fixturePath("sayhi64.dll"), dir.filePath("sayhi64.dll")));
     const QString original = dir.filePath("crafted.exe");
     QVERIFY(writeFile(original, crafted));
-    const WineResult expected = runUnderWine(original);
-    QVERIFY2(expected.started && expected.exitCode == 0,
-             qPrintable("the crafted program itself fails: " + expected.output));
     const QString path = dir.filePath("edited.exe");
     QVERIFY(writeFile(path, bytesOf(*image)));
+    if (edit == Edit::SectionField) {
+        // The name lands in the header the loader reads as that section.
+        const QString problem = pefileSectionNameProblem(path, renamed, kFieldEditName.left(6));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    if (!layout.runs && edit != Edit::SectionField) {
+        const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("editcheck.py"));
+        const QStringList check = editCheck(edit, pe32, sayHi);
+        const QString problem = pefileProblems(QStringList{script, check.first(), original, path} + check.mid(1));
+        if (readsTablesPastVirtualSize(flaw, edit, true))
+            QEXPECT_FAIL("", "RVAs resolve into raw data past VirtualSize", Abort);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    if (pe32) {
+        // A well laid out file stays so.
+        if (checkLayout(crafted).isEmpty())
+            QV_VERIFY_LAYOUT(bytesOf(*image));
+        return;
+    }
+
+    if (!wineAvailable()) {
+        if (skipsWithoutWine)
+            QSKIP("wine is not installed");
+        QFAIL("wine is needed to judge the edited program");
+    }
+    QVERIFY(QFile::copy(fixturePath(sayHi), dir.filePath(sayHi)));
+    const WineResult expected = runUnderWine(original);
+    if (!layout.runs) {
+        // The loader refuses the crafted program: nothing to compare a run with.
+        QVERIFY2(!expected.started || expected.exitCode != 0,
+                 qPrintable("the loader was expected to refuse the crafted program: " + expected.output));
+        return;
+    }
+    QVERIFY2(expected.started && expected.exitCode == 0,
+             qPrintable("the crafted program itself fails: " + expected.output));
     const WineResult after = runUnderWine(path);
+    if (readsTablesPastVirtualSize(flaw, edit, false))
+        QEXPECT_FAIL("", "RVAs resolve into raw data past VirtualSize", Abort);
     QCOMPARE(after.output,
              edit == Edit::AddImport ? QStringLiteral("sayhi loaded\n") + expected.output : expected.output);
     QCOMPARE(after.exitCode, 0);

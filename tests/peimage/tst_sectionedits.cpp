@@ -29,6 +29,67 @@ PeBuilder fourSections(PeBuilder::Format format)
     return builder;
 }
 
+// The memory the loader builds from a file, read from the raw bytes alone:
+// the section table after SizeOfOptionalHeader; each section in table order
+// over the pages of its extent (VirtualSize, or the raw size when that is 0),
+// with as much of its raw data as those pages take, none at PointerToRawData
+// 0, and zeros after it. A later section wins where two share memory.
+struct LoadedImage {
+    QByteArray memory;  // SizeOfImage rounded up to whole pages
+    quint32 lowest = 0; // lowest VirtualAddress of a section that maps memory
+    quint32 sizeOfImage = 0;
+    bool rawDataInsideFile = true;
+};
+
+LoadedImage loadedImage(const QByteArray& bytes)
+{
+    constexpr quint32 page = 0x1000;
+    const auto pages = [](quint64 value) { return (value + page - 1) / page * page; };
+    const qint64 fileHeader = u32At(bytes, 0x3C) + 4;
+    const qint64 optionalHeader = fileHeader + 20;
+    const int count = u16At(bytes, fileHeader + 2);
+    const qint64 table = optionalHeader + u16At(bytes, fileHeader + 16);
+    LoadedImage image;
+    image.sizeOfImage = u32At(bytes, optionalHeader + kSizeOfImageField);
+    image.memory = QByteArray(int(pages(image.sizeOfImage)), '\0');
+    image.lowest = 0xFFFFFFFF;
+    for (int i = 0; i < count; ++i) {
+        const qint64 header = table + 40 * i;
+        const quint32 virtualSize = u32At(bytes, header + VirtualSizeField);
+        const quint32 address = u32At(bytes, header + VirtualAddressField);
+        const quint32 rawSize = u32At(bytes, header + SizeOfRawDataField);
+        const quint32 rawPointer = u32At(bytes, header + PointerToRawDataField);
+        const int mapped = int(pages(virtualSize != 0 ? virtualSize : rawSize));
+        if (mapped == 0)
+            continue;
+        image.lowest = std::min(image.lowest, address);
+        if (rawPointer != 0 && quint64(rawPointer) + rawSize > quint64(bytes.size()))
+            image.rawDataInsideFile = false;
+        QByteArray content = rawPointer == 0
+                                 ? QByteArray()
+                                 : bytes.mid(int(rawPointer), int(std::min<quint32>(rawSize, quint32(mapped))));
+        content.append(QByteArray(mapped - content.size(), '\0'));
+        image.memory.replace(int(address), mapped, content);
+    }
+    return image;
+}
+
+// The memory from the lowest section to SizeOfImage is the same in both.
+QString memoryDifference(const LoadedImage& before, const LoadedImage& after)
+{
+    if (after.sizeOfImage != before.sizeOfImage || after.lowest != before.lowest)
+        return QStringLiteral("SizeOfImage 0x%1 and lowest section 0x%2 instead of 0x%3 and 0x%4")
+            .arg(after.sizeOfImage, 0, 16)
+            .arg(after.lowest, 0, 16)
+            .arg(before.sizeOfImage, 0, 16)
+            .arg(before.lowest, 0, 16);
+    for (quint32 rva = before.lowest; rva < before.sizeOfImage; ++rva) {
+        if (before.memory.at(int(rva)) != after.memory.at(int(rva)))
+            return QStringLiteral("memory differs at RVA 0x%1").arg(rva, 0, 16);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestSectionEdits : public QObject {
@@ -48,6 +109,12 @@ private slots:
     void mergeSections();
     void mergeLaterSectionWins();
     void mergeKeepsOverlay();
+    void mergeMapsTheSameMemory_data();
+    void mergeMapsTheSameMemory();
+    void mergeSpansLowestToHighestAddress();
+    void mergeLeavesSectionWithoutRawDataZero();
+    void mergeWithFileAlignment64K_data();
+    void mergeWithFileAlignment64K();
     void mergeRefuses_data();
     void mergeRefuses();
 };
@@ -325,6 +392,180 @@ void TestSectionEdits::mergeKeepsOverlay()
     QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY].VirtualAddress, 0x8010u);
 }
 
+void TestSectionEdits::mergeMapsTheSameMemory_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("wellLaidOut");
+    const auto text = [] { return pattern(0x200, 'A'); };
+    const auto data = [] { return pattern(0x400, '0'); };
+    QTest::newRow("in address order") << fourSections(PeBuilder::Format::Pe32).build() << QByteArray(".text") << true;
+
+    // The table starts with its highest section.
+    PeBuilder outOfOrder(PeBuilder::Format::Pe32Plus);
+    outOfOrder.clearSections()
+        .addSection(".data", 0x3000, 0x3000, 0x400, 0x800, PeBuilder::dataCharacteristics, data())
+        .addSection(".text", 0x1000, 0x1000, 0x200, 0x400, PeBuilder::codeCharacteristics, text())
+        .addSection(".rdata", 0x2000, 0x800, 0x200, 0x600, 0x40000040, pattern(0x200, 'a'));
+    QTest::newRow("highest section first") << outOfOrder.build() << QByteArray(".text") << true;
+
+    // Raw data "at offset 0" is none: the loader leaves the section zero.
+    PeBuilder zeroFill;
+    zeroFill.addSection("hdr", 0x2000, 0x200, 0x200, 0, 0x40000040);
+    QTest::newRow("raw data at offset 0") << zeroFill.build() << QByteArray(".text") << true;
+
+    // Raw data longer than the section's pages: the loader maps no more than
+    // those, and the table lists it after the section it would run into.
+    PeBuilder longRaw;
+    longRaw.clearSections()
+        .addSection(".rdata", 0x2000, 0x100, 0x200, 0x600, 0x40000040, pattern(0x200, 'r'))
+        .addSection(".text", 0x1000, 0x100, 0x1200, 0x800, PeBuilder::codeCharacteristics, pattern(0x1200, 't'));
+    QTest::newRow("raw data beyond the section's pages") << longRaw.build() << QByteArray(".text") << true;
+
+    // Two sections over the same page: the later maps its raw data and
+    // zeros over the earlier one's.
+    PeBuilder overlap;
+    overlap.clearSections()
+        .addSection(".a", 0x1000, 0x2000, 0x2000, 0x400, PeBuilder::dataCharacteristics, pattern(0x2000, 'a'))
+        .addSection(".b", 0x2000, 0x1000, 0x200, 0x2400, PeBuilder::dataCharacteristics, pattern(0x200, 'b'));
+    QTest::newRow("sections sharing memory") << overlap.build() << QByteArray(".a") << true;
+
+    // Zero entries counted in NumberOfSections map nothing and start nothing.
+    PeBuilder zeroEntries;
+    zeroEntries.clearSections()
+        .addSection(PeBuilder::Section{})
+        .addSection(".text", 0x1000, 0x200, 0x200, 0x400, PeBuilder::codeCharacteristics, text())
+        .addSection(PeBuilder::Section{});
+    QTest::newRow("zero entries in the table") << zeroEntries.build() << QByteArray(".text") << true;
+
+    // The lowest section has no raw data: the merged data follows the headers.
+    PeBuilder bssFirst;
+    bssFirst.clearSections()
+        .addSection(".bss", 0x1000, 0x1000, 0, 0, 0xC0000080)
+        .addSection(".data", 0x2000, 0x200, 0x200, 0x400, PeBuilder::dataCharacteristics, data());
+    QTest::newRow("lowest section without raw data") << bssFirst.build() << QByteArray(".bss") << true;
+
+    // Sections aligned below a page, each at its own raw offset: the file is
+    // the memory, before the merge and after it.
+    PeBuilder lowAlignment(PeBuilder::Format::Pe32Plus);
+    lowAlignment.setSectionAlignment(0x200)
+        .clearSections()
+        .addSection(".text", 0x200, 0x100, 0x200, 0x200, PeBuilder::codeCharacteristics, text())
+        .addSection(".data", 0x400, 0x80, 0x200, 0x400, PeBuilder::dataCharacteristics, pattern(0x200, 'd'));
+    QTest::newRow("sections aligned below a page") << lowAlignment.build() << QByteArray(".text") << true;
+}
+
+// The merged file maps, from the lowest section to SizeOfImage, the memory
+// the input mapped, and declares no raw data past its end.
+void TestSectionEdits::mergeMapsTheSameMemory()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, name);
+    QFETCH(bool, wellLaidOut);
+    const LoadedImage before = loadedImage(bytes);
+    ImagePtr image = imageOf(bytes);
+    QVERIFY(image->fileBuffer);
+    QVERIFY(image->mergeSections());
+    const QByteArray after = bytesOf(*image);
+    if (wellLaidOut)
+        QV_VERIFY_LAYOUT(after);
+    QCOMPARE(image->fileHeader->NumberOfSections, quint16(1));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->sectionHeader(0)->Name)), name);
+    QCOMPARE(image->sectionHeader(0)->VirtualAddress, before.lowest);
+    const LoadedImage merged = loadedImage(after);
+    QVERIFY(merged.rawDataInsideFile);
+    const QString difference = memoryDifference(before, merged);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestSectionEdits::mergeSpansLowestToHighestAddress()
+{
+    // Listed .data, .text, .rdata: the merge starts at .text, keeps its
+    // header and raw offset, and reaches SizeOfImage.
+    PeBuilder builder(PeBuilder::Format::Pe32Plus);
+    builder.clearSections()
+        .addSection(".data", 0x3000, 0x3000, 0x400, 0x800, PeBuilder::dataCharacteristics, pattern(0x400, '0'))
+        .addSection(".text", 0x1000, 0x1000, 0x200, 0x400, PeBuilder::codeCharacteristics, pattern(0x200, 'A'))
+        .addSection(".rdata", 0x2000, 0x800, 0x200, 0x600, 0x40000040, pattern(0x200, 'a'));
+    builder.put32(builder.sectionHeaderOffset(1) + PointerToRelocationsField, 0x1234);
+    ImagePtr image = imageOf(builder.build());
+    QCOMPARE(image->sizeOfImage(), 0x6000u);
+
+    QVERIFY(image->mergeSections());
+    const QByteArray after = bytesOf(*image);
+    const IMAGE_SECTION_HEADER* merged = image->sectionHeader(0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(merged->Name)), QByteArray(".text"));
+    QCOMPARE(merged->VirtualAddress, 0x1000u);
+    QCOMPARE(merged->Misc.VirtualSize, 0x5000u);
+    QCOMPARE(merged->PointerToRawData, 0x400u);
+    QCOMPARE(merged->SizeOfRawData, 0x5000u);
+    QCOMPARE(merged->PointerToRelocations, 0x1234u);
+    QCOMPARE(merged->Characteristics, PeBuilder::dataCharacteristics | PeBuilder::codeCharacteristics | 0x40000040u);
+    QCOMPARE(after.mid(0x400, 0x200), pattern(0x200, 'A'));
+    QCOMPARE(after.mid(0x1400, 0x200), pattern(0x200, 'a'));
+    QCOMPARE(after.mid(0x2400, 0x400), pattern(0x400, '0'));
+    QCOMPARE(after.size(), 0x6000);
+    QCOMPARE(after.mid(int(builder.sectionHeaderOffset(1)), 2 * 40), QByteArray(2 * 40, '\0'));
+}
+
+void TestSectionEdits::mergeLeavesSectionWithoutRawDataZero()
+{
+    // "hdr" claims 0x200 bytes of raw data at offset 0, where the headers
+    // are; the loader gives it zeros, and so does the merged file.
+    PeBuilder builder;
+    builder.addSection("hdr", 0x2000, 0x200, 0x200, 0, 0x40000040);
+    const QByteArray before = builder.build();
+    ImagePtr image = imageOf(before);
+    QVERIFY(image->mergeSections());
+    const QByteArray after = bytesOf(*image);
+    QV_VERIFY_LAYOUT(after);
+    QCOMPARE(image->sectionHeader(0)->PointerToRawData, 0x400u);
+    QCOMPARE(image->rvaToFoa(0x2000), 0x1400u);
+    QCOMPARE(after.mid(0x1400, 0x200), QByteArray(0x200, '\0'));
+    QCOMPARE(after.left(0x80), before.left(0x80));
+}
+
+void TestSectionEdits::mergeWithFileAlignment64K_data()
+{
+    QTest::addColumn<PeBuilder::Format>("format");
+    QTest::newRow("pe32") << PeBuilder::Format::Pe32;
+    QTest::newRow("pe32+") << PeBuilder::Format::Pe32Plus;
+}
+
+void TestSectionEdits::mergeWithFileAlignment64K()
+{
+    // Raw data at multiples of 0x10000 for sections 0x1000 apart in memory
+    // (the linker makes such files when asked): the merged raw data, rounded
+    // up to 0x10000, lies wholly inside the file, which holds the overlay
+    // after it.
+    QFETCH(PeBuilder::Format, format);
+    PeBuilder builder(format);
+    builder.setFileAlignment(0x10000)
+        .setSizeOfHeaders(0x10000)
+        .setSizeOfImage(0x4000)
+        .clearSections()
+        .addSection(".text", 0x1000, 0x300, 0x10000, 0x10000, PeBuilder::codeCharacteristics, pattern(0x300, 'T'))
+        .addSection(".data", 0x2000, 0x80, 0x10000, 0x20000, PeBuilder::dataCharacteristics, pattern(0x80, 'D'))
+        .addSection(".bss", 0x3000, 0x100, 0, 0, 0xC0000080)
+        .putBytes(0x30000, pattern(0x40, 'o'));
+    const QByteArray bytes = builder.build();
+    const LoadedImage before = loadedImage(bytes);
+    ImagePtr image = imageOf(bytes);
+
+    QVERIFY(image->mergeSections());
+    const QByteArray after = bytesOf(*image);
+    const IMAGE_SECTION_HEADER* merged = image->sectionHeader(0);
+    QCOMPARE(merged->PointerToRawData, 0x10000u);
+    QCOMPARE(merged->Misc.VirtualSize, 0x3000u);
+    QCOMPARE(merged->SizeOfRawData, 0x10000u);
+    QCOMPARE(after.size(), 0x20000 + 0x40);
+    QCOMPARE(after.mid(0x20000), pattern(0x40, 'o'));
+    const LoadedImage loaded = loadedImage(after);
+    QVERIFY(loaded.rawDataInsideFile);
+    const QString difference = memoryDifference(before, loaded);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
 void TestSectionEdits::mergeRefuses_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -334,6 +575,12 @@ void TestSectionEdits::mergeRefuses_data()
     QTest::newRow("SectionAlignment 2^31") << PeBuilder().setSectionAlignment(0x80000000u).build();
     QTest::newRow("SizeOfImage 1 GiB beyond the file") << PeBuilder().setSizeOfImage(0x40000601).build();
     QTest::newRow("SizeOfImage short of the section table") << PeBuilder().setSizeOfImage(0x180).build();
+    // The loader refuses a section past SizeOfImage; one section cannot cover it.
+    QTest::newRow("section past SizeOfImage") << PeBuilder().setSizeOfImage(0x1000).build();
+    PeBuilder empty;
+    empty.section(0).virtualSize = 0;
+    empty.section(0).sizeOfRawData = 0;
+    QTest::newRow("no section maps memory") << empty.build();
 }
 
 void TestSectionEdits::mergeRefuses()
