@@ -813,6 +813,24 @@ p, li { white-space: pre-wrap; }
         <source>无法读取文件：%1</source>
         <translation>Cannot read file: %1</translation>
     </message>
+    <message>
+        <source>名称/#序号</source>
+        <translation>name/#ordinal</translation>
+    </message>
+    <message>
+        <source>按名称导入：填写函数名（以 # 开头的名称写作 ##名称）
+按序号导入：# 后接16进制序号，如 #1f，范围 1 到 ffff</source>
+        <translation>By name: type the function name (a name beginning with # is written ##name)
+By ordinal: # and the hexadecimal ordinal, e.g. #1f, from 1 to ffff</translation>
+    </message>
+    <message>
+        <source>序号不是16进制数：%1</source>
+        <translation>The ordinal is not a hexadecimal number: %1</translation>
+    </message>
+    <message>
+        <source>序号超出范围（1 到 ffff）：%1</source>
+        <translation>Ordinal out of range (1 to ffff): %1</translation>
+    </message>
 </context>
 <context>
     <name>DialogCount</name>
@@ -1459,6 +1477,42 @@ p, li { white-space: pre-wrap; }
         <source>目标位置在PE头中</source>
         <translation>Target location is in the PE header</translation>
     </message>
+    <message>
+        <source>目标节没有文件数据</source>
+        <translation>The target section has no raw data in the file</translation>
+    </message>
+    <message>
+        <source>有节超出SizeOfImage</source>
+        <translation>A section extends beyond SizeOfImage</translation>
+    </message>
+    <message>
+        <source>所有节的大小都为0</source>
+        <translation>Every section has size 0</translation>
+    </message>
+    <message>
+        <source>可选头的Magic不是0x10B或0x20B</source>
+        <translation>The optional header&apos;s Magic is neither 0x10B nor 0x20B</translation>
+    </message>
+    <message>
+        <source>映像超出用户地址空间: 未设置LARGE_ADDRESS_AWARE的32位映像，基址+SizeOfImage不能超过0x7FFF0000</source>
+        <translation>The image lies beyond the user address space: for a 32-bit image without LARGE_ADDRESS_AWARE, base + SizeOfImage cannot exceed 0x7FFF0000</translation>
+    </message>
+    <message>
+        <source>映像超出用户地址空间: 32位映像的基址+SizeOfImage不能超过0xFFFF0000</source>
+        <translation>The image lies beyond the user address space: for a 32-bit image, base + SizeOfImage cannot exceed 0xFFFF0000</translation>
+    </message>
+    <message>
+        <source>映像超出用户地址空间: 基址+SizeOfImage不能超过0x7FFFFFFF0000</source>
+        <translation>The image lies beyond the user address space: base + SizeOfImage cannot exceed 0x7FFFFFFF0000</translation>
+    </message>
+    <message>
+        <source>映像不能覆盖0x7FFE0000-0x7FFEFFFF(每个进程的系统共享数据页)</source>
+        <translation>The image cannot cover 0x7FFE0000-0x7FFEFFFF (the system&apos;s shared data page in every process)</translation>
+    </message>
+    <message>
+        <source>含32位(HIGHLOW)重定位的PE32+映像只能在地址高32位不变的范围内更换基址: 加载器只加上差值的低32位</source>
+        <translation>A PE32+ image with 32-bit (HIGHLOW) relocations can only be rebased where the high 32 bits of its addresses stay the same: the loader adds only the low 32 bits of the difference</translation>
+    </message>
 </context>
 <context>
     <name>ExceptionListModel</name>
@@ -1660,6 +1714,14 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>不一致</source>
         <translation>Mismatch</translation>
+    </message>
+    <message>
+        <source>；与可选头的Magic不一致，按Magic读作%1</source>
+        <translation>; disagrees with the optional header&apos;s Magic, read as %1 by Magic</translation>
+    </message>
+    <message>
+        <source>；可选头的Magic无效，按Machine读作%1</source>
+        <translation>; the optional header&apos;s Magic is invalid, read as %1 by Machine</translation>
     </message>
 </context>
 <context>
@@ -3257,6 +3319,30 @@ Updates ship with the system&apos;s packages; use the system package manager to 
         <source>原文件的内容保存在 %1</source>
         <translation>The original file content was saved to %1</translation>
     </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>Not enough disk space</translation>
+    </message>
+    <message>
+        <source>文件系统只读</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>文件过大</source>
+        <translation>File too large</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>Not enough memory</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>Folder does not exist</translation>
+    </message>
+    <message>
+        <source>没有可保存的内容</source>
+        <translation>Nothing to save</translation>
+    </message>
 </context>
 <context>
     <name>Qvpe</name>
@@ -3448,6 +3534,28 @@ Exit codes: 0 success, 1 edit refused, 2 usage error, 3 not a PE file or unreada
         <source>保存文件失败!</source>
         <translation>Failed to save file!</translation>
     </message>
+    <message>
+        <source>
+编辑规则:
+  add-section  节名最多8字节，多出的部分被截去；--size 为0时新节取第一个节的大小
+  rebase       新基址须是64KB的整数倍，映像须在用户地址空间内: 基址+SizeOfImage
+               不超过0x7FFF0000(32位，设置LARGE_ADDRESS_AWARE时0xFFFF0000)或
+               0x7FFFFFFF0000(64位)，且不覆盖0x7FFE0000-0x7FFEFFFF；含32位(HIGHLOW)
+               重定位的64位映像不能改变地址的高32位
+  set          --field 不是文件中的字段时为用法错误
+</source>
+        <translation>
+Edit rules:
+  add-section  a section name holds at most 8 bytes, the rest is cut off; with --size 0
+               the new section takes the size of the first section
+  rebase       the new base must be a multiple of 64 KB and the image must lie in the
+               user address space: base + SizeOfImage at most 0x7FFF0000 (32-bit;
+               0xFFFF0000 with LARGE_ADDRESS_AWARE) or 0x7FFFFFFF0000 (64-bit), not
+               covering 0x7FFE0000-0x7FFEFFFF; a 64-bit image with 32-bit (HIGHLOW)
+               relocations cannot change the high 32 bits of its addresses
+  set          a --field that is not a field of the file is a usage error
+</translation>
+    </message>
 </context>
 <context>
     <name>RelocListModels</name>
@@ -3617,6 +3725,28 @@ Only the first %1 bytes are shown</translation>
     <message>
         <source>  (放大%1倍)</source>
         <translation>  (zoomed %1×)</translation>
+    </message>
+    <message>
+        <source>
+图像过大(%1×%2)，不解码</source>
+        <translation>
+Image too large (%1×%2), not decoded</translation>
+    </message>
+    <message>
+        <source>… 共%1个</source>
+        <translation>… %1 in all</translation>
+    </message>
+    <message>
+        <source>
+%1个图像过大，不解码</source>
+        <translation>
+%1 images too large, not decoded</translation>
+    </message>
+    <message>
+        <source>
+图像总计超过 %1 字节，%2个图像未读取</source>
+        <translation>
+Images exceed %1 bytes in all; %2 images not read</translation>
     </message>
 </context>
 <context>

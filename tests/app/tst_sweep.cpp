@@ -116,7 +116,8 @@ void TestSweep::truncations_data()
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-// A cut file opens exactly when its section table is whole.
+// A cut file opens exactly when its optional header is whole; a section
+// table cut by the end of the file keeps the headers that fit.
 void TestSweep::truncations()
 {
     QFETCH(QString, fixture);
@@ -124,8 +125,8 @@ void TestSweep::truncations()
     QVERIFY(!bytes.isEmpty());
     const std::unique_ptr<PeImage> whole(PeImage::fromBytes(bytes));
     QVERIFY(whole->fileBuffer);
-    const qint64 tableEnd =
-        whole->sectionTableOffset() + qint64(whole->sectionCount()) * qint64(sizeof(IMAGE_SECTION_HEADER));
+    const qint64 tableStart = whole->sectionTableOffset();
+    const qint64 tableEnd = tableStart + qint64(whole->sectionCount()) * qint64(sizeof(IMAGE_SECTION_HEADER));
     const qint64 headers = whole->sizeOfHeaders();
     QVERIFY(tableEnd <= headers && headers < bytes.size());
 
@@ -134,7 +135,7 @@ void TestSweep::truncations()
     const int spread = 96;
     for (int length = 0; length <= headers; ++length) {
         nameCurrentInput(fixture, "cut at", length, 0);
-        QCOMPARE(open(bytes.left(length), false), length >= tableEnd);
+        QCOMPARE(open(bytes.left(length), false), length >= tableStart);
     }
     for (int step = 1; step < spread; ++step) {
         const int length = int(headers + (bytes.size() - headers) * step / spread);
