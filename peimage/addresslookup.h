@@ -29,12 +29,13 @@ struct Location {
 std::optional<quint64> parseAddress(const QString& text);
 
 // A VA, RVA or file offset typed into "转到". A VA outside [ImageBase,
-// ImageBase + SizeOfImage), an RVA in neither the headers nor a section's
-// raw data (its virtual tail past SizeOfRawData included, and all of a
-// section whose PointerToRawData is 0, which has none), an offset past the
-// file's end: not in the file. An RVA below SizeOfHeaders is its own file
-// offset.
+// ImageBase + SizeOfImage), an RVA in neither the headers nor the raw data
+// the loader maps for a section (PeImage::mappedRawSize: its zero-filled
+// tail past SizeOfRawData is not in the file, nor is all of a section whose
+// PointerToRawData is 0), an offset past the file's end: not in the file.
+// An RVA below SizeOfHeaders is its own file offset. Raw data past the
+// mapped part of a section lies in no section: its offset has no RVA.
 Location locate(const PeImage& image, AddressKind kind, quint64 value);
-// The byte at file offset `offset`: its RVA and VA when the headers or a
-// section's raw data hold it, its section.
+// The byte at file offset `offset`: its RVA and VA when the headers or the
+// mapped part of a section's raw data hold it, its section.
 Location describeOffset(const PeImage& image, quint64 offset);

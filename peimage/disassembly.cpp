@@ -27,23 +27,25 @@ struct CodeBytes {
 };
 
 // The offset is the image's own translation; what is added here is where the
-// raw data it points into ends. An address in no section but below
-// SizeOfHeaders lies in the headers, which the loader maps at offset 0 as
-// they are in the file (tiny images keep their code there).
+// raw data it points into ends: where the loader stops mapping it
+// (PeImage::mappedRawSize), since what lies past that in the file is not in
+// memory there. An address in no section but below SizeOfHeaders lies in the
+// headers, which the loader maps at offset 0 as they are in the file (tiny
+// images keep their code there).
 std::optional<CodeBytes> codeBytesOf(const PeImage& image, quint32 rva)
 {
     const quint64 fileSize = quint64(image.fileSize);
     const int count = image.sectionCount();
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER* s = image.sectionHeader(i);
-        // The match rvaToFoa makes: the first section with raw data that
-        // holds `rva`.
-        if (s->PointerToRawData == 0 ||
-            !(s->VirtualAddress <= rva && rva < quint32(s->VirtualAddress + s->SizeOfRawData)))
+        // The match rvaToFoa makes: the first section whose mapped raw data
+        // holds `rva` (none for PointerToRawData 0).
+        const quint32 mapped = image.mappedRawSize(*s);
+        if (mapped == 0 || !(s->VirtualAddress <= rva && rva < quint32(s->VirtualAddress + mapped)))
             continue;
         const quint64 start = image.rvaToFoa(rva);
         const quint64 rawStart = s->PointerToRawData;
-        const quint64 rawEnd = std::min(rawStart + s->SizeOfRawData, fileSize);
+        const quint64 rawEnd = std::min(rawStart + mapped, fileSize);
         // A translation that wrapped past 4 GiB points at no byte of this
         // section's raw data.
         if (start < rawStart || start >= rawEnd)

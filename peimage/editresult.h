@@ -35,6 +35,9 @@ inline constexpr const char* sectionDataOutsideFile = QT_TRANSLATE_NOOP("EditRes
 // PointerToRawData 0: the loader fills the section with zeros and reads no
 // byte of the file for it, so nothing written there would reach memory.
 inline constexpr const char* sectionWithoutRawData = QT_TRANSLATE_NOOP("EditResult", "目标节没有文件数据");
+// Room in SizeOfRawData, but past the part the loader maps (VirtualSize
+// rounded up to a page): those file bytes never reach memory.
+inline constexpr const char* beyondMappedRawData = QT_TRANSLATE_NOOP("EditResult", "目标超出加载器映射的节数据");
 inline constexpr const char* badAlignment = QT_TRANSLATE_NOOP("EditResult", "文件对齐或内存对齐无效");
 inline constexpr const char* fileTooLarge = QT_TRANSLATE_NOOP("EditResult", "文件过大");
 inline constexpr const char* outOfMemory = QT_TRANSLATE_NOOP("EditResult", "内存分配失败");

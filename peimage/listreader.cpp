@@ -18,9 +18,10 @@ ListReader::ListReader(const PeImage& image) : image(image)
     file.reserve(count);
     virtualAddresses.reserve(count);
     rawPointers.reserve(count);
-    // A section whose end does not fit in 32 bits wraps in PeImage's rules
-    // and contains nothing; so does one of size 0, and one without raw data
-    // (PointerToRawData 0), in memory as in the file.
+    // A section spans the part of its raw data the loader maps
+    // (PeImage::mappedRawSize), in memory as in the file. One whose end does
+    // not fit in 32 bits wraps in PeImage's rules and contains nothing; so
+    // does one that maps nothing (size 0, or PointerToRawData 0).
     const auto range = [](quint32 start, quint32 size) {
         const quint64 end = quint64(start) + size;
         return end > 0xFFFFFFFFu ? Range{start, start} : Range{start, end};
@@ -30,7 +31,7 @@ ListReader::ListReader(const PeImage& image) : image(image)
         const IMAGE_SECTION_HEADER* section = image.sectionHeader(i);
         const quint32 virtualAddress = section->VirtualAddress;
         const quint32 rawPointer = section->PointerToRawData;
-        const quint32 rawSize = rawPointer != 0 ? quint32(section->SizeOfRawData) : 0;
+        const quint32 rawSize = image.mappedRawSize(*section);
         virtualAddresses.append(virtualAddress);
         rawPointers.append(rawPointer);
         memory.append(range(virtualAddress, rawSize));

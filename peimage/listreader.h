@@ -12,8 +12,9 @@ class PeImage;
 // one by one through PeImage, that is a product of two table sizes in time
 // and in memory.
 //
-// Translations follow PeImage's address rules exactly (first matching section
-// in table order, none without raw data, 0 for an address in no section) for
+// Translations follow PeImage's address rules exactly (the mapped part of each
+// section's raw data, first matching section in table order, none without
+// raw data, 0 for an address in no section) for
 // the section table as it stood when the reader was made, in O(log sections)
 // each. Names longer than kMaxNameLength bytes are cut and end in "…"; once
 // the list has taken kListNameBytes, every further name is cut at

@@ -73,22 +73,27 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
     }
 
     // Every piece is placed before anything is written, by the rule of
-    // writeIntoSection.
-    const quint64 rawSize = target->SizeOfRawData;
+    // writeIntoSection: within SizeOfRawData, and then within the part of
+    // it the loader maps.
     const quint64 namesAt = offset + 4 * functionCount;
     const quint64 ordinalsAt = namesAt + 4 * nameCount;
     const quint64 stringsAt = ordinalsAt + 2 * nameCount;
     const quint64 directoryAt = stringsAt + stringsLength + 1;
-    const auto fits = [rawSize](quint64 at, quint64 length) { return length < rawSize && at < rawSize - length; };
-    if (rawSize <= offset + 40 + stringsLength + 6 * functionCount + 4 * nameCount ||
-        !fits(offset, 4 * functionCount) || !fits(namesAt, 4 * nameCount) || !fits(ordinalsAt, 2 * nameCount) ||
-        !fits(stringsAt, stringsLength) || !fits(directoryAt, sizeof(IMAGE_EXPORT_DIRECTORY)) ||
-        !bytesAt(target->PointerToRawData, rawSize)) {
+    const auto piecesFit = [&](quint64 size) {
+        const auto fits = [size](quint64 at, quint64 length) { return length < size && at < size - length; };
+        return size > offset + 40 + stringsLength + 6 * functionCount + 4 * nameCount &&
+               fits(offset, 4 * functionCount) && fits(namesAt, 4 * nameCount) && fits(ordinalsAt, 2 * nameCount) &&
+               fits(stringsAt, stringsLength) && fits(directoryAt, sizeof(IMAGE_EXPORT_DIRECTORY));
+    };
+    const quint64 rawSize = target->SizeOfRawData;
+    if (!piecesFit(rawSize) || !bytesAt(target->PointerToRawData, rawSize)) {
         qDebug() << "大小";
         return EditResult::refused(EditReason::sectionTooSmall);
     }
     if (target->PointerToRawData == 0)
         return EditResult::refused(EditReason::sectionWithoutRawData);
+    if (!piecesFit(mappedRawSize(*target)))
+        return EditResult::refused(EditReason::beyondMappedRawData);
     qDebug() << "funNameSize : " << stringsLength;
     qDebug() << "funNameLenEnd : " << lastNameLength;
     qDebug() << "StrFunBeginRva : " << firstNameRva;

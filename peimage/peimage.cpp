@@ -239,14 +239,42 @@ void PeImage::showStorage()
     fileSize = qint64(storage.size());
 }
 
-// A section with PointerToRawData 0 is skipped by all three: the loader
-// maps no file bytes for it, so it holds no address of the file.
+quint32 PeImage::mappedRawSize(const IMAGE_SECTION_HEADER& section, quint32 sectionAlignment)
+{
+    // PointerToRawData 0: the loader maps no file bytes for the section.
+    if (section.PointerToRawData == 0)
+        return 0;
+    const quint32 rawSize = section.SizeOfRawData;
+    if (section.Misc.VirtualSize == 0)
+        return rawSize;
+    // The loader maps a page at a time; where sections are aligned more
+    // finely it maps the file as it is, section by section. Rounding to a
+    // larger SectionAlignment would take in raw bytes wine leaves as zeros.
+    constexpr quint32 kPageSize = 0x1000;
+    const quint64 granule = qMin(sectionAlignment, kPageSize);
+    quint64 memorySize = section.Misc.VirtualSize;
+    if (granule != 0 && memorySize % granule != 0)
+        memorySize += granule - memorySize % granule;
+    return quint32(qMin<quint64>(rawSize, memorySize));
+}
+
+quint32 PeImage::mappedRawSize(const IMAGE_SECTION_HEADER& section) const
+{
+    // A failed re-parse leaves no optional header: no rounding then.
+    return mappedRawSize(section, ntHeaders32 ? sectionAlignment() : 0);
+}
+
+// All three follow the loader's mapping: only mappedRawSize() bytes of each
+// section's raw data are its own, in memory and in the file; a section with
+// PointerToRawData 0 maps none and holds no address of the file.
 quint32 PeImage::rvaToFoa(quint32 rva) const
 {
     const int count = sectionCount();
+    const quint32 alignment = count != 0 && ntHeaders32 ? sectionAlignment() : 0;
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
-        if (s.PointerToRawData != 0 && s.VirtualAddress <= rva && rva < quint32(s.VirtualAddress + s.SizeOfRawData))
+        const quint32 mapped = mappedRawSize(s, alignment);
+        if (mapped != 0 && s.VirtualAddress <= rva && rva < quint32(s.VirtualAddress + mapped))
             return rva - s.VirtualAddress + s.PointerToRawData;
     }
     return 0;
@@ -254,21 +282,21 @@ quint32 PeImage::rvaToFoa(quint32 rva) const
 
 quint32 PeImage::foaToRva(quint32 foa) const
 {
-    const int count = sectionCount();
-    for (int i = 0; i < count; ++i) {
-        const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
-        if (s.PointerToRawData != 0 && s.PointerToRawData <= foa && foa < quint32(s.PointerToRawData + s.SizeOfRawData))
-            return foa - s.PointerToRawData + s.VirtualAddress;
-    }
-    return 0;
+    const quint32 number = sectionNumberOfFoa(foa);
+    if (number == 0)
+        return 0;
+    const IMAGE_SECTION_HEADER& s = sectionHeaders[number - 1];
+    return foa - s.PointerToRawData + s.VirtualAddress;
 }
 
 quint32 PeImage::sectionNumberOfFoa(quint32 foa) const
 {
     const int count = sectionCount();
+    const quint32 alignment = count != 0 && ntHeaders32 ? sectionAlignment() : 0;
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
-        if (s.PointerToRawData != 0 && s.PointerToRawData <= foa && foa < quint32(s.PointerToRawData + s.SizeOfRawData))
+        const quint32 mapped = mappedRawSize(s, alignment);
+        if (mapped != 0 && s.PointerToRawData <= foa && foa < quint32(s.PointerToRawData + mapped))
             return quint32(i + 1);
     }
     return 0;

@@ -73,15 +73,26 @@ public:
     // bytes it found there as they were read or last saved.
     bool save(const QString& path, QString* problem = nullptr) const;
 
-    // Address rules: a section spans [VirtualAddress, VirtualAddress +
-    // SizeOfRawData) in memory and [PointerToRawData, PointerToRawData +
-    // SizeOfRawData) in the file; the first matching section wins and 0 means
-    // "in no section". A section whose PointerToRawData is 0 has no raw data
-    // (the loader fills it with zeros): like one of SizeOfRawData 0, it holds
-    // no address, so none of its addresses is in the file.
+    // Address rules, the loader's: a section's bytes that come from the file
+    // span [VirtualAddress, VirtualAddress + mapped) in memory and
+    // [PointerToRawData, PointerToRawData + mapped) in the file, with mapped
+    // = mappedRawSize(); the first matching section wins and 0 means "in no
+    // section". A section whose PointerToRawData is 0 has no raw data (the
+    // loader fills it with zeros): like one of SizeOfRawData 0, it holds no
+    // address, so none of its addresses is in the file.
     quint32 rvaToFoa(quint32 rva) const;
     quint32 foaToRva(quint32 foa) const;
     quint32 sectionNumberOfFoa(quint32 foa) const;
+    // How many bytes of a section's raw data the loader maps: SizeOfRawData,
+    // cut at VirtualSize rounded up to the mapping granule when VirtualSize
+    // is not 0; none when PointerToRawData is 0. The loader maps whole pages
+    // (whole sections where SectionAlignment is finer than a page), so the
+    // granule is the smaller of SectionAlignment and 0x1000, and a
+    // SectionAlignment of 0 rounds nothing. Raw data past it (a FileAlignment
+    // above SectionAlignment makes a lot) never reaches memory: its bytes
+    // are no section's, and its addresses belong to the sections after it.
+    quint32 mappedRawSize(const IMAGE_SECTION_HEADER& section) const;
+    static quint32 mappedRawSize(const IMAGE_SECTION_HEADER& section, quint32 sectionAlignment);
     static QString formatTimeStamp(quint32 timeStamp);
 
     // Bounded reads: a pointer to `length` bytes at file offset `offset`, or

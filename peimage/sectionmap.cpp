@@ -26,9 +26,10 @@ SectionMap::SectionMap(const PeImage& image)
         const IMAGE_SECTION_HEADER* header = image.sectionHeader(i);
         if (!header)
             break;
+        // Only the raw data the loader maps is the section's; PointerToRawData
+        // 0 maps none (the bytes at 0 are the headers').
         const quint32 start = header->PointerToRawData;
-        const quint32 end = quint32(start + header->SizeOfRawData);
-        // PointerToRawData 0: no raw data, the bytes at 0 are the headers'.
+        const quint32 end = quint32(start + image.mappedRawSize(*header));
         if (start == 0 || end <= start || start >= fileSize)
             continue;
         ranges.push_back({start, qMin<quint64>(end, fileSize), i + 1});

@@ -11,9 +11,10 @@ class PeImage;
 //
 // The runs follow the image's own address rule (PeImage::sectionNumberOfFoa):
 // a byte belongs to the first section whose [PointerToRawData,
-// PointerToRawData + SizeOfRawData) holds it, a section with
-// PointerToRawData 0 holding none; `section` is that section's 1-based
-// number, 0 for the headers and the bytes no section holds.
+// PointerToRawData + mapped) holds it, mapped being the part of its raw data
+// the loader maps (PeImage::mappedRawSize; none for PointerToRawData 0);
+// `section` is that section's 1-based number, 0 for the headers and the bytes
+// no section holds, raw data past the mapped part included.
 struct SectionRun {
     quint64 start = 0;
     quint64 end = 0; // one past the last byte

@@ -17,6 +17,12 @@ EditResult PeImage::writeIntoSectionEdit(const void* source, quint32 length, qin
     // Room enough, but the loader maps none of it from the file.
     if (section->PointerToRawData == 0)
         return EditResult::refused(EditReason::sectionWithoutRawData);
+    // The loader maps the raw data only up to VirtualSize rounded up to a
+    // page: bytes written past that would never reach memory. The same
+    // strict bound as above, on the mapped part.
+    const quint32 mapped = mappedRawSize(*section);
+    if (length >= mapped || offset >= mapped - length)
+        return EditResult::refused(EditReason::beyondMappedRawData);
     if (!bytesAt(section->PointerToRawData, rawSize))
         return EditResult::refused(EditReason::sectionDataOutsideFile);
     if (length != 0 && !source)

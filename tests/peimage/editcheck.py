@@ -47,10 +47,26 @@ def in_last_section(pe, rva):
     return last.VirtualAddress <= rva < last.VirtualAddress + max(last.Misc_VirtualSize, last.SizeOfRawData)
 
 
+def mapped_raw_size(pe, section):
+    """How much of a section's raw data the loader maps: all of it when
+    VirtualSize is 0, else no more than VirtualSize rounded up to a page (to
+    SectionAlignment where that is finer); none without raw data."""
+    if section.PointerToRawData == 0:
+        return 0
+    if section.Misc_VirtualSize == 0:
+        return section.SizeOfRawData
+    granule = min(pe.OPTIONAL_HEADER.SectionAlignment, 0x1000)
+    memory = section.Misc_VirtualSize
+    if granule:
+        memory = -(-memory // granule) * granule
+    return min(section.SizeOfRawData, memory)
+
+
 def raw_offset(pe, rva):
-    """The file offset by the raw-data rule: None when no section's raw data holds the RVA."""
+    """The file offset the loader maps at the RVA, the first section in table
+    order that maps file bytes there deciding: None when none does."""
     for section in pe.sections:
-        if section.VirtualAddress <= rva < section.VirtualAddress + section.SizeOfRawData:
+        if section.VirtualAddress <= rva < section.VirtualAddress + mapped_raw_size(pe, section):
             return rva - section.VirtualAddress + section.PointerToRawData
     return None
 

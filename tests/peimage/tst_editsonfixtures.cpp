@@ -21,20 +21,6 @@ namespace {
 
 enum class Edit { AddSection, MoveRelocations, Merge, MoveImports, MoveExports, Rebase, AddImport, SectionField };
 
-// The address rules take SizeOfRawData as a section's extent in memory. In
-// the linker's files with a FileAlignment above the SectionAlignment it
-// reaches far over the following sections, so an RVA there resolves into the
-// padding of an earlier section's raw data, and the edits that read or patch
-// tables through them do it at the wrong bytes: a known fault, not yet mended.
-// A run does not see the damaged exports, which the program never uses;
-// pefile does.
-bool readsTablesPastVirtualSize(const QString& flaw, Edit edit, bool byPefile)
-{
-    return flaw.startsWith(QLatin1String("FileAlignment 0x10000 by the linker")) &&
-           (edit == Edit::MoveImports || edit == Edit::Rebase || edit == Edit::AddImport ||
-            (byPefile && edit == Edit::MoveExports));
-}
-
 // The section field edit: the last section's Name, written at the header the
 // model parsed.
 const QByteArray kFieldEditName("qvname\0\0", 8);
@@ -495,8 +481,6 @@ void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun()
         const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("editcheck.py"));
         const QStringList check = editCheck(edit, pe32, sayHi);
         const QString problem = pefileProblems(QStringList{script, check.first(), original, path} + check.mid(1));
-        if (readsTablesPastVirtualSize(flaw, edit, true))
-            QEXPECT_FAIL("", "RVAs resolve into raw data past VirtualSize", Abort);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
     if (pe32) {
@@ -522,8 +506,6 @@ void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun()
     QVERIFY2(expected.started && expected.exitCode == 0,
              qPrintable("the crafted program itself fails: " + expected.output));
     const WineResult after = runUnderWine(path);
-    if (readsTablesPastVirtualSize(flaw, edit, false))
-        QEXPECT_FAIL("", "RVAs resolve into raw data past VirtualSize", Abort);
     QCOMPARE(after.output,
              edit == Edit::AddImport ? QStringLiteral("sayhi loaded\n") + expected.output : expected.output);
     QCOMPARE(after.exitCode, 0);
