@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QtTest>
@@ -164,6 +165,8 @@ private slots:
     void everyPageAsTheWindowShowsIt_data();
     void everyPageAsTheWindowShowsIt();
     void exportedFunctionsAsListed();
+    void importsAsPefileReadsThem_data();
+    void importsAsPefileReadsThem();
 };
 
 void TestQvpeParity::everyPageAsTheWindowShowsIt_data()
@@ -250,6 +253,49 @@ void TestQvpeParity::exportedFunctionsAsListed()
         QCOMPARE(report.tables.size(), 1);
         QCOMPARE(dumpTable(report.tables.first()), dumpTable(view.QAbstractItemView::model()));
     }
+}
+
+void TestQvpeParity::importsAsPefileReadsThem_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("PE32+") << "hello64.exe";
+    // FileAlignment 0x10000: each section's raw data runs far past what the
+    // loader maps of it, over the sections after it.
+    QTest::newRow("PE32+, FileAlignment 0x10000") << "hellofilealign64.exe";
+    QTest::newRow("PE32, FileAlignment 0x10000") << "hellofilealign32.exe";
+}
+
+// qvpe imports lists each DLL with its functions, as pefile reads them.
+void TestQvpeParity::importsAsPefileReadsThem()
+{
+    QFETCH(QString, fixture);
+    static const char script[] = R"(
+import pefile, sys
+pe = pefile.PE(sys.argv[1])
+for entry in pe.DIRECTORY_ENTRY_IMPORT:
+    print(entry.dll.decode() + '|' + ','.join(i.name.decode() for i in entry.imports))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(script), fixturePath(fixture)});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0,
+             "pefile (/usr/bin/python3) did not read the file");
+    const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    QVERIFY(expected.size() >= 2);
+
+    std::unique_ptr<PeImage> image(new PeImage(fixturePath(fixture)));
+    QVERIFY(image->fileBuffer);
+    QStringList listed;
+    for (const ReportRow& row : pageReport(*image, QStringLiteral("imports")).rows) {
+        if (row.notice || row.tables.isEmpty())
+            continue;
+        QStringList functions;
+        for (const ReportTable::Row& thunk : row.tables.first().rows)
+            functions << thunk.cells.value(row.tables.first().columns.size() - 1).trimmed();
+        listed << row.name + QLatin1Char('|') + functions.join(QLatin1Char(','));
+    }
+    QCOMPARE(listed, expected);
 }
 
 QTEST_MAIN(TestQvpeParity)

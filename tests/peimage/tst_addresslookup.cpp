@@ -66,6 +66,8 @@ private slots:
     void crafted();
     void sectionWithoutRawData_data();
     void sectionWithoutRawData();
+    void rawDataPastTheMappedPart_data();
+    void rawDataPastTheMappedPart();
     void fixtures_data();
     void fixtures();
 };
@@ -179,6 +181,50 @@ void TestAddressLookup::sectionWithoutRawData()
     const ImagePtr image = imageOf(builder.build());
     QVERIFY(image && image->fileBuffer);
     QCOMPARE(image->sizeOfImage(), 0x4000u);
+    const Location location = locate(*image, AddressKind(kind), value);
+    QCOMPARE(describe(location), expected);
+    if (location.inFile)
+        QCOMPARE(describe(describeOffset(*image, location.offset)), describe(location));
+}
+
+// .text maps 0x1000 of its 0x2000 raw bytes (VirtualSize 0x180 rounded up
+// to a page); .data follows in memory at 0x2000 and in the file after all of
+// .text's raw data, as the linker lays them out with a FileAlignment above
+// the SectionAlignment.
+void TestAddressLookup::rawDataPastTheMappedPart_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint64>("value");
+    QTest::addColumn<QString>("expected");
+    const auto row = [](const char* name, AddressKind kind, quint64 value, const char* expected) {
+        QTest::newRow(name) << int(kind) << value << QString::fromLatin1(expected);
+    };
+    row("RVA of .data", AddressKind::Rva, 0x2010, "inFile=1 offset=2410 hasRva=1 rva=2010 va=402010 section=2");
+    row("VA of .data", AddressKind::Va, 0x402000, "inFile=1 offset=2400 hasRva=1 rva=2000 va=402000 section=2");
+    row("RVA past VirtualSize, in its page", AddressKind::Rva, 0x1FFF,
+        "inFile=1 offset=13ff hasRva=1 rva=1fff va=401fff section=1");
+    row("offset, last mapped byte of .text", AddressKind::FileOffset, 0x13FF,
+        "inFile=1 offset=13ff hasRva=1 rva=1fff va=401fff section=1");
+    row("offset past the mapped part", AddressKind::FileOffset, 0x1400,
+        "inFile=1 offset=1400 hasRva=0 rva=0 va=0 section=0");
+    row("offset, last raw byte of .text", AddressKind::FileOffset, 0x23FF,
+        "inFile=1 offset=23ff hasRva=0 rva=0 va=0 section=0");
+    row("RVA past .data's raw data", AddressKind::Rva, 0x2200,
+        "inFile=0 offset=0 hasRva=1 rva=2200 va=402200 section=0");
+}
+
+void TestAddressLookup::rawDataPastTheMappedPart()
+{
+    QFETCH(int, kind);
+    QFETCH(quint64, value);
+    QFETCH(QString, expected);
+    PeBuilder builder;
+    builder.clearSections()
+        .addSection(".text", 0x1000, 0x180, 0x2000, 0x400, PeBuilder::codeCharacteristics)
+        .addSection(".data", 0x2000, 0x100, 0x200, 0x2400);
+    const ImagePtr image = imageOf(builder.build());
+    QVERIFY(image && image->fileBuffer);
+    QCOMPARE(image->imageBase(), quint64(0x400000));
     const Location location = locate(*image, AddressKind(kind), value);
     QCOMPARE(describe(location), expected);
     if (location.inFile)

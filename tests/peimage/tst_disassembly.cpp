@@ -139,6 +139,7 @@ private slots:
     void importSlotsOfCraftedTables();
     void onlyRawDataIsRead_data();
     void onlyRawDataIsRead();
+    void unmappedRawDataIsNoCode();
     void undecodableBytes_data();
     void undecodableBytes();
     void arm64BranchesNamedAfterExports();
@@ -360,6 +361,32 @@ void TestDisassembly::onlyRawDataIsRead()
         QCOMPARE(last.mnemonic, QStringLiteral(".byte"));
         QCOMPARE(last.operands, QStringLiteral("0xe8"));
     }
+}
+
+// .text maps 0x1000 of its 0x2000 raw bytes (VirtualSize 0x180, rounded up
+// to a page): the code ends there, with a call cut short, though the file
+// goes on with more code bytes; .data's address right after holds its own.
+void TestDisassembly::unmappedRawDataIsNoCode()
+{
+    PeBuilder builder(PeBuilder::Format::Pe32Plus);
+    builder.clearSections()
+        .addSection(".text", 0x1000, 0x180, 0x2000, 0x400, PeBuilder::codeCharacteristics,
+                    QByteArray(0xFFF, '\x90') + QByteArray(1, '\xE8') + QByteArray(0x1000, '\x90'))
+        .addSection(".data", 0x2000, 0x100, 0x200, 0x2400, PeBuilder::dataCharacteristics, QByteArray(0x200, '\xC3'));
+    const auto image = imageOf(builder.build());
+    QVERIFY(image && image->fileBuffer);
+
+    const Disassembly text = disassemble(*image, 0x1000, 0x2000);
+    QCOMPARE(text.stop, Disassembly::Stop::EndOfFileData);
+    checkInsideFile(*image, text);
+    QCOMPARE(text.instructions.size(), 0x1000);
+    QCOMPARE(text.instructions.last().offset, 0x13FFu);
+    QCOMPARE(text.instructions.last().mnemonic, QStringLiteral(".byte"));
+
+    const Disassembly data = disassemble(*image, 0x2000, 1);
+    QCOMPARE(data.instructions.size(), 1);
+    QCOMPARE(data.instructions.first().offset, 0x2400u);
+    QCOMPARE(data.instructions.first().mnemonic, QStringLiteral("ret"));
 }
 
 void TestDisassembly::undecodableBytes_data()

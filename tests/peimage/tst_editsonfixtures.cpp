@@ -3,6 +3,7 @@
 
 #include "edittestsupport.h"
 #include "fixtures.h"
+#include "pebuilder.h"
 #include "relocwalk.h"
 #include "winerunner.h"
 
@@ -272,6 +273,47 @@ QStringList editCheck(Edit edit, bool pe32, const QString& importDll)
     return {};
 }
 
+// A PE32+ program of one section whose code calls ExitProcess(42) through
+// its import address table; the import table (descriptors, thunks, names)
+// lies at `importOffset` in the section's 0x2000 bytes of raw data, and
+// SizeOfImage covers all of them. The loader runs it only when it maps the
+// table from the file: elsewhere it reads zeros, no import, and the call
+// goes to address 0.
+constexpr int kMappedExitCode = 42;
+
+QByteArray exitThroughImports(quint32 sectionAlignment, quint32 virtualSize, quint32 importOffset)
+{
+    const quint32 base = sectionAlignment; // the section's VirtualAddress
+    const quint32 rawSize = 0x2000;
+    QByteArray data(int(rawSize), '\0');
+    const auto put = [&data](quint32 at, const QByteArray& bytes) { data.replace(int(at), bytes.size(), bytes); };
+    const quint32 thunks = importOffset + 40;
+    const quint32 addressTable = thunks + 16;
+    const quint32 dllName = addressTable + 16;
+    const quint32 hintName = dllName + 16;
+    put(importOffset, le32(base + thunks) + le32(0) + le32(0) + le32(base + dllName) + le32(base + addressTable));
+    put(thunks, le32(base + hintName) + le32(0));
+    put(addressTable, le32(base + hintName) + le32(0));
+    put(dllName, QByteArray("kernel32.dll"));
+    put(hintName + 2, QByteArray("ExitProcess"));
+    // sub rsp, 40; mov ecx, 42; call [rip + slot]; int3
+    const QByteArray code = QByteArray("\x48\x83\xEC\x28\xB9", 5) + le32(kMappedExitCode) + QByteArray("\xFF\x15", 2) +
+                            le32(addressTable - 15) + QByteArray("\xCC", 1);
+    put(0, code);
+
+    PeBuilder builder(PeBuilder::Format::Pe32Plus);
+    builder.clearSections()
+        .setImageBase(Q_UINT64_C(0x140000000))
+        .setSectionAlignment(sectionAlignment)
+        .setEntryPoint(base)
+        .setDataDirectory(IMAGE_DIRECTORY_ENTRY_IMPORT, base + importOffset, 40)
+        .setDataDirectory(IMAGE_DIRECTORY_ENTRY_IAT, base + addressTable, 16)
+        .addSection(".text", base, virtualSize, rawSize, 0x400, 0xE0000060, data)
+        .setSizeOfImage(base +
+                        std::max(rawSize, virtualSize + sectionAlignment - 1) / sectionAlignment * sectionAlignment);
+    return builder.build();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
@@ -286,6 +328,8 @@ private slots:
     void pefileReadsEditedFile();
     void craftedLayoutsAreRefusedOrStillRun_data();
     void craftedLayoutsAreRefusedOrStillRun();
+    void theLoaderMapsWhatTheAddressRulesRead_data();
+    void theLoaderMapsWhatTheAddressRulesRead();
 
 private:
     QHash<QString, WineResult> originalRuns;
@@ -509,6 +553,63 @@ void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun()
     QCOMPARE(after.output,
              edit == Edit::AddImport ? QStringLiteral("sayhi loaded\n") + expected.output : expected.output);
     QCOMPARE(after.exitCode, 0);
+}
+
+// A section's raw data reaches memory only up to its VirtualSize rounded up
+// to a page (all of it when VirtualSize is 0): the import table of a program
+// is read from the file exactly where the address rules find it, and a move
+// goes only where the loader will read it.
+void TestEditsOnFixtures::theLoaderMapsWhatTheAddressRulesRead_data()
+{
+    QTest::addColumn<quint32>("sectionAlignment");
+    QTest::addColumn<quint32>("virtualSize");
+    QTest::addColumn<quint32>("importOffset");
+    QTest::addColumn<quint32>("moveTo"); // 0: no move
+    QTest::addColumn<bool>("mapped");    // the table, after the move if any
+    QTest::newRow("past VirtualSize, in its last page") << 0x1000u << 0x100u << 0x800u << 0u << true;
+    QTest::newRow("past VirtualSize's last page") << 0x1000u << 0x100u << 0x1800u << 0u << false;
+    QTest::newRow("SectionAlignment 0x2000, past the page") << 0x2000u << 0x100u << 0x1800u << 0u << false;
+    QTest::newRow("SectionAlignment 0x2000, VirtualSize past a page") << 0x2000u << 0x1100u << 0x1800u << 0u << true;
+    QTest::newRow("VirtualSize 0") << 0x1000u << 0u << 0x1800u << 0u << true;
+    QTest::newRow("moved within the mapped page") << 0x1000u << 0x100u << 0x800u << 0xC00u << true;
+    QTest::newRow("moved past the mapped page") << 0x1000u << 0x100u << 0x800u << 0x1800u << false;
+    QTest::newRow("SectionAlignment 0x2000, moved past the page") << 0x2000u << 0x100u << 0x800u << 0x1800u << false;
+}
+
+void TestEditsOnFixtures::theLoaderMapsWhatTheAddressRulesRead()
+{
+    QFETCH(quint32, sectionAlignment);
+    QFETCH(quint32, virtualSize);
+    QFETCH(quint32, importOffset);
+    QFETCH(quint32, moveTo);
+    QFETCH(bool, mapped);
+    const QByteArray program = exitThroughImports(sectionAlignment, virtualSize, importOffset);
+    ImagePtr image = imageOf(program);
+    QVERIFY(image->fileBuffer);
+    if (moveTo != 0) {
+        // The table starts where the loader reads it; a move past the
+        // mapped part is refused and leaves every byte.
+        QVERIFY(image->importDescriptors);
+        const EditResult moved = image->moveImportTable(0, moveTo);
+        QCOMPARE(moved.ok(), mapped);
+        if (!moved) {
+            QCOMPARE(moved.reason(), QCoreApplication::translate("EditResult", EditReason::beyondMappedRawData));
+            QCOMPARE(bytesOf(*image), program);
+            return;
+        }
+    }
+    const quint32 tableRva = image->dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    QCOMPARE(image->rvaToFoa(tableRva) != 0, mapped);
+
+    if (!wineAvailable())
+        QFAIL("wine is needed to judge the program");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("exit.exe"));
+    QVERIFY(writeFile(path, bytesOf(*image)));
+    const WineResult run = runUnderWine(path);
+    QVERIFY(run.started);
+    QVERIFY2((run.exitCode == kMappedExitCode) == mapped, qPrintable(QString::number(run.exitCode) + run.output));
 }
 
 #include "tst_editsonfixtures.moc"

@@ -57,6 +57,59 @@ for s in pe.sections:
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
 }
 
+// rvaToFoa(rva) must be foa.
+struct RvaProbe {
+    quint32 rva;
+    quint32 foa;
+};
+// foaToRva(foa) must be rva, sectionNumberOfFoa(foa) section.
+struct OffsetProbe {
+    quint32 foa;
+    quint32 rva;
+    quint32 section;
+};
+
+// The RVAs of the import and export tables as pefile reads them (the
+// directories, the descriptors' and the export directory's arrays and names,
+// every thunk and hint/name entry, every exported name), each with the file
+// offset pefile's get_offset_from_rva gives it, as "rva offset" lines; the
+// first line counts the imported functions.
+QStringList pefileTableOffsets(const QString& path)
+{
+    static const char script[] = R"(
+import pefile, sys
+pe = pefile.PE(sys.argv[1])
+rvas = set()
+functions = 0
+for entry in getattr(pe, 'DIRECTORY_ENTRY_IMPORT', []):
+    rvas.update([pe.OPTIONAL_HEADER.DATA_DIRECTORY[1].VirtualAddress, entry.struct.OriginalFirstThunk,
+                 entry.struct.Name, entry.struct.FirstThunk])
+    for imp in entry.imports:
+        functions += 1
+        rvas.add(imp.thunk_rva)
+        rvas.add(imp.address - pe.OPTIONAL_HEADER.ImageBase)
+        if imp.hint_name_table_rva:
+            rvas.add(imp.hint_name_table_rva)
+exports = getattr(pe, 'DIRECTORY_ENTRY_EXPORT', None)
+if exports:
+    d = exports.struct
+    rvas.update([pe.OPTIONAL_HEADER.DATA_DIRECTORY[0].VirtualAddress, d.Name, d.AddressOfFunctions,
+                 d.AddressOfNames, d.AddressOfNameOrdinals])
+    for i in range(d.NumberOfNames):
+        rvas.add(pe.get_dword_at_rva(d.AddressOfNames + 4 * i))
+    for symbol in exports.symbols:
+        rvas.add(symbol.address)
+print(functions)
+for rva in sorted(rvas - {0}):
+    print('%x %x' % (rva, pe.get_offset_from_rva(rva)))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+}
+
 QByteArray le32(quint32 value)
 {
     QByteArray bytes(4, '\0');
@@ -79,6 +132,9 @@ QByteArray nameOf(const IMAGE_SECTION_HEADER& section)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(QVector<RvaProbe>)
+Q_DECLARE_METATYPE(QVector<OffsetProbe>)
 
 class TestPeImage : public QObject {
     Q_OBJECT
@@ -103,6 +159,10 @@ private slots:
     void directoriesPastNumberOfRvaAndSizesAreAbsent();
     void addressRules();
     void sectionWithoutRawDataHoldsNoAddress();
+    void rawDataPastTheMappedPartHoldsNoAddress_data();
+    void rawDataPastTheMappedPartHoldsNoAddress();
+    void linkerFileAlignmentAgreesWithPefile_data();
+    void linkerFileAlignmentAgreesWithPefile();
     void overlappingSectionsFirstWins();
     void imageWithoutSectionsTranslatesToZero();
     void sectionCountStaysInsideTheBuffer();
@@ -514,6 +574,128 @@ void TestPeImage::sectionWithoutRawDataHoldsNoAddress()
         QCOMPARE(map.sectionAt(probe.foa), int(probe.section));
     }
     QCOMPARE(reader.sectionNameOfFoa(0x10), QStringLiteral("-"));
+}
+
+// The loader maps a section's raw data only up to its VirtualSize rounded up
+// to a page (to SectionAlignment where that is finer), all of it when
+// VirtualSize is 0: the rest of SizeOfRawData is no section's, and the
+// addresses past it belong to the sections after it.
+void TestPeImage::rawDataPastTheMappedPartHoldsNoAddress_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<quint32>("mappedSize"); // of the first section
+    QTest::addColumn<QVector<RvaProbe>>("rvas");
+    QTest::addColumn<QVector<OffsetProbe>>("offsets");
+    const auto image = [](quint32 sectionAlignment, quint32 virtualAddress, quint32 virtualSize, quint32 sizeOfRawData,
+                          bool dataAfter = false) {
+        PeBuilder builder;
+        builder.clearSections()
+            .setSectionAlignment(sectionAlignment)
+            .addSection(".text", virtualAddress, virtualSize, sizeOfRawData, 0x400, PeBuilder::codeCharacteristics);
+        // .data right after .text's first page, its raw data after all of
+        // .text's, as a linker with a large FileAlignment lays them out.
+        if (dataAfter)
+            builder.addSection(".data", virtualAddress + 0x1000, 0x100, 0x200, 0x400 + sizeOfRawData);
+        return builder.build();
+    };
+    using Rvas = QVector<RvaProbe>;
+    using Offsets = QVector<OffsetProbe>;
+
+    // .text maps 0x1000 of its 0x2000 raw bytes; .data's RVAs are its own,
+    // and the rest of .text's raw data is no section's.
+    QTest::newRow("raw data over the next section")
+        << image(0x1000, 0x1000, 0x180, 0x2000, true) << 0x1000u
+        << Rvas{{0x1000, 0x400}, {0x117F, 0x57F}, {0x1FFF, 0x13FF}, {0x2000, 0x2400}, {0x21FF, 0x25FF}, {0x2200, 0}}
+        << Offsets{{0x13FF, 0x1FFF, 1}, {0x1400, 0, 0}, {0x23FF, 0, 0}, {0x2400, 0x2000, 2}};
+    // VirtualSize 0 maps all the raw data, and .text is first in the table.
+    QTest::newRow("VirtualSize 0") << image(0x1000, 0x1000, 0, 0x2000, true) << 0x2000u
+                                   << Rvas{{0x2000, 0x1400}, {0x2FFF, 0x23FF}}
+                                   << Offsets{{0x1400, 0x2000, 1}, {0x23FF, 0x2FFF, 1}, {0x2400, 0x2000, 2}};
+    // Rounded to a page, not to a larger SectionAlignment: wine leaves the
+    // page after VirtualSize's last one zero.
+    QTest::newRow("SectionAlignment above a page")
+        << image(0x2000, 0x2000, 0x100, 0x2000) << 0x1000u << Rvas{{0x2FFF, 0x13FF}, {0x3000, 0}}
+        << Offsets{{0x13FF, 0x2FFF, 1}, {0x1400, 0, 0}};
+    QTest::newRow("SectionAlignment above a page, VirtualSize past one")
+        << image(0x2000, 0x2000, 0x1100, 0x2000) << 0x2000u << Rvas{{0x3FFF, 0x23FF}} << Offsets{{0x23FF, 0x3FFF, 1}};
+    QTest::newRow("SectionAlignment below a page")
+        << image(0x200, 0x400, 0x100, 0x400) << 0x200u << Rvas{{0x5FF, 0x5FF}, {0x600, 0}} << Offsets{{0x600, 0, 0}};
+    // No alignment to round to: VirtualSize itself bounds the raw data.
+    QTest::newRow("SectionAlignment 0") << image(0, 0x1000, 0x180, 0x200) << 0x180u
+                                        << Rvas{{0x117F, 0x57F}, {0x1180, 0}} << Offsets{{0x580, 0, 0}};
+    // An alignment no loader takes rounds no further than a page.
+    QTest::newRow("SectionAlignment 0x80000000") << image(0x80000000u, 0x1000, 0x180, 0x2000) << 0x1000u
+                                                 << Rvas{{0x1FFF, 0x13FF}, {0x2000, 0}} << Offsets{{0x1400, 0, 0}};
+    // Rounded up in 64 bits: the raw size is the smaller.
+    QTest::newRow("VirtualSize near 4 GiB") << image(0x1000, 0x1000, 0xFFFFFFF0u, 0x200) << 0x200u
+                                            << Rvas{{0x11FF, 0x5FF}, {0x1200, 0}} << Offsets{{0x600, 0, 0}};
+    QTest::newRow("raw data shorter than the memory")
+        << image(0x1000, 0x1000, 0x1000, 0x200) << 0x200u << Rvas{{0x11FF, 0x5FF}, {0x1200, 0}}
+        << Offsets{{0x5FF, 0x11FF, 1}};
+}
+
+void TestPeImage::rawDataPastTheMappedPartHoldsNoAddress()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(quint32, mappedSize);
+    QFETCH(QVector<RvaProbe>, rvas);
+    QFETCH(QVector<OffsetProbe>, offsets);
+    auto image = imageOf(file);
+    QVERIFY(image->fileBuffer);
+    QCOMPARE(image->mappedRawSize(*image->sectionHeader(0)), mappedSize);
+    const ListReader reader(*image);
+    const SectionMap map(*image);
+    for (const RvaProbe& probe : rvas) {
+        const QByteArray where = QByteArray("rva ") + QByteArray::number(probe.rva, 16);
+        QVERIFY2(image->rvaToFoa(probe.rva) == probe.foa, where);
+        QVERIFY2(reader.rvaToFoa(probe.rva) == probe.foa, where);
+    }
+    for (const OffsetProbe& probe : offsets) {
+        const QByteArray where = QByteArray("offset ") + QByteArray::number(probe.foa, 16);
+        QVERIFY2(image->foaToRva(probe.foa) == probe.rva, where);
+        QVERIFY2(reader.foaToRva(probe.foa) == probe.rva, where);
+        QVERIFY2(image->sectionNumberOfFoa(probe.foa) == probe.section, where);
+        QVERIFY2(reader.sectionNumberOfFoa(probe.foa) == probe.section, where);
+        QVERIFY2(map.sectionAt(probe.foa) == int(probe.section), where);
+    }
+}
+
+void TestPeImage::linkerFileAlignmentAgreesWithPefile_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("PE32+") << "hellofilealign64.exe";
+    QTest::newRow("PE32") << "hellofilealign32.exe";
+    QTest::newRow("PE32+, FileAlignment 0x200") << "hello64.exe";
+}
+
+// The linker's files with FileAlignment 0x10000: every section's raw data
+// runs far past its memory over the sections after it. Every RVA of the
+// import and export tables lands where pefile (which cuts a section at the
+// next one) reads it, and back.
+void TestPeImage::linkerFileAlignmentAgreesWithPefile()
+{
+    QFETCH(QString, fixture);
+    const QString path = fixturePath(fixture);
+    auto image = imageOf(readFile(path));
+    QVERIFY(image->fileBuffer);
+    QStringList oracle = pefileTableOffsets(path);
+    QVERIFY2(!oracle.isEmpty(), "pefile (/usr/bin/python3) did not read the file");
+    // The imports are there to be read.
+    QVERIFY(oracle.takeFirst().toInt() > 10);
+    QVERIFY(oracle.size() > 20);
+    QVERIFY(image->importDescriptors);
+    QVERIFY(image->exportDirectory);
+    const ListReader reader(*image);
+    for (const QString& line : oracle) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        const quint32 rva = fields.value(0).toUInt(nullptr, 16);
+        const quint32 offset = fields.value(1).toUInt(nullptr, 16);
+        QVERIFY2(image->rvaToFoa(rva) == offset,
+                 qPrintable(line + QStringLiteral(": %1").arg(image->rvaToFoa(rva), 0, 16)));
+        QVERIFY2(reader.rvaToFoa(rva) == offset, qPrintable(line));
+        QVERIFY2(image->foaToRva(offset) == rva, qPrintable(line));
+        QVERIFY2(reader.foaToRva(offset) == rva, qPrintable(line));
+    }
 }
 
 void TestPeImage::overlappingSectionsFirstWins()

@@ -14,6 +14,7 @@ class TestSectionMap : public QObject {
 private slots:
     void agreesWithTheImageOnEveryByte_data();
     void agreesWithTheImageOnEveryByte();
+    void rawDataPastTheMappedPartIsNoSections();
 };
 
 void TestSectionMap::agreesWithTheImageOnEveryByte_data()
@@ -44,6 +45,14 @@ void TestSectionMap::agreesWithTheImageOnEveryByte_data()
         << withSections({{".bss", 0x1000, 0x600, 0x600, 0, 0, {}}, {".hdr", 0x2000, 0x200, 0x400, 0x100, 0, {}}});
     QTest::newRow("raw data past the end of the file")
         << withSections({{".text", 0x1000, 0x200, 0x200, 0x400, 0, {}}, {".far", 0x2000, 0x200, 0x1000, 0x500, 0, {}}});
+    // Raw data the loader does not map (past VirtualSize rounded up to a
+    // page) is no section's, even where no other section claims it.
+    QTest::newRow("raw data past the mapped part") << withSections(
+        {{".text", 0x1000, 0x180, 0x2000, 0x400, 0, {}}, {".data", 0x2000, 0x100, 0x200, 0x2400, 0, {}}});
+    QTest::newRow("raw data past the mapped part, over a later section's") << withSections(
+        {{".text", 0x1000, 0x180, 0x2000, 0x400, 0, {}}, {".data", 0x2000, 0x100, 0x200, 0x1800, 0, {}}});
+    QTest::newRow("VirtualSize 0 maps all the raw data")
+        << withSections({{".text", 0x1000, 0, 0x2000, 0x400, 0, {}}, {".data", 0x3000, 0x100, 0x200, 0x1800, 0, {}}});
     QTest::newRow("empty and wrapping sections") << withSections({{".empty", 0x1000, 0x100, 0, 0x400, 0, {}},
                                                                   {".wrap", 0x2000, 0x100, 0xfffffe00, 0x500, 0, {}},
                                                                   {".text", 0x3000, 0x200, 0x200, 0x400, 0, {}}});
@@ -74,6 +83,26 @@ void TestSectionMap::agreesWithTheImageOnEveryByte()
     // The first byte is a section's only where the raw data of one starts
     // there, and none does: offset 0 is always the headers'.
     QCOMPARE(map.sectionAt(0), 0);
+}
+
+// What the hex view names: .text's raw data ends where the loader stops
+// mapping it, 0x1000 bytes in; the bytes after it are no section's until
+// .data's start.
+void TestSectionMap::rawDataPastTheMappedPartIsNoSections()
+{
+    PeBuilder builder;
+    builder.clearSections()
+        .addSection(".text", 0x1000, 0x180, 0x2000, 0x400, PeBuilder::codeCharacteristics)
+        .addSection(".data", 0x2000, 0x100, 0x200, 0x2400);
+    std::unique_ptr<PeImage> image(PeImage::fromBytes(builder.build()));
+    QVERIFY(image && image->fileBuffer);
+    const SectionMap map(*image);
+    QVector<QVector<quint64>> runs;
+    for (const SectionRun& run : map.runs())
+        runs.append({run.start, run.end, quint64(run.section)});
+    const QVector<QVector<quint64>> expected{
+        {0, 0x400, 0}, {0x400, 0x1400, 1}, {0x1400, 0x2400, 0}, {0x2400, 0x2600, 2}};
+    QCOMPARE(runs, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSectionMap)

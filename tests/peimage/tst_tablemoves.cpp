@@ -71,7 +71,39 @@ void verifyRefused(const QByteArray& bytes, const std::function<EditResult(PeIma
     QVERIFY(watch.isLive());
 }
 
+// .wide (the third section, at 0x3000) has 0x2000 bytes of raw data at 0xA00
+// but a VirtualSize of 0x100: the loader maps its first page alone. .text
+// holds all three tables.
+PeBuilder withWideTarget()
+{
+    PeBuilder builder = withExports();
+    const QByteArray blocks = relocBlock(0x1000, 0x10) + relocBlock(0x2000, 0x0C) + relocBlock(0x3000, 0x20);
+    builder.putBytesAtRva(0x1100, blocks + le32(0x4000) + le32(0))
+        .setDataDirectory(IMAGE_DIRECTORY_ENTRY_BASERELOC, 0x1100, 0x3C)
+        .putBytesAtRva(0x1200, descriptor(1, 2, 3).repeated(3) + QByteArray(20, '\0'))
+        .setDataDirectory(IMAGE_DIRECTORY_ENTRY_IMPORT, 0x1200, 0x50)
+        .addSection(".wide", 0x3000, 0x100, 0x2000, 0xA00);
+    return builder;
+}
+
+enum class Table { Relocations, Imports, Exports };
+
+EditResult moveInto(PeImage& image, Table table, qint32 index, quint32 offset)
+{
+    switch (table) {
+    case Table::Relocations:
+        return image.moveRelocationTable(index, offset);
+    case Table::Imports:
+        return image.moveImportTable(index, offset);
+    case Table::Exports:
+        return image.moveExportTable(index, offset);
+    }
+    return EditResult::refused("");
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Table)
 
 class TestTableMoves : public QObject {
     Q_OBJECT
@@ -91,6 +123,10 @@ private slots:
     void moveExportTableAtTheLastOffsetThatFits();
     void moveExportTableRefuses_data();
     void moveExportTableRefuses();
+    void writesStopWhereTheLoaderStopsMapping_data();
+    void writesStopWhereTheLoaderStopsMapping();
+    void movesStopWhereTheLoaderStopsMapping_data();
+    void movesStopWhereTheLoaderStopsMapping();
 };
 
 void TestTableMoves::writeIntoSection_data()
@@ -345,6 +381,82 @@ void TestTableMoves::moveExportTableRefuses()
     QFETCH(int, index);
     QFETCH(quint32, offset);
     verifyRefused(bytes, [&](PeImage& image) { return image.moveExportTable(index, offset); });
+}
+
+// Room in SizeOfRawData is not enough: what lies past the part the loader
+// maps never reaches memory, so a copy must end inside that part (and, as
+// everywhere, before its last byte).
+void TestTableMoves::writesStopWhereTheLoaderStopsMapping_data()
+{
+    QTest::addColumn<quint32>("length");
+    QTest::addColumn<quint32>("offset");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("0xfff at 0") << 0xFFFu << 0u << true;
+    QTest::newRow("0x10 at 0xfef") << 0x10u << 0xFEFu << true;
+    QTest::newRow("0x1000 at 0") << 0x1000u << 0u << false;
+    QTest::newRow("0x10 at 0xff0") << 0x10u << 0xFF0u << false;
+    QTest::newRow("0x10 in the unmapped raw data") << 0x10u << 0x1800u << false;
+    QTest::newRow("0x10 across the mapped end") << 0x10u << 0xFFCu << false;
+}
+
+void TestTableMoves::writesStopWhereTheLoaderStopsMapping()
+{
+    QFETCH(quint32, length);
+    QFETCH(quint32, offset);
+    QFETCH(bool, done);
+    const QByteArray before = withWideTarget().build();
+    ImagePtr image = imageOf(before);
+    QVERIFY(image->fileBuffer);
+    QCOMPARE(image->mappedRawSize(*image->sectionHeader(2)), 0x1000u);
+    const QByteArray source(int(length), 'S');
+    QCOMPARE(image->writeIntoSection(source.constData(), length, 2, offset), done ? offset + length + 1 : 0u);
+    QByteArray expected = before;
+    if (done)
+        expected.replace(0xA00 + int(offset), int(length), source);
+    QCOMPARE(bytesOf(*image), expected);
+}
+
+void TestTableMoves::movesStopWhereTheLoaderStopsMapping_data()
+{
+    QTest::addColumn<Table>("table");
+    QTest::addColumn<quint32>("offset");
+    QTest::addColumn<bool>("done");
+    // Relocations 0x3C bytes, imports 80, exports 77 by the size test.
+    QTest::newRow("relocations, last offset that fits") << Table::Relocations << 0x1000u - 0x3Du << true;
+    QTest::newRow("relocations, one further") << Table::Relocations << 0x1000u - 0x3Cu << false;
+    QTest::newRow("relocations, unmapped raw data") << Table::Relocations << 0x1800u << false;
+    QTest::newRow("imports, last offset that fits") << Table::Imports << 0x1000u - 81u << true;
+    QTest::newRow("imports, one further") << Table::Imports << 0x1000u - 80u << false;
+    QTest::newRow("imports, unmapped raw data") << Table::Imports << 0x1800u << false;
+    QTest::newRow("exports, last offset that fits") << Table::Exports << 0x1000u - 78u << true;
+    QTest::newRow("exports, one further") << Table::Exports << 0x1000u - 77u << false;
+    QTest::newRow("exports, unmapped raw data") << Table::Exports << 0x1800u << false;
+}
+
+void TestTableMoves::movesStopWhereTheLoaderStopsMapping()
+{
+    QFETCH(Table, table);
+    QFETCH(quint32, offset);
+    QFETCH(bool, done);
+    const QByteArray before = withWideTarget().build();
+    ImagePtr image = imageOf(before);
+    QVERIFY(image->fileBuffer);
+    const EditResult result = moveInto(*image, table, 2, offset);
+    if (!done) {
+        QCOMPARE(result.reason(), QCoreApplication::translate("EditResult", EditReason::beyondMappedRawData));
+        QCOMPARE(bytesOf(*image), before);
+        return;
+    }
+    QVERIFY2(result, qPrintable(result.reason()));
+    // The moved table is read back from the target, where the loader reads it.
+    const int entry = table == Table::Relocations ? IMAGE_DIRECTORY_ENTRY_BASERELOC
+                      : table == Table::Imports   ? IMAGE_DIRECTORY_ENTRY_IMPORT
+                                                  : IMAGE_DIRECTORY_ENTRY_EXPORT;
+    const quint32 rva = image->dataDirectories[entry].VirtualAddress;
+    QVERIFY(rva >= 0x3000 + offset && rva < 0x4000);
+    QCOMPARE(image->rvaToFoa(rva), rva - 0x3000 + 0xA00);
+    if (table == Table::Exports)
+        QCOMPARE(image->exportListing(), QStringList({"Beta", "2", "Alpha"}));
 }
 
 QTEST_APPLESS_MAIN(TestTableMoves)
