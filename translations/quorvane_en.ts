@@ -815,7 +815,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>名称/#序号</source>
-        <translation>name/#ordinal</translation>
+        <translation>name/#ord</translation>
     </message>
     <message>
         <source>按名称导入：填写函数名（以 # 开头的名称写作 ##名称）
@@ -1512,6 +1512,10 @@ By ordinal: # and the hexadecimal ordinal, e.g. #1f, from 1 to ffff</translation
     <message>
         <source>含32位(HIGHLOW)重定位的PE32+映像只能在地址高32位不变的范围内更换基址: 加载器只加上差值的低32位</source>
         <translation>A PE32+ image with 32-bit (HIGHLOW) relocations can only be rebased where the high 32 bits of its addresses stay the same: the loader adds only the low 32 bits of the difference</translation>
+    </message>
+    <message>
+        <source>目标超出加载器映射的节数据</source>
+        <translation>The target lies past the section data the loader maps</translation>
     </message>
 </context>
 <context>
