@@ -39,7 +39,7 @@ findings="$build/findings"
 seeds="$build/seeds"
 mkdir -p "$findings" "$seeds"
 cp -f "$build"/fixtures/*.exe "$build"/fixtures/*.dll "$seeds"/
-find "$root/../shared/corpus/weird" -maxdepth 1 -type f ! -name '*.md' ! -name '*.tsv' \
+find "$root/tests/corpus" -maxdepth 1 -type f ! -name '*.md' ! -name '*.tsv' \
   -exec cp -f {} "$seeds"/ \;
 
 # QV_FUZZ_LEAKS=1 looks for leaks too, per input (not at exit, where Qt's

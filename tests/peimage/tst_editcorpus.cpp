@@ -91,7 +91,7 @@ void TestEditCorpus::everyEditOnEveryFile_data()
     const QDir dir(corpusDir());
     const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     if (names.isEmpty())
-        QSKIP("the hostile corpus is not there");
+        QFAIL("the hostile corpus is not there");
     for (const QString& name : names) {
         if (!name.endsWith(QLatin1String(".md")) && !name.endsWith(QLatin1String(".tsv")))
             QTest::newRow(qPrintable(name)) << dir.filePath(name);

@@ -339,7 +339,7 @@ void TestLayoutCheck::hostileFilesAreReadSafely()
 {
     const QFileInfoList files = QDir(corpusDir()).entryInfoList(QDir::Files);
     if (files.isEmpty())
-        QSKIP("hostile corpus not found");
+        QFAIL("hostile corpus not found");
     for (const QFileInfo& file : files) {
         const QByteArray image = readFile(file.filePath());
         checkLayout(image);
