@@ -1,9 +1,10 @@
 #pragma once
 
-// The image model alone, driven as the pages and the tools would drive it:
+// The image model and the analysis over it, alone, driven as the pages and the tools would drive it:
 // every walk, and every structural edit with fixed arguments, each checked
 // for what it promises. Shared by the page driver (fuzz target, sweep,
-// regression test) and the model-only fuzz target. Needs qv_peimage only.
+// regression test) and the model-only fuzz target. Needs qv_analysis (and
+// through it qv_peimage) only.
 
 #include "addresslookup.h"
 #include "boundimportwalk.h"

@@ -2,8 +2,8 @@
 // and counted over the file's bytes, across sections and windows, up to the
 // very last byte and no further.
 
+#include "../peimage/edittestsupport.h"
 #include "bytesearch.h"
-#include "edittestsupport.h"
 #include "pebuilder.h"
 #include "peimage.h"
 

@@ -2,8 +2,8 @@
 // calls named against pefile, crafted images for raw data that ends before
 // the section does, ARM64 branches and exports, and the hostile corpus.
 
+#include "../peimage/edittestsupport.h"
 #include "disassembly.h"
-#include "edittestsupport.h"
 #include "fixtures.h"
 #include "pebuilder.h"
 #include "peimage.h"

@@ -1,7 +1,7 @@
 // The strings list's model: ASCII and UTF-16LE runs in a crafted file with
 // every kind of edge, and the runs of a real program against GNU strings.
 
-#include "edittestsupport.h"
+#include "../peimage/edittestsupport.h"
 #include "fixtures.h"
 #include "pebuilder.h"
 #include "peimage.h"

@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$root/translations/quorvane_en.ts" "$work/en.ts"
 cd "$root"
 updated="$(lupdate -locations none -no-obsolete -source-language zh_CN -target-language en \
-  app views tools pagecontent peimage authenticode cli translations -ts "$work/en.ts" 2>&1)"
+  app views tools pagecontent peimage analysis authenticode cli translations -ts "$work/en.ts" 2>&1)"
 echo "$updated"
 if ! grep -q "(0 new and" <<<"$updated"; then
   echo "FAIL: texts in the sources are missing from translations/quorvane_en.ts (run lupdate, then translate them)"
