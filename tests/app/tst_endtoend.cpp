@@ -197,7 +197,7 @@ void TestEndToEnd::addedImportIsLoadedByWine()
 
     child<MyMenuBar>("menuBar")->saveAction->trigger();
     if (!wineAvailable())
-        QSKIP("wine is not installed");
+        QFAIL("wine is not installed");
     const WineResult run = runUnderWine(program);
     QVERIFY(run.started);
     QCOMPARE(run.exitCode, 0);

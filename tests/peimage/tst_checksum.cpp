@@ -103,7 +103,7 @@ void TestChecksum::fixturesAgreeWithPefile()
     QVERIFY2(!oracle.isEmpty(), "python gave no answer");
     for (int i = 0; i < paths.size(); ++i) {
         if (oracle[i].pefile == QLatin1String("-"))
-            QSKIP("Debian's python3-pefile is not available");
+            QFAIL("Debian's python3-pefile is not available");
         ImagePtr image(new PeImage(paths[i]));
         QVERIFY2(image->fileBuffer, qPrintable(paths[i]));
         const ChecksumComparison check = checksumMatches(*image);

@@ -89,7 +89,8 @@ for d in pe.DIRECTORY_ENTRY_DEBUG:
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
     QVERIFY(python.waitForFinished(60000));
     if (python.exitCode() != 0)
-        QSKIP("Debian's python3-pefile is not available");
+        QFAIL(qPrintable(QStringLiteral("Debian's python3-pefile is not available: ") +
+                         QString::fromLocal8Bit(python.readAllStandardError())));
     const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 
     ImagePtr image(PeImage::fromBytes(readFile(path)));
@@ -376,7 +377,8 @@ for name in sorted(os.listdir(sys.argv[1])):
                  {QStringLiteral("-c"), QString::fromLatin1(script), corpus.path()});
     QVERIFY(python.waitForFinished(120000));
     if (python.exitCode() != 0)
-        QSKIP("Debian's python3-pefile is not available");
+        QFAIL(qPrintable(QStringLiteral("Debian's python3-pefile is not available: ") +
+                         QString::fromLocal8Bit(python.readAllStandardError())));
     const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 
     QStringList ours;

@@ -360,7 +360,7 @@ void TestEditsOnFixtures::editedProgramStillRuns()
     QFETCH(QString, program);
     QFETCH(Edit, edit);
     if (!wineAvailable())
-        QSKIP("wine is not installed");
+        QFAIL("wine is not installed");
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QDir dir(folder.path());
@@ -426,7 +426,7 @@ void TestEditsOnFixtures::pefileReadsEditedFile()
     QFETCH(QStringList, importFunctions);
     const QString python = QStringLiteral("/usr/bin/python3");
     if (!QFileInfo::exists(python))
-        QSKIP("Debian's python3 is not installed");
+        QFAIL("Debian's python3 is not installed");
 
     const QByteArray edited = editedFixture(file, edit, importDll, importFunctions);
     QVERIFY(!edited.isEmpty());
@@ -450,23 +450,14 @@ void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun_data()
 {
     QTest::addColumn<QString>("flaw");
     QTest::addColumn<Edit>("edit");
-    // Rows kept from before the field edit and the later flaws skip without
-    // wine as they did; every other row needs it.
-    QTest::addColumn<bool>("skipsWithoutWine");
     const Edit edits[] = {Edit::AddSection,  Edit::MoveRelocations, Edit::Merge,     Edit::MoveImports,
                           Edit::MoveExports, Edit::Rebase,          Edit::AddImport, Edit::SectionField};
     const char* names[] = {"add a section",    "move the relocations", "merge",
                            "move the imports", "move the exports",     "rebase",
                            "add an import",    "a section field edit"};
-    const QStringList earlierFlaws = {"table after a longer optional header", "Machine and Magic disagree",
-                                      "raw data over the headers", "import table in the headers",
-                                      "relocation block of odd size"};
     for (const Flaw& flaw : kFlaws) {
-        for (int i = 0; i < int(std::size(edits)); ++i) {
-            const bool earlier = earlierFlaws.contains(QLatin1String(flaw.name)) && edits[i] != Edit::MoveExports &&
-                                 edits[i] != Edit::SectionField;
-            QTest::addRow("%s, %s", flaw.name, names[i]) << QString::fromLatin1(flaw.name) << edits[i] << earlier;
-        }
+        for (int i = 0; i < int(std::size(edits)); ++i)
+            QTest::addRow("%s, %s", flaw.name, names[i]) << QString::fromLatin1(flaw.name) << edits[i];
     }
 }
 
@@ -478,7 +469,6 @@ void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun()
 {
     QFETCH(QString, flaw);
     QFETCH(Edit, edit);
-    QFETCH(bool, skipsWithoutWine);
     const Flaw& layout = flawNamed(flaw);
     const QByteArray crafted = craftedLayout(flaw);
     ImagePtr image(PeImage::fromBytes(crafted));
@@ -534,11 +524,8 @@ void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun()
         return;
     }
 
-    if (!wineAvailable()) {
-        if (skipsWithoutWine)
-            QSKIP("wine is not installed");
+    if (!wineAvailable())
         QFAIL("wine is needed to judge the edited program");
-    }
     QVERIFY(QFile::copy(fixturePath(sayHi), dir.filePath(sayHi)));
     const WineResult expected = runUnderWine(original);
     if (!layout.runs) {

@@ -133,7 +133,7 @@ void TestExceptionWalk::realImagesAgreeWithPefile()
         paths << corpus.filePath(QLatin1String(name));
     const QVector<QStringList> oracle = pefileEntries(paths);
     if (oracle.isEmpty())
-        QSKIP("Debian's python3-pefile is not available");
+        QFAIL("Debian's python3-pefile is not available");
     int withEntries = 0;
     for (int i = 0; i < paths.size(); ++i) {
         ImagePtr image(new PeImage(paths[i]));
@@ -142,7 +142,7 @@ void TestExceptionWalk::realImagesAgreeWithPefile()
         QVERIFY(!walk.truncated);
         QCOMPARE(walk.missingFromFile(), 0u);
         QCOMPARE(ourEntries(walk), oracle[i]);
-        if (image->fileHeader->Machine == IMAGE_FILE_MACHINE_AMD64 && !paths[i].contains(QLatin1String("weird"))) {
+        if (image->fileHeader->Machine == IMAGE_FILE_MACHINE_AMD64 && i < fixtureNames().size()) {
             // Every mingw x64 image carries .pdata.
             QVERIFY2(walk.entries.size() > 10, qPrintable(paths[i]));
             QCOMPARE(walk.format, ExceptionWalk::Format::X64);
@@ -190,7 +190,7 @@ void TestExceptionWalk::craftedTables()
     QVERIFY(writeFile(path, bytes));
     const QVector<QStringList> oracle = pefileEntries({path});
     if (oracle.isEmpty())
-        QSKIP("Debian's python3-pefile is not available");
+        QFAIL("Debian's python3-pefile is not available");
     QCOMPARE(ourEntries(walk), oracle[0]);
 }
 

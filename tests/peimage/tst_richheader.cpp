@@ -108,6 +108,7 @@ void TestRichHeader::realHeadersCarryTheirChecksum()
     const QStringList paths = {corpus.filePath(QStringLiteral("compiled.exe")),
                                corpus.filePath(QStringLiteral("standard.exe"))};
     const QStringList oracle = askPefile(paths);
+    QVERIFY2(!oracle.isEmpty(), "Debian's python3-pefile is not available");
     for (int i = 0; i < paths.size(); ++i) {
         ImagePtr image(new PeImage(paths[i]));
         QVERIFY(image->fileBuffer);
@@ -122,8 +123,6 @@ void TestRichHeader::realHeadersCarryTheirChecksum()
         QCOMPARE(rich.entries[0].build, quint16(8078));
         QCOMPARE(rich.entries[0].count, 7u);
         QCOMPARE(rich.entries[1].offset, quint64(0x98));
-        if (oracle.isEmpty())
-            continue;
         const QStringList parts = oracle[i].split(' ');
         QCOMPARE(parts.value(0), QString::number(rich.key, 16));
         QCOMPARE(parts.value(3), pairsOf(rich).join(','));
@@ -144,7 +143,7 @@ void TestRichHeader::craftedHeaderAgreesWithPefile()
     QVERIFY(writeFile(wrongPath, withRich(richBytes(kPairs, 0x12345678))));
     const QStringList first = askPefile({wrongPath});
     if (first.isEmpty())
-        QSKIP("Debian's python3-pefile is not available");
+        QFAIL("Debian's python3-pefile is not available");
     const QStringList wrong = first[0].split(' ');
     QCOMPARE(wrong.value(0), QStringLiteral("12345678"));
     bool ok = false;

@@ -184,7 +184,7 @@ void TestSave::fullFileSystemKeepsThePreviousFile()
 {
     SmallFileSystem fs(64);
     if (!fs.mounted)
-        QSKIP("needs root to mount a small tmpfs");
+        QSKIP(getuid() != 0 ? "needs root to mount a small tmpfs" : "cannot mount a tmpfs here");
     const QString path = fs.filePath("prog.exe");
     const QByteArray previous = PeBuilder().build();
     QVERIFY(writeFile(path, previous));
@@ -202,7 +202,7 @@ void TestSave::readOnlyFileSystemKeepsThePreviousFile()
 {
     SmallFileSystem fs(256);
     if (!fs.mounted)
-        QSKIP("needs root to mount a small tmpfs");
+        QSKIP(getuid() != 0 ? "needs root to mount a small tmpfs" : "cannot mount a tmpfs here");
     const QString path = fs.filePath("prog.exe");
     const QByteArray previous = PeBuilder().build();
     QVERIFY(writeFile(path, previous));
@@ -344,7 +344,7 @@ void TestSave::failedSaveInPlaceKeepsThePreviousBytes()
 {
     SmallFileSystem fs(64);
     if (!fs.mounted)
-        QSKIP("needs root to mount a small tmpfs");
+        QSKIP(getuid() != 0 ? "needs root to mount a small tmpfs" : "cannot mount a tmpfs here");
     // A second name makes the save write in place; the new bytes do not fit.
     const QString path = fs.filePath("prog.exe");
     const QString otherName = fs.filePath("other.exe");
@@ -471,7 +471,7 @@ void TestSave::failedSaveOverTheOpenedFileIsNoChangeOnDisk()
     QFETCH(bool, changedBefore);
     SmallFileSystem fs(64);
     if (!fs.mounted)
-        QSKIP("needs root to mount a small tmpfs");
+        QSKIP(getuid() != 0 ? "needs root to mount a small tmpfs" : "cannot mount a tmpfs here");
     const QString path = fs.filePath("prog.exe");
     QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
     // A second name makes the save write in place; an old time shows that

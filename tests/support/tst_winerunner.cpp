@@ -18,7 +18,7 @@ private slots:
 void TestWineRunner::initTestCase()
 {
     if (!wineAvailable())
-        QSKIP("wine is not installed");
+        QFAIL("wine is not installed");
 }
 
 void TestWineRunner::fixturesRun_data()

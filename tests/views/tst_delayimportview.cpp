@@ -187,7 +187,8 @@ for entry in pe.DIRECTORY_ENTRY_DELAY_IMPORT:
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
     QVERIFY(python.waitForFinished(60000));
     if (python.exitCode() != 0)
-        QSKIP("Debian's python3-pefile is not available");
+        QFAIL(qPrintable(QStringLiteral("Debian's python3-pefile is not available: ") +
+                         QString::fromLocal8Bit(python.readAllStandardError())));
     const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 
     ImagePtr image = load(readFile(path));

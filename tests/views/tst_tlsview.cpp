@@ -103,7 +103,8 @@ while True:
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
     QVERIFY(python.waitForFinished(60000));
     if (python.exitCode() != 0)
-        QSKIP("Debian's python3-pefile is not available");
+        QFAIL(qPrintable(QStringLiteral("Debian's python3-pefile is not available: ") +
+                         QString::fromLocal8Bit(python.readAllStandardError())));
     const QStringList lines = QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 
     ImagePtr image(new PeImage(path));
