@@ -12,11 +12,18 @@ QV_BUILD_PACKAGES=(
   libssl-dev qttranslations5-l10n libcapstone-dev qttools5-dev qttools5-dev-tools
 )
 
+# Additionally, for scripts/run.sh --virtual-display: xvfb-run starts the
+# program on a virtual X screen, and needs xauth for its cookie.
+QV_DISPLAY_PACKAGES=(
+  xvfb xauth
+)
+
 # Additionally, to build and run the tests: mingw-w64 builds the PE fixtures,
 # pefile is the independent oracle, wine the loader that judges edits, xvfb
 # and imagemagick for looking at the window; osslsigncode and openssl sign
-# fixtures and read their signatures back as the oracle; mono-mcs compiles a
-# small .NET assembly; lld links an ARM64 image and llvm's readobj reads its
+# fixtures and read their signatures back as the oracle (only options that
+# Debian 12's osslsigncode 2.5 and the newer 2.9 share are used); mono-mcs
+# compiles a small .NET assembly; lld links an ARM64 image and llvm's readobj reads its
 # unwind data back; desktop-file-utils, appstream, xmllint and groff check
 # what the install puts on the desktop; the package test builds the Debian
 # package (dpkg-dev, file) and checks it with lintian; jq reads qvpe's JSON.

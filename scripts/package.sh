@@ -20,7 +20,7 @@ ldflags="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF -DQV_FUZZ=OFF -DQV_SANITIZE=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build" >&2
+cmake --build "$build" -j "$(nproc)" >&2
 
 rm -f "$build"/quorvane_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
