@@ -9,6 +9,9 @@ exports.dll    65,535 functions, every one exported by name
 imports.dll    10,000 imported functions from 16 DLLs, the first DLL with 4,000
 tiny.exe       a small program: a code section importing ExitProcess, what
                each tool costs on a file that holds next to nothing
+relocblocks-4096-sections-4000.dll
+               relocblocks-4096.dll with 4,000 more sections after its own:
+               what the section table adds to a list of many small ones
 
 and the scaling series, one file per N (1,024, 4,096, 16,384, 65,536, up to
 the limit the page shows, read from walklimits.h):
@@ -293,8 +296,9 @@ def write_dlls(path, count):
     write_import_image(path, [(b"library%05d.dll" % d, [b"function"]) for d in range(count)])
 
 
-def write_reloc_image(path, blocks):
-    """`blocks`: a list of (page RVA offset from the first page, [entries])."""
+def write_reloc_image(path, blocks, extra_sections=0):
+    """`blocks`: a list of (page RVA offset from the first page, [entries]);
+    `extra_sections` small data sections follow .reloc."""
     layout = Layout()
     code_rva = layout.reserve()
     code = code_bytes(0x1000, 6)
@@ -311,11 +315,14 @@ def write_reloc_image(path, blocks):
         out += struct.pack("<%dH" % len(entries), *entries)
     reloc = layout.add(Section(b".reloc", RELOC, bytes(out)))
     layout.directories[5] = (reloc.rva, len(out))
+    for i in range(extra_sections):
+        layout.add(Section(b".x%05d" % i, RDATA, bytes([i & 0xFF]) * 0x200))
     layout.write(path, entry_point=code_rva)
 
 
-def write_reloc_blocks(path, count):
-    write_reloc_image(path, [(page * 0x1000, [0xA000 | 8 * (page % 512)]) for page in range(count)])
+def write_reloc_blocks(path, count, extra_sections=0):
+    write_reloc_image(path, [(page * 0x1000, [0xA000 | 8 * (page % 512)]) for page in range(count)],
+                      extra_sections)
 
 
 def write_reloc_entries(path, count):
@@ -386,6 +393,12 @@ def main():
         "key": "large", "file": "large.dll",
         "description": "%d MiB: 16 MiB of relocated code (131,072 relocations in 4,096 blocks), 2,000 exports, "
                        "512 imports from 8 DLLs, the rest initialized data" % args.large_mib})
+    # The same blocks as relocblocks-4096.dll (the series writes that one),
+    # their sections followed by 4,000 more.
+    write_reloc_blocks(os.path.join(args.output, "relocblocks-4096-sections-4000.dll"), 4096, 4000)
+    manifest["files"].append({
+        "key": "relocblocks-sections", "file": "relocblocks-4096-sections-4000.dll",
+        "description": "relocblocks-4096.dll with 4,000 more sections after its own"})
     for key, pattern, counts, writer, limit in SERIES:
         cap = limits[limit] if limit else SERIES_POINTS[-1]
         points = [n for n in SERIES_POINTS if n <= cap]

@@ -15,7 +15,10 @@ the end when missing).
 - opening a large file against one read of it: `qvpe info` on a sparse file
   of 2 GiB − 1 bytes (the largest the model takes: tiny.exe followed by a
   hole) and on large.dll, against `cat FILE >/dev/null`, with qvpe's peak
-  resident set size.
+  resident set size;
+- what a long section table adds to a list of many small ones: `qvpe relocs`
+  on relocblocks-4096-sections-4000.dll against relocblocks-4096.dll, the
+  same blocks without the 4,000 extra sections, in CPU time and wall time.
 
 Repetitions are interleaved (timecommands.round_robin); medians are compared.
 """
@@ -23,12 +26,13 @@ Repetitions are interleaved (timecommands.round_robin); medians are compared.
 import argparse
 import json
 import os
+import resource
 import shutil
 import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from timecommands import round_robin  # noqa: E402
+from timecommands import round_robin, run_once  # noqa: E402
 
 BEGIN = "<!-- qvpe benchmark: written by bench/qvpebench.py -->"
 END = "<!-- /qvpe benchmark -->"
@@ -88,6 +92,26 @@ def median_ms(samples):
     return 1000 * statistics.median(wall for wall, _, _, _ in samples)
 
 
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def round_robin_cpu(commands, runs, warmup=1):
+    """round_robin() that also takes each run's CPU time (user + system), as
+    the rise in what the finished children used: {name: [(wall, cpu)]}."""
+    for _ in range(warmup):
+        for argv in commands.values():
+            run_once(argv)
+    samples = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, argv in commands.items():
+            before = children_cpu()
+            wall = run_once(argv)[0]
+            samples[name].append((wall, children_cpu() - before))
+    return samples
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qvpe", required=True)
@@ -143,6 +167,16 @@ def main():
         os.remove(script)
     json_ours, json_pefile = median_ms(samples["qvpe"]), median_ms(samples["pefile"])
 
+    # The same 4,096 relocation blocks with and without 4,000 extra sections:
+    # the lists share one section index, so the sections cost once.
+    plain = os.path.join(args.inputs, "relocblocks-4096.dll")
+    extra = os.path.join(args.inputs, "relocblocks-4096-sections-4000.dll")
+    print("== qvpe relocs %s against %s" % (os.path.basename(extra), os.path.basename(plain)), file=sys.stderr)
+    samples = round_robin_cpu({"extra": [args.qvpe, "relocs", extra], "plain": [args.qvpe, "relocs", plain]},
+                              args.runs, warmup=1)
+    relocs = {name: (1000 * statistics.median(cpu for _, cpu in runs), 1000 * statistics.median(w for w, _ in runs))
+              for name, runs in samples.items()}
+
     lines = [BEGIN, "", "## qvpe", "",
              "Whole processes, interleaved, %d repetitions each, medians (`bench/qvpebench.py`, run by "
              "`scripts/bench.sh`; Release build)." % args.runs, "",
@@ -169,7 +203,17 @@ def main():
         ratio = ours / theirs
         lines.append("| %s | %s | %.1f ms | %.1f ms | %.2f× | %s | %.0f MiB |"
                      % (name, description, ours, theirs, ratio, "met" if ratio <= 1.5 else "missed", peak_mib))
-    lines += ["", LARGE_FILE_NOTES, "", END]
+    lines += ["", LARGE_FILE_NOTES, ""]
+    cpu_ratio = relocs["extra"][0] / relocs["plain"][0]
+    lines += ["`qvpe relocs` on 4,096 relocation blocks with 4,000 extra sections "
+              "(relocblocks-4096-sections-4000.dll) against the same blocks without them (relocblocks-4096.dll), "
+              "CPU time (user + system) and wall time (target: at most 1.2× in CPU time):", "",
+              "| | with 4,000 sections | without | ratio | target |", "|---|---:|---:|---:|---|",
+              "| CPU | %.1f ms | %.1f ms | %.2f× | %s |" % (relocs["extra"][0], relocs["plain"][0], cpu_ratio,
+                                                       "met" if cpu_ratio <= 1.2 else "missed"),
+              "| wall | %.1f ms | %.1f ms | %.2f× | |" % (relocs["extra"][1], relocs["plain"][1],
+                                                     relocs["extra"][1] / relocs["plain"][1]),
+              "", END]
     section = "\n".join(lines) + "\n"
 
     text = open(args.report).read() if os.path.exists(args.report) else ""

@@ -4,13 +4,21 @@
 #include "peimage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <queue>
 #include <utility>
 
-ListReader::ListReader(const PeImage& image) : image(image)
+namespace {
+
+std::atomic<quint64> indexBuilds{0};
+
+} // namespace
+
+SectionIndex::SectionIndex(const PeImage& image)
 {
+    ++indexBuilds;
     const int count = image.sectionCount();
     QVector<Range> memory;
     QVector<Range> file;
@@ -41,7 +49,12 @@ ListReader::ListReader(const PeImage& image) : image(image)
     inFile.build(file);
 }
 
-void ListReader::Runs::build(const QVector<Range>& ranges)
+quint64 SectionIndex::builds()
+{
+    return indexBuilds;
+}
+
+void SectionIndex::Runs::build(const QVector<Range>& ranges)
 {
     QVector<quint64> points{0};
     QVector<int> byStart;
@@ -72,22 +85,31 @@ void ListReader::Runs::build(const QVector<Range>& ranges)
     }
 }
 
-int ListReader::Runs::owner(quint32 address) const
+int SectionIndex::Runs::owner(quint32 address) const
 {
     const auto after = std::upper_bound(starts.begin(), starts.end(), quint64(address));
     return owners[int(after - starts.begin()) - 1];
 }
 
-quint32 ListReader::rvaToFoa(quint32 rva) const
+quint32 SectionIndex::rvaToFoa(quint32 rva) const
 {
     const int section = inMemory.owner(rva);
     return section < 0 ? 0 : rva - virtualAddresses[section] + rawPointers[section];
 }
 
-quint32 ListReader::foaToRva(quint32 foa) const
+quint32 SectionIndex::foaToRva(quint32 foa) const
 {
     const int section = inFile.owner(foa);
     return section < 0 ? 0 : foa - rawPointers[section] + virtualAddresses[section];
+}
+
+quint32 SectionIndex::sectionNumberOfFoa(quint32 foa) const
+{
+    return quint32(inFile.owner(foa) + 1);
+}
+
+ListReader::ListReader(const PeImage& image) : image(image), sections(image.sectionIndex())
+{
 }
 
 QString ListReader::sectionNameOfFoa(quint32 foa) const
@@ -95,11 +117,6 @@ QString ListReader::sectionNameOfFoa(quint32 foa) const
     const quint32 number = sectionNumberOfFoa(foa);
     const IMAGE_SECTION_HEADER* section = number > 0 ? image.sectionHeader(int(number) - 1) : nullptr;
     return section ? decodeSectionName(*section) : QStringLiteral("-");
-}
-
-quint32 ListReader::sectionNumberOfFoa(quint32 foa) const
-{
-    return quint32(inFile.owner(foa) + 1);
 }
 
 ListReader::NameSpan ListReader::nameSpanAt(quint64 offset, int maxLength)

@@ -1,5 +1,6 @@
 #include "peimage.h"
 #include "imagechanges.h"
+#include "listreader.h"
 #include "sectionlayout.h"
 
 #include <QDateTime>
@@ -53,6 +54,7 @@ constexpr quint32 kFixedOptionalSize64 = offsetof(IMAGE_OPTIONAL_HEADER64, DataD
 
 bool PeImage::parseHeaders()
 {
+    forgetSectionIndex();
     if (!fileBuffer)
         return false;
     const auto* dos = at<IMAGE_DOS_HEADER>(0);
@@ -235,8 +237,24 @@ void PeImage::holdBuffer(ImageBuffer buffer)
 
 void PeImage::showStorage()
 {
+    forgetSectionIndex();
     fileBuffer = storage.data();
     fileSize = qint64(storage.size());
+}
+
+std::shared_ptr<const SectionIndex> PeImage::sectionIndex() const
+{
+    std::shared_ptr<const SectionIndex> index = std::atomic_load(&sharedIndex);
+    if (!index) {
+        index = std::make_shared<const SectionIndex>(*this);
+        std::atomic_store(&sharedIndex, index);
+    }
+    return index;
+}
+
+void PeImage::forgetSectionIndex()
+{
+    std::atomic_store(&sharedIndex, std::shared_ptr<const SectionIndex>());
 }
 
 quint32 PeImage::mappedRawSize(const IMAGE_SECTION_HEADER& section, quint32 sectionAlignment)
@@ -327,6 +345,9 @@ quint8* PeImage::writableBytes(quint64 offset, quint64 length)
 {
     if (!bytesAt(offset, length))
         return nullptr;
+    // Any write may be one into the section table or a field its index reads.
+    if (length != 0)
+        forgetSectionIndex();
     if (scope && length != 0 && !scope->violation) {
         const auto within = [&](const std::vector<WriteScope::Range>& ranges) {
             return std::any_of(ranges.begin(), ranges.end(),

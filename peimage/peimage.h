@@ -16,6 +16,7 @@
 #include <vector>
 
 class ImageChanges;
+class SectionIndex;
 
 // One function to import, as the import addition takes it: a name, or an
 // ordinal.
@@ -127,6 +128,11 @@ public:
     // in place is not re-validated until the next parse).
     int sectionCount() const;
     const IMAGE_SECTION_HEADER* sectionHeader(int index) const;
+    // The section index of the headers as they stand (see ListReader): built
+    // when first asked for and shared by every list read from them until a
+    // write, a parse or another buffer may have changed what it was built
+    // from. Holders keep the index they took.
+    std::shared_ptr<const SectionIndex> sectionIndex() const;
 
     // The data directory entry `index` as the loader sees it: null at or
     // beyond NumberOfRvaAndSizes (and past the sixteen entries the layout
@@ -268,6 +274,8 @@ private:
     // parses the headers again.
     bool growBuffer(quint64 offset, quint64 gap);
     template <typename T> const T* resolveDirectory(int index);
+    // Drops the shared section index: the next list builds it again.
+    void forgetSectionIndex();
     quint8* mutableBuffer() { return storage.data(); }
 
     // The only ways to write: bounded like bytesAt(), noted in the journal
@@ -364,6 +372,9 @@ private:
     bool keepsRecords = false;
     std::unique_ptr<EditRecord> lastRecord;
     mutable std::unique_ptr<ImageChanges> notifier;
+    // sectionIndex(), once built; taken and set atomically, so that readers
+    // in other threads may share it as they could build their own.
+    mutable std::shared_ptr<const SectionIndex> sharedIndex;
 };
 
 // Whether images for `machine` carry a PE32 (true) or a PE32+ (false)
