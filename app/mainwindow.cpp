@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "debuglog.h"
 #include "ui_mainwindow.h"
 
 #include "appsettings.h"
@@ -26,7 +27,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -88,7 +88,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
                                                        extra->certificates,
                                                        extra->clr,
                                                        extra->rich});
-    connect(ui->treeView_import, SIGNAL(addImportRequested()), this, SLOT(slotAddImport()));
+    connect(ui->treeView_import, &ImportView::addImportRequested, this, &MainWindow::slotAddImport);
     hex = new HexDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, hex);
     // The code beside the pages, out of sight until asked for: following a
@@ -122,17 +122,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     on_btn_export_clicked();
 
     MyMenuBar* menu = ui->menuBar;
-    connect(menu->openAction, SIGNAL(triggered(bool)), this, SLOT(on_btn_openFile_clicked()));
-    connect(menu->saveAction, SIGNAL(triggered(bool)), this, SLOT(on_save()));
-    connect(menu->saveAsAction, SIGNAL(triggered(bool)), this, SLOT(on_saveAs()));
-    connect(menu->exitAction, SIGNAL(triggered(bool)), this, SLOT(close()));
-    connect(menu->calcAction, SIGNAL(triggered(bool)), this, SLOT(on_showCountDialog()));
-    connect(menu->refreshAction, SIGNAL(triggered(bool)), this, SLOT(on_pushPE()));
-    connect(menu->statusBarAction, SIGNAL(triggered(bool)), this, SLOT(on_showStatus()));
-    connect(menu->fullBytesAction, SIGNAL(triggered(bool)), this, SLOT(on_showFullBytes()));
-    connect(menu->notesAction, SIGNAL(triggered(bool)), this, SLOT(on_showNotes()));
-    connect(menu->decimalAction, SIGNAL(triggered(bool)), this, SLOT(on_showBinary()));
-    connect(menu->aboutAction, SIGNAL(triggered(bool)), this, SLOT(showAbout()));
+    connect(menu->openAction, &QAction::triggered, this, &MainWindow::on_btn_openFile_clicked);
+    connect(menu->saveAction, &QAction::triggered, this, &MainWindow::on_save);
+    connect(menu->saveAsAction, &QAction::triggered, this, &MainWindow::on_saveAs);
+    connect(menu->exitAction, &QAction::triggered, this, &QWidget::close);
+    connect(menu->calcAction, &QAction::triggered, this, &MainWindow::on_showCountDialog);
+    connect(menu->refreshAction, &QAction::triggered, this, &MainWindow::on_pushPE);
+    connect(menu->statusBarAction, &QAction::triggered, this, &MainWindow::on_showStatus);
+    connect(menu->fullBytesAction, &QAction::triggered, this, &MainWindow::on_showFullBytes);
+    connect(menu->notesAction, &QAction::triggered, this, &MainWindow::on_showNotes);
+    connect(menu->decimalAction, &QAction::triggered, this, &MainWindow::on_showBinary);
+    connect(menu->aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     connect(menu->settingsAction, &QAction::triggered, this, &MainWindow::showSettings);
     connect(menu->feedbackAction, &QAction::triggered, this, &MainWindow::showFeedback);
     connect(menu->websiteAction, &QAction::triggered, this, &MainWindow::showManual);
@@ -305,7 +305,7 @@ void MainWindow::on_btn_openFile_clicked()
                                                       QStringLiteral("PE(*.exe *.dll *.lib);;*.*"));
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
-    qDebug() << path;
+    qCDebug(qvDebug) << path;
     currentPath = path;
     openCurrentPath();
 }

@@ -1,7 +1,6 @@
+#include "debuglog.h"
 #include "importwalk.h"
 #include "peimage.h"
-
-#include <QDebug>
 
 #include <cstring>
 
@@ -50,7 +49,7 @@ EditResult PeImage::addImportEdit(const QByteArray& dllName, const QVector<Impor
     }
     if (contentSize > 0x7FFFFFFF)
         return EditResult::refused(EditReason::fileTooLarge);
-    qDebug("secSize: %x", quint32(contentSize));
+    qCDebug(qvDebug, "secSize: %x", quint32(contentSize));
 
     // A full section table makes room by merging first. A refusal after
     // either step rolls both back.
@@ -89,8 +88,8 @@ EditResult PeImage::addImportEdit(const QByteArray& dllName, const QVector<Impor
         quint64 thunk = 0;
         if (function.isOrdinal) {
             thunk = is32Bit ? quint64(function.ordinal | 0x80000000u) : (quint64(0x80000000u) << 32) | function.ordinal;
-            qDebug("序号 %x", function.ordinal);
-            qDebug("%llx", static_cast<unsigned long long>(thunk));
+            qCDebug(qvDebug, "序号 %x", function.ordinal);
+            qCDebug(qvDebug, "%llx", static_cast<unsigned long long>(thunk));
         } else {
             // Hint 0, the name, its NUL.
             std::memset(content + hintNameAt, 0, 2);

@@ -1,14 +1,13 @@
+#include "debuglog.h"
 #include "peimage.h"
 #include "sectionlayout.h"
-
-#include <QDebug>
 
 #include <algorithm>
 #include <cstring>
 
 EditResult PeImage::addSectionEdit(const QByteArray& name8, quint32 size)
 {
-    qDebug("addsize: %x", size);
+    qCDebug(qvDebug, "addsize: %x", size);
     const int count = sectionCount();
     if (count == 0)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有节"));

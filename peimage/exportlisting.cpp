@@ -1,7 +1,6 @@
+#include "debuglog.h"
 #include "exportwalk.h"
 #include "peimage.h"
-
-#include <QDebug>
 
 QStringList PeImage::exportListing() const
 {
@@ -9,7 +8,7 @@ QStringList PeImage::exportListing() const
     if (!fileBuffer)
         return texts;
     if (!exportDirectory) {
-        qDebug() << "导出表空";
+        qCDebug(qvDebug) << "导出表空";
         return texts;
     }
     const ExportWalk walk = walkExports(*this);

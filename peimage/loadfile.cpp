@@ -1,9 +1,9 @@
+#include "debuglog.h"
 #include "peimage.h"
 
 #include "diskio.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFile>
 
 #include <cerrno>
@@ -108,19 +108,19 @@ bool PeImage::readWholeFile(int descriptor)
             return false;
         }
         if (before.st_size == 0) {
-            qDebug() << "获取文件长度失败";
+            qCDebug(qvDebug) << "获取文件长度失败";
             return false;
         }
         // Told before a byte is read: reading it would only end in a refusal.
         // The log says what it always said of a length past 32 bits.
         if (before.st_size > kMaxFileSize) {
-            qDebug() << "内存分配失败";
+            qCDebug(qvDebug) << "内存分配失败";
             readError = QCoreApplication::translate("PeImage", "文件过大");
             return false;
         }
         ImageBuffer buffer(quint64(before.st_size), ImageBuffer::Uninitialised);
         if (!buffer) {
-            qDebug() << "内存分配失败";
+            qCDebug(qvDebug) << "内存分配失败";
             readError = QCoreApplication::translate("PeImage", "内存不足");
             return false;
         }
@@ -138,7 +138,7 @@ bool PeImage::readWholeFile(int descriptor)
         if (!settled && attempt < attempts)
             continue;
         if (read == 0) {
-            qDebug() << "获取文件长度失败";
+            qCDebug(qvDebug) << "获取文件长度失败";
             return false;
         }
         buffer.resize(quint64(read));

@@ -1,8 +1,7 @@
+#include "debuglog.h"
 #include "listreader.h"
 #include "peimage.h"
 #include "walklimits.h"
-
-#include <QDebug>
 
 #include <cstring>
 
@@ -87,16 +86,16 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
     };
     const quint64 rawSize = target->SizeOfRawData;
     if (!piecesFit(rawSize) || !bytesAt(target->PointerToRawData, rawSize)) {
-        qDebug() << "大小";
+        qCDebug(qvDebug) << "大小";
         return EditResult::refused(EditReason::sectionTooSmall);
     }
     if (target->PointerToRawData == 0)
         return EditResult::refused(EditReason::sectionWithoutRawData);
     if (!piecesFit(mappedRawSize(*target)))
         return EditResult::refused(EditReason::beyondMappedRawData);
-    qDebug() << "funNameSize : " << stringsLength;
-    qDebug() << "funNameLenEnd : " << lastNameLength;
-    qDebug() << "StrFunBeginRva : " << firstNameRva;
+    qCDebug(qvDebug) << "funNameSize : " << stringsLength;
+    qCDebug(qvDebug) << "funNameLenEnd : " << lastNameLength;
+    qCDebug(qvDebug) << "StrFunBeginRva : " << firstNameRva;
 
     // Copies first: the target may overlap any of the pieces.
     const QByteArray functionBytes(reinterpret_cast<const char*>(functions), int(4 * functionCount));
@@ -108,7 +107,7 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
     // The copied name pointers lead to the copied strings, in table order.
     quint64 stringOffset = base + stringsAt;
     for (quint64 i = 0; i < nameCount; ++i) {
-        qDebug("  %x ", quint32(stringOffset));
+        qCDebug(qvDebug, "  %x ", quint32(stringOffset));
         const quint32 rva = reader.foaToRva(quint32(stringOffset));
         std::memcpy(nameBytes.data() + 4 * i, &rva, 4);
         stringOffset += quint64(std::strlen(stringBytes.constData() + (stringOffset - base - stringsAt))) + 1;
@@ -117,8 +116,8 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
     directory.AddressOfFunctions = foaToRva(quint32(base + offset));
     directory.AddressOfNames = foaToRva(quint32(base + namesAt));
     directory.AddressOfNameOrdinals = foaToRva(quint32(base + ordinalsAt));
-    qDebug("funAddrTabFoa      : %x ", quint32(base + offset));
-    qDebug("funaddressTabRVA   : %x ", directory.AddressOfFunctions);
+    qCDebug(qvDebug, "funAddrTabFoa      : %x ", quint32(base + offset));
+    qCDebug(qvDebug, "funaddressTabRVA   : %x ", directory.AddressOfFunctions);
     // The directory where it was points at the moved arrays too.
     allowWrites(quint64(offsetOf(exportDirectory)), sizeof(IMAGE_EXPORT_DIRECTORY));
     setField(exportDirectory, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfFunctions), directory.AddressOfFunctions);

@@ -1,11 +1,10 @@
+#include "debuglog.h"
 #include "peimage.h"
 #include "relocwalk.h"
 
-#include <QDebug>
-
 EditResult PeImage::moveRelocationTableEdit(qint32 index, quint32 offset)
 {
-    qDebug("filenumber %d", int(fileHeader->NumberOfSections));
+    qCDebug(qvDebug, "filenumber %d", int(fileHeader->NumberOfSections));
     const IMAGE_SECTION_HEADER* target = sectionHeader(index);
     if (!target)
         return EditResult::refused(EditReason::noSuchSection);
@@ -22,7 +21,7 @@ EditResult PeImage::moveRelocationTableEdit(qint32 index, quint32 offset)
     quint64 length = 0;
     for (const RelocBlockInfo& block : walk.blocks)
         length += block.sizeOfBlock;
-    qDebug("reloc len: %x", quint32(length));
+    qCDebug(qvDebug, "reloc len: %x", quint32(length));
     const quint64 first = quint64(offsetOf(baseRelocation));
     if (length > 0xFFFFFFFFu || !bytesAt(first, length))
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "重定位表超出文件末尾"));

@@ -1,10 +1,10 @@
 #include "peimage.h"
+#include "debuglog.h"
 #include "imagechanges.h"
 #include "listreader.h"
 #include "sectionlayout.h"
 
 #include <QDateTime>
-#include <QDebug>
 
 #include <algorithm>
 #include <cstddef>
@@ -59,7 +59,7 @@ bool PeImage::parseHeaders()
         return false;
     const auto* dos = at<IMAGE_DOS_HEADER>(0);
     if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE) {
-        qDebug() << "不是PE文件";
+        qCDebug(qvDebug) << "不是PE文件";
         return false;
     }
     // Everything the headers are read through must lie inside the buffer: a
@@ -813,5 +813,5 @@ void closeImage()
         delete currentImage;
         currentImage = nullptr;
     }
-    qDebug() << "关闭PE镜像";
+    qCDebug(qvDebug) << "关闭PE镜像";
 }

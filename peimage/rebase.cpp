@@ -1,9 +1,8 @@
+#include "debuglog.h"
 #include "listreader.h"
 #include "peimage.h"
 #include "relocwalk.h"
 #include "walklimits.h"
-
-#include <QDebug>
 
 #include <cstring>
 
@@ -154,15 +153,15 @@ EditResult PeImage::rebaseEdit(quint64 newBase)
             if (widthOf(entry) == 4) {
                 const quint32 value = *valueAt<quint32>(target);
                 const quint32 adjusted = value + delta32;
-                qDebug("原来的地址   %x", value);
+                qCDebug(qvDebug, "原来的地址   %x", value);
                 std::memcpy(writableBytes(target, sizeof adjusted), &adjusted, sizeof adjusted);
-                qDebug("修改后的地址 %x", adjusted);
+                qCDebug(qvDebug, "修改后的地址 %x", adjusted);
             } else {
                 const quint64 value = *valueAt<quint64>(target);
                 const quint64 adjusted = value + delta;
-                qDebug("原来的地址   %llx", static_cast<unsigned long long>(value));
+                qCDebug(qvDebug, "原来的地址   %llx", static_cast<unsigned long long>(value));
                 std::memcpy(writableBytes(target, sizeof adjusted), &adjusted, sizeof adjusted);
-                qDebug("修改后的地址 %llx", static_cast<unsigned long long>(adjusted));
+                qCDebug(qvDebug, "修改后的地址 %llx", static_cast<unsigned long long>(adjusted));
             }
         });
     }

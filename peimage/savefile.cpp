@@ -1,9 +1,9 @@
+#include "debuglog.h"
 #include "peimage.h"
 
 #include "diskio.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -300,7 +300,7 @@ QString reasonOf(int error)
 bool PeImage::save(const QString& path, QString* problem) const
 {
     if (!fileBuffer) {
-        qDebug() << "open file  error";
+        qCDebug(qvDebug) << "open file  error";
         if (problem)
             *problem = QCoreApplication::translate("PeImage", "没有可保存的内容");
         return false;
@@ -309,7 +309,7 @@ bool PeImage::save(const QString& path, QString* problem) const
     struct stat status;
     const bool exists = ::stat(target.constData(), &status) == 0;
     if (exists && !S_ISREG(status.st_mode)) {
-        qDebug() << "open file  error";
+        qCDebug(qvDebug) << "open file  error";
         if (problem)
             *problem = QCoreApplication::translate("PeImage", "不是普通文件");
         return false;
@@ -343,7 +343,7 @@ bool PeImage::save(const QString& path, QString* problem) const
         recordDiskState(path);
     if (saved)
         return true;
-    qDebug() << (outcome == Outcome::NotOpened ? "open file  error" : "write error");
+    qCDebug(qvDebug) << (outcome == Outcome::NotOpened ? "open file  error" : "write error");
     if (problem) {
         *problem = reasonOf(error);
         if (!keptCopy.isEmpty())

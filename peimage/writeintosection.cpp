@@ -1,6 +1,5 @@
+#include "debuglog.h"
 #include "peimage.h"
-
-#include <QDebug>
 
 #include <cstring>
 
@@ -10,7 +9,7 @@ EditResult PeImage::writeIntoSectionEdit(const void* source, quint32 length, qin
         return EditResult::refused(EditReason::noSuchSection);
     const IMAGE_SECTION_HEADER* section = sectionHeader(index);
     const quint32 rawSize = section->SizeOfRawData;
-    qDebug("offsetsize :%x", rawSize - length);
+    qCDebug(qvDebug, "offsetsize :%x", rawSize - length);
     // Strictly inside the raw data: the section's last byte is never written.
     if (length >= rawSize || offset >= rawSize - length)
         return EditResult::refused(EditReason::sectionTooSmall);

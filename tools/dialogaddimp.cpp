@@ -1,10 +1,10 @@
 #include "dialogaddimp.h"
+#include "debuglog.h"
 #include "ui_dialogaddimp.h"
 
 #include "exportwalk.h"
 #include "peimage.h"
 
-#include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -179,7 +179,7 @@ void DialogAddImp::listExports()
     }
     ui->label_reason->clear();
     if (!dllImage->exportDirectory) {
-        qDebug() << "导出表空";
+        qCDebug(qvDebug) << "导出表空";
         return;
     }
     // Each export in the form "+" reads back: a function without a name as

@@ -1,10 +1,10 @@
 #include "dialogcount.h"
+#include "debuglog.h"
 #include "ui_dialogcount.h"
 
 #include "peimage.h"
 
 #include <QDateTimeEdit>
-#include <QDebug>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,10 +54,10 @@ DialogCount::DialogCount(QWidget* parent, PeImage* image) : QDialog(parent), ui(
         line->setValidator(new QRegExpValidator(addressText, this));
     ui->line_data->setInputMask(emptyDataMask);
 
-    connect(ui->line_raw, SIGNAL(returnPressed()), this, SLOT(on_btn_count_clicked()));
-    connect(ui->line_rva, SIGNAL(returnPressed()), this, SLOT(on_btn_count_clicked()));
-    connect(ui->line_va, SIGNAL(returnPressed()), this, SLOT(on_btn_count_clicked()));
-    connect(ui->btn_close, SIGNAL(pressed()), this, SLOT(close()));
+    connect(ui->line_raw, &QLineEdit::returnPressed, this, &DialogCount::on_btn_count_clicked);
+    connect(ui->line_rva, &QLineEdit::returnPressed, this, &DialogCount::on_btn_count_clicked);
+    connect(ui->line_va, &QLineEdit::returnPressed, this, &DialogCount::on_btn_count_clicked);
+    connect(ui->btn_close, &QAbstractButton::pressed, this, &QWidget::close);
     buildTimeTab();
 }
 
@@ -327,7 +327,7 @@ void DialogCount::showData(quint64 offset)
     if (count == 8) {
         mask = QStringLiteral("HH HH HH HH HH HH HH HH;0");
     } else {
-        qDebug(":  - 7 ");
+        qCDebug(qvDebug, ":  - 7 ");
         mask = QStringLiteral("HH ").repeated(int(count)) + QStringLiteral("[   ]").repeated(int(8 - count)) +
                QStringLiteral(";0");
     }
@@ -349,7 +349,7 @@ void DialogCount::on_btn_saveData_clicked()
         return;
     reloadIfStale();
     if (currentOffset >= fileSize) {
-        qDebug("超出范围");
+        qCDebug(qvDebug, "超出范围");
         return;
     }
     // A disabled data line shows no bytes of this offset (nothing computed
@@ -366,7 +366,7 @@ void DialogCount::writeData(quint64 offset)
     digits.remove(QLatin1Char(' '));
     bool parsed = false;
     const quint64 value = digits.toULongLong(&parsed, 16);
-    qDebug("data: %llx", static_cast<unsigned long long>(value));
+    qCDebug(qvDebug, "data: %llx", static_cast<unsigned long long>(value));
 
     // The bytes go to the file in the order they are shown: the first group
     // at the offset. Never more than were shown, nor past the end of the file.
@@ -377,7 +377,7 @@ void DialogCount::writeData(quint64 offset)
         bytes[i] = char(quint8(value >> (8 * (shown - 1 - i))));
     if (offset + 8 > fileSize) {
         for (int i = 0; i < count; ++i)
-            qDebug("%x : %x", unsigned(image->fileBuffer[offset + quint64(i)]), unsigned(quint8(bytes[i])));
+            qCDebug(qvDebug, "%x : %x", unsigned(image->fileBuffer[offset + quint64(i)]), unsigned(quint8(bytes[i])));
     }
     image->writeBytes(offset, bytes, tr("数据"));
 }

@@ -1,9 +1,9 @@
 #include "bindimport.h"
+#include "debuglog.h"
 
 #include "boundimportrows.h"
 #include "peimage.h"
 
-#include <QDebug>
 #include <QStandardItemModel>
 
 BindImport::BindImport(QWidget* parent) : TreeView(parent)
@@ -13,7 +13,7 @@ BindImport::BindImport(QWidget* parent) : TreeView(parent)
 FieldRowList* BindImport::buildRows()
 {
     if (!image) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return boundImportRows(*image);

@@ -1,9 +1,9 @@
 #include "certificateview.h"
+#include "debuglog.h"
 
 #include "certificaterows.h"
 #include "peimage.h"
 
-#include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
 
@@ -20,7 +20,7 @@ void CertificateView::clearData()
 FieldRowList* CertificateView::buildRows()
 {
     if (!image || !image->fileBuffer) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return certificateRows(*image);

@@ -1,9 +1,9 @@
 #include "clrview.h"
+#include "debuglog.h"
 
 #include "clrrows.h"
 #include "peimage.h"
 
-#include <QDebug>
 #include <QStandardItemModel>
 
 ClrView::ClrView(QWidget* parent) : TreeView(parent)
@@ -13,7 +13,7 @@ ClrView::ClrView(QWidget* parent) : TreeView(parent)
 FieldRowList* ClrView::buildRows()
 {
     if (!image || !image->fileBuffer) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return clrRows(*image);

@@ -1,9 +1,9 @@
 #include "debugview.h"
+#include "debuglog.h"
 
 #include "debugrows.h"
 #include "peimage.h"
 
-#include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
 
@@ -20,7 +20,7 @@ void DebugView::clearData()
 FieldRowList* DebugView::buildRows()
 {
     if (!image || !image->fileBuffer) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return debugRows(*image);

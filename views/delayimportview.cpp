@@ -1,11 +1,11 @@
 #include "delayimportview.h"
+#include "debuglog.h"
 
 #include "delayimportrows.h"
 #include "peimage.h"
 
 #include <QClipboard>
 #include <QCursor>
-#include <QDebug>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStandardItemModel>
@@ -27,7 +27,7 @@ void DelayImportView::setCompanionView(QAbstractItemView* view)
     if (!table)
         return;
     setUpCompanionTable(table);
-    connect(table, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotShowFunctionMenu(QPoint)),
+    connect(table, &QWidget::customContextMenuRequested, this, &DelayImportView::slotShowFunctionMenu,
             Qt::UniqueConnection);
 }
 
@@ -52,7 +52,7 @@ void DelayImportView::afterRebuild()
 FieldRowList* DelayImportView::buildRows()
 {
     if (!image || !image->fileBuffer) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     walk = walkDelayImports(*image);
@@ -170,7 +170,7 @@ void DelayImportView::slotShowFunctionMenu(QPoint pos)
     QMenu menu;
     if (functionTable && functionTable->indexAt(pos).isValid()) {
         QAction* copy = menu.addAction(tr("复制"));
-        connect(copy, SIGNAL(triggered()), this, SLOT(slotCopyFunction()));
+        connect(copy, &QAction::triggered, this, &DelayImportView::slotCopyFunction);
     }
     menu.exec(QCursor::pos());
 }

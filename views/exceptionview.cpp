@@ -1,9 +1,9 @@
 #include "exceptionview.h"
+#include "debuglog.h"
 
 #include "exceptionlistmodel.h"
 #include "peimage.h"
 
-#include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
 
@@ -18,7 +18,7 @@ FieldRowList* ExceptionView::buildRows()
     walk = ExceptionWalk();
     trailingRows.clear();
     if (!image || !image->fileBuffer) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     ExceptionPage page = exceptionPage(*image);

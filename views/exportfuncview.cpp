@@ -1,11 +1,11 @@
 #include "exportfuncview.h"
+#include "debuglog.h"
 
 #include "exportlistmodel.h"
 #include "exportwalk.h"
 #include "peimage.h"
 
 #include <QClipboard>
-#include <QDebug>
 #include <QLabel>
 
 ExportFuncView::ExportFuncView(QWidget* parent) : TreeView(parent)
@@ -36,7 +36,7 @@ QAbstractItemModel* ExportFuncView::buildModel(FieldRowList* rowList)
 
 void ExportFuncView::showLabel(QModelIndex index)
 {
-    qDebug() << "导出表label";
+    qCDebug(qvDebug) << "导出表label";
     if (!statusLabel)
         return;
     statusLabel->setText(tr("共%1个函数   %2行").arg(functionCount).arg(index.row()));

@@ -1,9 +1,8 @@
 #include "exportview.h"
+#include "debuglog.h"
 
 #include "headerrows.h"
 #include "peimage.h"
-
-#include <QDebug>
 
 ExportView::ExportView(QWidget* parent) : TreeView(parent)
 {
@@ -12,7 +11,7 @@ ExportView::ExportView(QWidget* parent) : TreeView(parent)
 FieldRowList* ExportView::buildRows()
 {
     if (!image) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return exportDirectoryRows(*image);

@@ -1,10 +1,9 @@
 #include "fileheadview.h"
+#include "debuglog.h"
 
 #include "headerfields.h"
 #include "headerrows.h"
 #include "peimage.h"
-
-#include <QDebug>
 
 FileHeadView::FileHeadView(QWidget* parent) : TreeView(parent)
 {
@@ -13,7 +12,7 @@ FileHeadView::FileHeadView(QWidget* parent) : TreeView(parent)
 FieldRowList* FileHeadView::buildRows()
 {
     if (!image || !image->ntHeaders32) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     // One layout for PE32 and PE32+.

@@ -1,4 +1,5 @@
 #include "iatview.h"
+#include "debuglog.h"
 
 #include "importmodels.h"
 #include "importwalk.h"
@@ -8,7 +9,6 @@
 
 #include <QClipboard>
 #include <QCursor>
-#include <QDebug>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStandardItemModel>
@@ -30,7 +30,7 @@ void IATView::setCompanionView(QAbstractItemView* view)
     if (!table)
         return;
     setUpCompanionTable(table);
-    connect(table, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotMenuBtn(QPoint)), Qt::UniqueConnection);
+    connect(table, &QWidget::customContextMenuRequested, this, &IATView::slotMenuBtn, Qt::UniqueConnection);
 }
 
 void IATView::clearData()
@@ -52,7 +52,7 @@ QAbstractItemModel* IATView::buildModel(FieldRowList* rowList)
 {
     Q_UNUSED(rowList);
     if (!image) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new QStandardItemModel;
     }
     descriptors = new IatDescriptorModel(image, listedImportDescriptors(*image));
@@ -108,7 +108,7 @@ void IATView::slotMenuBtn(QPoint pos)
     QMenu menu;
     if (iatTable && iatTable->indexAt(pos).isValid()) {
         QAction* copy = menu.addAction(tr("复制"));
-        connect(copy, SIGNAL(triggered(bool)), this, SLOT(slotCopyTab(bool)));
+        connect(copy, &QAction::triggered, this, &IATView::slotCopyTab);
     }
     menu.exec(QCursor::pos());
 }

@@ -1,4 +1,5 @@
 #include "importview.h"
+#include "debuglog.h"
 
 #include "headerfields.h"
 #include "importmodels.h"
@@ -10,10 +11,10 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -33,8 +34,7 @@ void ImportView::setCompanionView(QAbstractItemView* view)
     if (!table)
         return;
     setUpCompanionTable(table);
-    connect(table, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotShowRightBtnMenu(QPoint)),
-            Qt::UniqueConnection);
+    connect(table, &QWidget::customContextMenuRequested, this, &ImportView::slotShowRightBtnMenu, Qt::UniqueConnection);
 }
 
 void ImportView::clearData()
@@ -64,7 +64,7 @@ QAbstractItemModel* ImportView::buildModel(FieldRowList* rowList)
 {
     Q_UNUSED(rowList);
     if (!image) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new QStandardItemModel;
     }
     descriptors = new ImportDescriptorModel(image, listedImportDescriptors(*image));
@@ -73,11 +73,11 @@ QAbstractItemModel* ImportView::buildModel(FieldRowList* rowList)
 
 void ImportView::connectContextMenu()
 {
-    if (receivers(SIGNAL(customContextMenuRequested(QPoint))) > 0) {
-        qDebug() << "已经有菜单链接";
+    if (isSignalConnected(QMetaMethod::fromSignal(&QWidget::customContextMenuRequested))) {
+        qCDebug(qvDebug) << "已经有菜单链接";
         return;
     }
-    connect(this, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(onShowMenu(QPoint)));
+    connect(this, &QWidget::customContextMenuRequested, this, &ImportView::onShowMenu);
 }
 
 int ImportView::descriptorCount() const
@@ -95,7 +95,7 @@ FieldRow* ImportView::rowAt(const QModelIndex& index) const
 
 void ImportView::showLabel(QModelIndex index)
 {
-    qDebug() << "import showlabel";
+    qCDebug(qvDebug) << "import showlabel";
     if (!index.isValid())
         return;
     if (index.parent().isValid()) {
@@ -154,7 +154,7 @@ void ImportView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVecto
 {
     Q_UNUSED(bottomRight);
     Q_UNUSED(roles);
-    qDebug() << "dataChange import";
+    qCDebug(qvDebug) << "dataChange import";
     if (topLeft.column() != 1 || !topLeft.parent().isValid())
         return;
     if (!rowsAreLive()) {
@@ -172,10 +172,10 @@ void ImportView::onShowMenu(QPoint pos)
     QMenu menu;
     if (indexAt(pos).isValid()) {
         QAction* copy = menu.addAction(tr("复制"));
-        connect(copy, SIGNAL(triggered()), this, SLOT(slotCopy()));
+        connect(copy, &QAction::triggered, this, &ImportView::slotCopy);
         menu.addSeparator();
         QAction* addImport = menu.addAction(tr("新增导入表"));
-        connect(addImport, SIGNAL(triggered()), this, SLOT(slotAddImport()));
+        connect(addImport, &QAction::triggered, this, &ImportView::slotAddImport);
     }
     menu.exec(QCursor::pos());
 }
@@ -206,7 +206,7 @@ void ImportView::slotShowRightBtnMenu(QPoint pos)
     QMenu menu;
     if (thunkTable && thunkTable->indexAt(pos).isValid()) {
         QAction* copy = menu.addAction(tr("复制"));
-        connect(copy, SIGNAL(triggered()), this, SLOT(slotCopyTabview()));
+        connect(copy, &QAction::triggered, this, &ImportView::slotCopyTabview);
     }
     menu.exec(QCursor::pos());
 }

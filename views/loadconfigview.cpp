@@ -1,9 +1,9 @@
 #include "loadconfigview.h"
+#include "debuglog.h"
 
 #include "loadconfigrows.h"
 #include "peimage.h"
 
-#include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
 
@@ -21,7 +21,7 @@ void LoadConfigView::clearData()
 FieldRowList* LoadConfigView::buildRows()
 {
     if (!image || !image->fileBuffer) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return loadConfigRows(*image);

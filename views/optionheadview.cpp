@@ -1,10 +1,10 @@
 #include "optionheadview.h"
+#include "debuglog.h"
 
 #include "headerfields.h"
 #include "headerrows.h"
 #include "peimage.h"
 
-#include <QDebug>
 #include <QStandardItemModel>
 
 #include <memory>
@@ -16,7 +16,7 @@ OptionHeadView::OptionHeadView(QWidget* parent) : TreeView(parent)
 FieldRowList* OptionHeadView::buildRows()
 {
     if (!image || !image->ntHeaders32) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return headerFieldRows(*image, optionalHeaderFields(*image));

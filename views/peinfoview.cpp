@@ -1,9 +1,9 @@
 #include "peinfoview.h"
+#include "debuglog.h"
 
 #include "headerrows.h"
 #include "peimage.h"
 
-#include <QDebug>
 #include <QStandardItemModel>
 
 PeInfoView::PeInfoView(QWidget* parent) : TreeView(parent)
@@ -22,7 +22,7 @@ QStandardItemModel* PeInfoView::buildModel(FieldRowList* rowList)
 FieldRowList* PeInfoView::buildRows()
 {
     if (!image || !image->fileBuffer) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return summaryRows(*image);

@@ -1,4 +1,5 @@
 #include "relocview.h"
+#include "debuglog.h"
 
 #include "peimage.h"
 #include "reloclistmodels.h"
@@ -7,7 +8,6 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QCursor>
-#include <QDebug>
 #include <QMenu>
 #include <QStandardItemModel>
 
@@ -27,7 +27,7 @@ void RelocView::setCompanionView(QAbstractItemView* view)
         return;
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(view, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(slotMenuRight(QPoint)), Qt::UniqueConnection);
+    connect(view, &QWidget::customContextMenuRequested, this, &RelocView::slotMenuRight, Qt::UniqueConnection);
 }
 
 void RelocView::clearData()
@@ -90,7 +90,7 @@ void RelocView::showEntries(int row)
     if (entryModel) {
         delete entryModel;
         entryModel = nullptr;
-        qDebug() << "析构上一次 relocDataModel";
+        qCDebug(qvDebug) << "析构上一次 relocDataModel";
     }
     entryModel = buildEntryModel(blocks.at(row));
     shownBlock = row;
@@ -137,7 +137,7 @@ void RelocView::slotMenuRight(QPoint pos)
     const QModelIndex index = entryView ? entryView->indexAt(pos) : QModelIndex();
     if (index.isValid()) {
         QAction* copy = menu.addAction(tr("复制"));
-        connect(copy, SIGNAL(triggered(bool)), this, SLOT(slotCopyrelocData(bool)));
+        connect(copy, &QAction::triggered, this, &RelocView::slotCopyrelocData);
         // The address the entry's target holds, where it names the image.
         const auto* listed = dynamic_cast<const EntryListModel*>(entryModel);
         const std::optional<quint64> address = listed ? listed->storedAddress(index.row()) : std::nullopt;

@@ -1,4 +1,5 @@
 #include "resourcedirview.h"
+#include "debuglog.h"
 
 #include "peimage.h"
 #include "resourcedataview.h"
@@ -6,7 +7,6 @@
 #include "resourcerows.h"
 #include "resourcewalk.h"
 
-#include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
 
@@ -46,7 +46,7 @@ void ResourceDirView::clearData()
 FieldRowList* ResourceDirView::buildRows()
 {
     if (!image || !image->fileBuffer) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     auto fresh = std::make_shared<ResourceWalk>(walkResources(*image));

@@ -1,9 +1,9 @@
 #include "richheaderview.h"
+#include "debuglog.h"
 
 #include "peimage.h"
 #include "richheaderrows.h"
 
-#include <QDebug>
 #include <QStandardItemModel>
 
 RichHeaderView::RichHeaderView(QWidget* parent) : TreeView(parent)
@@ -13,7 +13,7 @@ RichHeaderView::RichHeaderView(QWidget* parent) : TreeView(parent)
 FieldRowList* RichHeaderView::buildRows()
 {
     if (!image || !image->fileBuffer) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return richHeaderRows(*image);

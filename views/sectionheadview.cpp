@@ -1,4 +1,5 @@
 #include "sectionheadview.h"
+#include "debuglog.h"
 
 #include "headerfields.h"
 #include "headerrows.h"
@@ -7,7 +8,6 @@
 #include "walklimits.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QLabel>
 #include <QStandardItemModel>
 
@@ -27,7 +27,7 @@ SectionHeadView::SectionHeadView(QWidget* parent) : TreeView(parent)
 FieldRowList* SectionHeadView::buildRows()
 {
     if (!image || !image->sectionHeaders) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return sectionRows(*image);
@@ -55,7 +55,7 @@ QString SectionHeadView::editorText(const QModelIndex& index) const
 
 void SectionHeadView::showLabel(QModelIndex index)
 {
-    qDebug() << "节表 label";
+    qCDebug(qvDebug) << "节表 label";
     if (!statusLabel)
         return;
     if (isBlankRow(index.row())) {
@@ -79,7 +79,7 @@ void SectionHeadView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, Q
 {
     Q_UNUSED(bottomRight);
     Q_UNUSED(roles);
-    qDebug() << "节表changedata";
+    qCDebug(qvDebug) << "节表changedata";
     if (topLeft.column() != 1)
         return;
     FieldRow* row = rowAt(topLeft);
@@ -90,7 +90,7 @@ void SectionHeadView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, Q
         return;
     }
 
-    qDebug() << "修改name";
+    qCDebug(qvDebug) << "修改name";
     if (!rowsAreLive()) {
         reportStale();
         return;

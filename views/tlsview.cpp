@@ -1,9 +1,9 @@
 #include "tlsview.h"
+#include "debuglog.h"
 
 #include "peimage.h"
 #include "tlsrows.h"
 
-#include <QDebug>
 #include <QStandardItemModel>
 
 TlsView::TlsView(QWidget* parent) : TreeView(parent)
@@ -13,7 +13,7 @@ TlsView::TlsView(QWidget* parent) : TreeView(parent)
 FieldRowList* TlsView::buildRows()
 {
     if (!image || !image->fileBuffer) {
-        qDebug() << "未初始化";
+        qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
     return tlsRows(*image);

@@ -1,4 +1,5 @@
 #include "treeview.h"
+#include "debuglog.h"
 
 #include "headerfields.h"
 #include "peimage.h"
@@ -8,11 +9,11 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -127,7 +128,7 @@ void TreeView::clearData()
     if (model) {
         deleteModel(this, model);
         model = nullptr;
-        qDebug() << "析构Model ListData";
+        qCDebug(qvDebug) << "析构Model ListData";
     }
     if (rows) {
         qDeleteAll(*rows);
@@ -249,25 +250,25 @@ bool TreeView::rowsAreLive() const
 
 void TreeView::connectDataChanged(QObject* dataModel)
 {
-    connect(dataModel, SIGNAL(dataChanged(QModelIndex, QModelIndex, QVector<int>)), this,
-            SLOT(ChangeData(QModelIndex, QModelIndex, QVector<int>)));
+    if (auto* itemModel = qobject_cast<QAbstractItemModel*>(dataModel))
+        connect(itemModel, &QAbstractItemModel::dataChanged, this, &TreeView::ChangeData);
 }
 
 void TreeView::connectPressed()
 {
     // Checked by this connection alone: the window listens to the same
     // signal to show the row's bytes.
-    if (!connect(this, SIGNAL(pressed(QModelIndex)), this, SLOT(showLabel(QModelIndex)), Qt::UniqueConnection))
-        qDebug() << "已经有链接";
+    if (!connect(this, &QAbstractItemView::pressed, this, &TreeView::showLabel, Qt::UniqueConnection))
+        qCDebug(qvDebug) << "已经有链接";
 }
 
 void TreeView::connectContextMenu()
 {
-    if (receivers(SIGNAL(customContextMenuRequested(QPoint))) > 0) {
-        qDebug() << "已经有链接";
+    if (isSignalConnected(QMetaMethod::fromSignal(&QWidget::customContextMenuRequested))) {
+        qCDebug(qvDebug) << "已经有链接";
         return;
     }
-    connect(this, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(onShowMenu(QPoint)));
+    connect(this, &QWidget::customContextMenuRequested, this, &TreeView::onShowMenu);
 }
 
 QAbstractItemModel* TreeView::buildModel(FieldRowList* rowList)
@@ -369,7 +370,7 @@ void TreeView::reportStale()
 
 void TreeView::showLabel(QModelIndex index)
 {
-    qDebug() << "父类showlabel";
+    qCDebug(qvDebug) << "父类showlabel";
     if (!statusLabel)
         return;
     FieldRow* row = rowAt(index);
@@ -388,7 +389,7 @@ void TreeView::ChangeData(QModelIndex topLeft, QModelIndex bottomRight, QVector<
 {
     Q_UNUSED(bottomRight);
     Q_UNUSED(roles);
-    qDebug() << "父类changdata";
+    qCDebug(qvDebug) << "父类changdata";
     if (topLeft.column() != 1)
         return;
     FieldRow* row = rowAt(topLeft);
@@ -431,7 +432,7 @@ void TreeView::onShowMenu(QPoint pos)
     const QModelIndex index = indexAt(pos);
     if (index.isValid()) {
         QAction* copy = menu.addAction(tr("复制"));
-        connect(copy, SIGNAL(triggered()), this, SLOT(slotCopy()));
+        connect(copy, &QAction::triggered, this, &TreeView::slotCopy);
         quint32 rva = 0;
         if (rowsAreLive() && codeRvaAt(index, &rva))
             addDisassembleAction(menu, rva);

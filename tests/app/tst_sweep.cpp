@@ -89,7 +89,7 @@ void TestSweep::initTestCase()
     __sanitizer_set_death_callback(reportCurrentInput);
 #endif
     // Each model built logs a line; thousands of inputs would drown the output.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=false"));
 }
 
 bool TestSweep::open(const QByteArray& bytes, bool withCalculator)

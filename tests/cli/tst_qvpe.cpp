@@ -1,6 +1,7 @@
 // qvpe from a script's side: exit codes, outputs that never touch the input,
 // a failed in-place write that keeps the old bytes, JSON and JSON Lines.
 
+#include "debuglog.h"
 #include "fixtures.h"
 
 #include <QCryptographicHash>
@@ -90,6 +91,7 @@ private slots:
     void textIsAligned();
     void everyPageIsValidJson();
     void englishOnRequest();
+    void debugLinesOnlyOnRequest();
 
 private:
     QTemporaryDir dir;
@@ -515,6 +517,39 @@ void TestQvpe::englishOnRequest()
     const Run refused = qvpe({"move-relocs", program, "--section", "99", "-o", dir.filePath("x.exe"), "--lang", "en"});
     QCOMPARE(refused.code, 1);
     QVERIFY2(!chinese.match(QString::fromUtf8(refused.err)).hasMatch(), refused.err.constData());
+}
+
+// The model's debug lines are off unless QT_LOGGING_RULES turns their
+// category on; what qvpe tells the user is the same either way.
+void TestQvpe::debugLinesOnlyOnRequest()
+{
+    // The category itself is off unless a rule turns it on, whatever the
+    // program's own rules (qvpe silences every debug line as well).
+    QVERIFY2(qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"), "run without QT_LOGGING_RULES");
+    QVERIFY(!qvDebug().isDebugEnabled());
+    QVERIFY(qvDebug().isWarningEnabled());
+
+    QProcessEnvironment quiet = QProcessEnvironment::systemEnvironment();
+    quiet.remove(QStringLiteral("QT_LOGGING_RULES"));
+    quiet.remove(QStringLiteral("QT_LOGGING_CONF"));
+    quiet.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    QProcessEnvironment traced = quiet;
+    traced.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorvane.debug=true"));
+    const QByteArray line = QByteArray("quorvane: ") + "不是PE文件" + '\n';
+
+    const Run plain = qvpe({"info", notPe}, {}, quiet);
+    const Run debug = qvpe({"info", notPe}, {}, traced);
+    QCOMPARE(plain.code, 3);
+    QCOMPARE(debug.code, plain.code);
+    QVERIFY2(!plain.err.contains("quorvane: "), plain.err.constData());
+    QVERIFY2(debug.err.contains(line), debug.err.constData());
+    QCOMPARE(QByteArray(debug.err).replace(line, QByteArray()), plain.err);
+    QCOMPARE(debug.out, plain.out);
+
+    // A file that opens prints no debug line by default either.
+    const Run page = qvpe({"sections", program}, {}, quiet);
+    QCOMPARE(page.code, 0);
+    QCOMPARE(page.err, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestQvpe)

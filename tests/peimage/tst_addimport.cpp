@@ -103,6 +103,7 @@ void TestAddImport::layoutPe32()
     ImagePtr image = imageOf(before);
     const BufferWatch watch = image->watch();
 
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "secSize: 92");
     QTest::ignoreMessage(QtDebugMsg, "序号 1f");
     QTest::ignoreMessage(QtDebugMsg, "8000001f");
@@ -137,6 +138,7 @@ void TestAddImport::layoutPe32()
 void TestAddImport::layoutPe32Plus()
 {
     ImagePtr image = imageOf(withImports(PeBuilder::Format::Pe32Plus, 1).build());
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "800000000000001f");
     QVERIFY(image->addImport("sayhi64.dll", {ImportEntry::byOrdinal(0x1f), byName("SayHi")}));
     const QByteArray after = bytesOf(*image);
@@ -288,6 +290,7 @@ void TestAddImport::exportListing()
 void TestAddImport::exportListingWithoutExports()
 {
     ImagePtr image = imageOf(PeBuilder().build());
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "导出表空");
     QVERIFY(image->exportListing().isEmpty());
 }

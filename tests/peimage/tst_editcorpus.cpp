@@ -82,7 +82,7 @@ private slots:
 
 void TestEditCorpus::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=false"));
 }
 
 void TestEditCorpus::everyEditOnEveryFile_data()

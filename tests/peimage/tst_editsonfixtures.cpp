@@ -338,7 +338,7 @@ private:
 void TestEditsOnFixtures::initTestCase()
 {
     // Rebasing a real program logs two lines per relocation.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=false"));
 }
 
 void TestEditsOnFixtures::editedProgramStillRuns_data()

@@ -214,6 +214,7 @@ void TestPeImage::emptyFileIsRejected()
     QTemporaryDir dir;
     const QString path = dir.filePath("empty.exe");
     QVERIFY(writeFile(path, QByteArray()));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "获取文件长度失败");
     PeImage image(path);
     QVERIFY(!image.fileBuffer);
@@ -228,6 +229,7 @@ void TestPeImage::fileOf2GiBIsRejected()
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.resize(qint64(1) << 31)); // sparse: costs no disk
     file.close();
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "内存分配失败");
     PeImage image(path);
     QVERIFY(!image.fileBuffer);
@@ -238,6 +240,7 @@ void TestPeImage::textFileIsRejected()
     QTemporaryDir dir;
     const QString path = dir.filePath("notes.txt");
     QVERIFY(writeFile(path, "just some text, long enough to hold a DOS header and then some more bytes."));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "不是PE文件");
     PeImage image(path);
     QVERIFY(!image.fileBuffer);
@@ -248,6 +251,8 @@ void TestPeImage::missingPeSignatureIsRejectedSilently()
 {
     QByteArray bytes = PeBuilder().build();
     bytes[0x80] = 'N';
+    // With the debug lines on: not even one of them.
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     static QStringList messages;
     messages.clear();
     const QtMessageHandler previous =

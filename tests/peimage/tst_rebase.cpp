@@ -100,6 +100,7 @@ void TestRebase::rebasePe32()
     ImagePtr image = imageOf(before);
     const BufferWatch watch = image->watch();
 
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "原来的地址   1001234");
     QTest::ignoreMessage(QtDebugMsg, "修改后的地址 10001234");
     QTest::ignoreMessage(QtDebugMsg, "原来的地址   1002000");
@@ -207,7 +208,7 @@ void TestRebase::baseWithinTheUserAddressSpace()
     QFETCH(QString, reason);
     ImagePtr image = imageOf(bytes);
     QVERIFY(image->fileBuffer);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=false"));
     const EditResult result = image->rebase(newBase);
     QLoggingCategory::setFilterRules(QString());
     if (!reason.isEmpty()) {
@@ -247,7 +248,7 @@ void TestRebase::highLowInPe32PlusKeepsItsHighHalf()
     PeBuilder builder = relocated(PeBuilder::Format::Pe32Plus, oldBase);
     const QByteArray before = spanning128KiB(builder).build();
     ImagePtr image = imageOf(before);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=false"));
     const EditResult result = image->rebase(newBase);
     QLoggingCategory::setFilterRules(QString());
     if (!accepted) {
@@ -288,7 +289,7 @@ void TestRebase::extremeBasesRunUnderWine()
     const quint64 limit = where == QLatin1String("shared") ? kSharedDataStart : kUserSpaceEnd64;
     const quint64 base = where == QLatin1String("lowest") ? granule : (limit - size) & ~(granule - 1);
 
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=false"));
     if (where != QLatin1String("lowest")) {
         ImagePtr higher = imageOf(original);
         const EditResult refused = higher->rebase(base + granule);

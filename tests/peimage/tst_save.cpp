@@ -173,6 +173,7 @@ void TestSave::vanishedDirectoryFails()
     PeImage image(path);
     QVERIFY(image.fileBuffer);
     QVERIFY(QDir(folder).removeRecursively());
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "open file  error");
     QString problem;
     QVERIFY(!image.save(path, &problem));
@@ -190,6 +191,7 @@ void TestSave::fullFileSystemKeepsThePreviousFile()
     QVERIFY(writeFile(path, previous));
     auto image = imageOfSize(256 * 1024);
     QVERIFY(image->fileBuffer);
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "write error");
     QString problem;
     QVERIFY(!image->save(path, &problem));
@@ -208,6 +210,7 @@ void TestSave::readOnlyFileSystemKeepsThePreviousFile()
     QVERIFY(writeFile(path, previous));
     QVERIFY(fs.remountReadOnly());
     auto image = imageOfSize(8192);
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "open file  error");
     QString problem;
     QVERIFY(!image->save(path, &problem));
@@ -352,6 +355,7 @@ void TestSave::failedSaveInPlaceKeepsThePreviousBytes()
     QVERIFY(writeFile(path, previous));
     QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()) == 0);
     auto image = imageOfSize(256 * 1024);
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "write error");
     QString problem;
     QVERIFY(!image->save(path, &problem));
@@ -372,6 +376,7 @@ void TestSave::failedSaveOfAFileInProcLeavesNoCopy()
     const QStringList copiesBefore = QDir(QDir::tempPath()).entryList({".version*"}, QDir::Files | QDir::Hidden);
     auto image = imageOfSize(4096);
     QString problem;
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("open file  error|write error"));
     QVERIFY(!image->save(target, &problem));
     QVERIFY(!problem.isEmpty());
@@ -490,6 +495,7 @@ void TestSave::failedSaveOverTheOpenedFileIsNoChangeOnDisk()
     }
 
     QString problem;
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "write error");
     QVERIFY(!image.save(path, &problem));
     QCOMPARE(problem, QStringLiteral("磁盘空间不足"));
@@ -604,6 +610,7 @@ void TestSave::fileOverTheSizeLimitIsRefusedUnread()
     QVERIFY(QFile::resize(path, PeImage::kMaxFileSize + 1));
     const qint64 before = bytesReadSoFar();
     QVERIFY(before >= 0);
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "内存分配失败");
     PeImage image(path);
     QVERIFY(!image.fileBuffer);

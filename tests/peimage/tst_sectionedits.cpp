@@ -145,6 +145,7 @@ void TestSectionEdits::addSectionSizes()
     ImagePtr image = imageOf(before);
     const BufferWatch watch = image->watch();
 
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("addsize: %1").arg(size, 0, 16)));
     QVERIFY(image->addSection(QByteArray("abcd"), size));
     QVERIFY(!watch.isLive());

@@ -179,6 +179,7 @@ void TestTableMoves::writeIntoSectionOverlapsItsSource()
     builder.putBytes(0x800, data);
     ImagePtr image = imageOf(builder.build());
 
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "offsetsize :100");
     QCOMPARE(image->writeIntoSection(image->fileBuffer + 0x800, 0x100, 1, 0x10), 0x111u);
     QCOMPARE(bytesOf(*image).mid(0x810, 0x100), data);
@@ -191,6 +192,7 @@ void TestTableMoves::moveRelocationTable()
     ImagePtr image = imageOf(before);
     const BufferWatch watch = image->watch();
 
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "filenumber 2");
     QTest::ignoreMessage(QtDebugMsg, "reloc len: 3c");
     QVERIFY(image->moveRelocationTable(1, 0x20));
@@ -304,6 +306,7 @@ void TestTableMoves::moveExportTable()
     const QStringList listing = image->exportListing();
     QCOMPARE(listing, QStringList({QStringLiteral("Beta"), QStringLiteral("2"), QStringLiteral("Alpha")}));
 
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "funNameSize :  11");
     QTest::ignoreMessage(QtDebugMsg, "funNameLenEnd :  4");
     QTest::ignoreMessage(QtDebugMsg, "StrFunBeginRva :  4160");

@@ -103,7 +103,7 @@ private:
 
 void TestRegression::initTestCase()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=false"));
 }
 
 void TestRegression::replays_data()

@@ -337,6 +337,7 @@ void TestDialogCount::dataNearTheEnd()
     QFETCH(bool, shortened);
     Calculator calc(threeSections().setFileSize(fileSize).build());
 
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     if (shortened)
         QTest::ignoreMessage(QtDebugMsg, ":  - 7 ");
     calc.compute("line_raw", raw);
@@ -399,6 +400,7 @@ void TestDialogCount::saveWithoutBytesShownWritesNothing()
     QCOMPARE(calc.buffer(), bytes);
 
     calc.compute("line_raw", "a00");
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "超出范围");
     calc.click("btn_saveData");
     QCOMPARE(calc.buffer(), bytes);
@@ -497,6 +499,7 @@ void TestDialogCount::followsAReplacedBuffer()
     // A shorter buffer: the kept offset now lies past the end.
     const QByteArray cut = original.left(0x900);
     QVERIFY(calc.image->replaceBuffer(heapCopy(cut), cut.size()));
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "超出范围");
     calc.click("btn_saveData");
     QCOMPARE(calc.buffer(), cut);
