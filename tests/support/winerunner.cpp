@@ -51,6 +51,16 @@ public:
             boot.kill();
             boot.waitForFinished();
         }
+        // wineboot returns before the prefix is updated; the update would
+        // then print its notes into the first program's output. Wait until
+        // every process of the prefix has ended.
+        QProcess settle;
+        settle.setProcessEnvironment(environment());
+        settle.start(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+        if (settle.waitForStarted() && !settle.waitForFinished(timeoutMs)) {
+            settle.kill();
+            settle.waitForFinished();
+        }
         m_initialised = true;
         return true;
     }
