@@ -166,16 +166,6 @@ bool setModificationTime(const QString& path, time_t seconds)
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
-// Creates the file named by exactly these bytes, whatever the codec makes of them.
-bool writeRawName(const QByteArray& path, const QByteArray& bytes)
-{
-    const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (descriptor < 0)
-        return false;
-    const bool written = ::write(descriptor, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
-    return ::close(descriptor) == 0 && written;
-}
-
 QStringList columnZero(QAbstractItemModel* model)
 {
     QStringList texts;

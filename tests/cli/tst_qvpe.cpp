@@ -3,6 +3,7 @@
 
 #include "debuglog.h"
 #include "fixtures.h"
+#include "qvperun.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -17,28 +18,12 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = QvpeRun;
 
 Run qvpe(const QStringList& arguments, const QByteArray& input = QByteArray(),
          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QVPE_BINARY), arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    Run run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runQvpe(arguments, input, environment);
 }
 
 QByteArray digest(const QString& path)

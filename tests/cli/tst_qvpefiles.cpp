@@ -5,6 +5,7 @@
 #include "diskio.h"
 #include "fixtures.h"
 #include "peimage.h"
+#include "qvperun.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,37 +18,12 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = QvpeRun;
 
 // Arguments go to the program as the bytes the lossless codec makes of them.
 Run qvpe(const QStringList& arguments, const QByteArray& input = QByteArray())
 {
-    QProcess process;
-    process.start(QStringLiteral(QVPE_BINARY), arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    Run run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-// Creates the file named by exactly these bytes.
-bool writeRawName(const QByteArray& path, const QByteArray& bytes)
-{
-    const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (descriptor < 0)
-        return false;
-    const bool written = ::write(descriptor, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
-    return ::close(descriptor) == 0 && written;
+    return runQvpe(arguments, input);
 }
 
 QByteArray readRawName(const QByteArray& path)

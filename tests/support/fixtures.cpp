@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 QString fixturePath(const QString& name)
 {
     return QDir(QStringLiteral(QV_FIXTURE_DIR)).filePath(name);
@@ -43,4 +46,13 @@ bool writeFile(const QString& path, const QByteArray& data)
     if (file.write(data) != data.size())
         return false;
     return file.commit();
+}
+
+bool writeRawName(const QByteArray& path, const QByteArray& bytes)
+{
+    const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return false;
+    const bool written = ::write(descriptor, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    return ::close(descriptor) == 0 && written;
 }

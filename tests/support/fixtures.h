@@ -18,3 +18,7 @@ QByteArray readFile(const QString& path);
 
 // Replaces the file; false when it could not be written completely.
 bool writeFile(const QString& path, const QByteArray& data);
+
+// Creates the file whose name is exactly the bytes of `path` (which need not
+// be UTF-8), holding `bytes`; false when it could not be written completely.
+bool writeRawName(const QByteArray& path, const QByteArray& bytes);
