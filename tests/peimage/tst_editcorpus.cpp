@@ -51,8 +51,8 @@ const QVector<Operation>& operations()
         {"add an import",
          [](PeImage& image) {
              return image
-                 .addImport("sayhi.dll", {ImportEntry::byName("SayHi"), ImportEntry::byOrdinal(0x1f),
-                                          ImportEntry::byName("Add")})
+                 .addImport("sayhi.dll",
+                            {ImportEntry::byName("SayHi"), ImportEntry::byOrdinal(0x1f), ImportEntry::byName("Add")})
                  .ok();
          },
          {}},
