@@ -26,7 +26,6 @@ Repetitions are interleaved (timecommands.round_robin); medians are compared.
 import argparse
 import json
 import os
-import resource
 import shutil
 import statistics
 import sys
@@ -92,26 +91,6 @@ def median_ms(samples):
     return 1000 * statistics.median(wall for wall, _, _, _ in samples)
 
 
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
-
-
-def round_robin_cpu(commands, runs, warmup=1):
-    """round_robin() that also takes each run's CPU time (user + system), as
-    the rise in what the finished children used: {name: [(wall, cpu)]}."""
-    for _ in range(warmup):
-        for argv in commands.values():
-            run_once(argv)
-    samples = {name: [] for name in commands}
-    for _ in range(runs):
-        for name, argv in commands.items():
-            before = children_cpu()
-            wall = run_once(argv)[0]
-            samples[name].append((wall, children_cpu() - before))
-    return samples
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qvpe", required=True)
@@ -172,8 +151,8 @@ def main():
     plain = os.path.join(args.inputs, "relocblocks-4096.dll")
     extra = os.path.join(args.inputs, "relocblocks-4096-sections-4000.dll")
     print("== qvpe relocs %s against %s" % (os.path.basename(extra), os.path.basename(plain)), file=sys.stderr)
-    samples = round_robin_cpu({"extra": [args.qvpe, "relocs", extra], "plain": [args.qvpe, "relocs", plain]},
-                              args.runs, warmup=1)
+    samples = round_robin({"extra": [args.qvpe, "relocs", extra], "plain": [args.qvpe, "relocs", plain]},
+                          args.runs, warmup=1, cpu=True)
     relocs = {name: (1000 * statistics.median(cpu for _, cpu in runs), 1000 * statistics.median(w for w, _ in runs))
               for name, runs in samples.items()}
 

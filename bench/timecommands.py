@@ -14,6 +14,7 @@ run_once() and round_robin() directly.
 import argparse
 import json
 import os
+import resource
 import shlex
 import statistics
 import sys
@@ -44,16 +45,26 @@ def run_once(argv, capture=False):
     return wall, usage.ru_maxrss, os.waitstatus_to_exitcode(status), output
 
 
-def round_robin(commands, runs, warmup=1, capture=()):
+def children_cpu():
+    """CPU time (user + system) the finished children of this process used."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def round_robin(commands, runs, warmup=1, capture=(), cpu=False):
     """commands: {name: argv}. Runs each `warmup` times, then `runs`
-    repetitions of all of them in turn. Returns {name: [run_once result]}."""
+    repetitions of all of them in turn. Returns {name: [run_once result]};
+    with `cpu`, {name: [(wall, cpu)]}, each run's CPU time taken as the rise
+    in what the finished children used."""
     for _ in range(warmup):
         for argv in commands.values():
             run_once(argv)
     samples = {name: [] for name in commands}
     for _ in range(runs):
         for name, argv in commands.items():
-            samples[name].append(run_once(argv, capture=name in capture))
+            before = children_cpu()
+            result = run_once(argv, capture=name in capture)
+            samples[name].append((result[0], children_cpu() - before) if cpu else result)
     return samples
 
 
