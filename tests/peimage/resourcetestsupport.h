@@ -138,4 +138,21 @@ inline QByteArray imageWithResources(const QByteArray& tree)
     return builder.build();
 }
 
+// The largest icon group: 65,535 members beside 65,000 1×1 icons with IDs 1
+// to 65,000, so members 65,001 and on name no icon. The members are listed
+// with the highest ID first, or in ascending order.
+constexpr int kLargeGroupIcons = 65000;
+constexpr int kLargeGroupMembers = 0xFFFF;
+inline QByteArray largeIconGroupTree(bool highestFirst)
+{
+    QVector<quint16> ids;
+    for (int i = 0; i < kLargeGroupIcons; ++i)
+        ids << quint16(i + 1);
+    const QByteArray dib = dibIcon(1, 1);
+    QVector<QByteArray> entries;
+    for (int m = 0; m < kLargeGroupMembers; ++m)
+        entries << groupMember(quint16(highestFirst ? kLargeGroupMembers - m : m + 1), 1, quint32(dib.size()));
+    return iconTree(ids, QVector<int>(kLargeGroupIcons, 0), {dib}, iconGroup(entries));
+}
+
 } // namespace resourcetest

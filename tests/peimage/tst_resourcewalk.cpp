@@ -481,16 +481,10 @@ void TestResourceWalk::oversizedIconsAreLeftOutOfTheGroup()
 void TestResourceWalk::largeGroupFindsItsMembersInOnePass()
 {
     using namespace resourcetest;
-    const int icons = 65000;
-    const int members = 0xFFFF;
-    QVector<quint16> ids;
-    for (int i = 0; i < icons; ++i)
-        ids << quint16(i + 1);
+    const int icons = kLargeGroupIcons;
+    const int members = kLargeGroupMembers;
     const QByteArray dib = dibIcon(1, 1);
-    QVector<QByteArray> entries;
-    for (int m = 0; m < members; ++m)
-        entries << groupMember(quint16(members - m), 1, quint32(dib.size())); // highest IDs first
-    const QByteArray tree = iconTree(ids, QVector<int>(icons, 0), {dib}, iconGroup(entries));
+    const QByteArray tree = largeIconGroupTree(true);
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(imageWithResources(tree)));
     QVERIFY(image && image->fileBuffer);
     const ResourceWalk walk = walkResources(*image);

@@ -313,16 +313,7 @@ void TestResourceView::oversizedPngIconIsNotDecoded()
 void TestResourceView::largeGroupShowsItsFirstImages()
 {
     using namespace resourcetest;
-    const int icons = 65000;
-    const int members = 0xFFFF;
-    QVector<quint16> ids;
-    for (int i = 0; i < icons; ++i)
-        ids << quint16(i + 1);
-    const QByteArray dib = dibIcon(1, 1);
-    QVector<QByteArray> entries;
-    for (int m = 0; m < members; ++m)
-        entries << groupMember(quint16(m + 1), 1, quint32(dib.size()));
-    const QByteArray tree = iconTree(ids, QVector<int>(icons, 0), {dib}, iconGroup(entries));
+    const QByteArray tree = largeIconGroupTree(false);
     auto image = std::unique_ptr<PeImage>(PeImage::fromBytes(imageWithResources(tree)));
     QVERIFY(image && image->fileBuffer);
     const ResourceWalk walk = walkResources(*image);
