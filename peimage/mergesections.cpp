@@ -32,12 +32,12 @@ SectionMapping mappingOf(const IMAGE_SECTION_HEADER& section, quint32 granule, q
     // A VirtualSize of 0 maps the raw size.
     const quint32 extent = section.Misc.VirtualSize != 0 ? section.Misc.VirtualSize : section.SizeOfRawData;
     mapping.mapped = roundUp(extent, granule);
-    // PointerToRawData 0 is no raw data: the loader leaves the section zero.
-    // Raw data beyond the mapped pages never reaches memory.
-    if (section.PointerToRawData != 0 && section.PointerToRawData < fileSize) {
+    // The file bytes are those the address rules take as the section's own
+    // (none for PointerToRawData 0), as far as the file holds them.
+    const quint32 raw = PeImage::mappedRawSize(section, granule);
+    if (raw != 0 && section.PointerToRawData < fileSize) {
         mapping.source = section.PointerToRawData;
-        mapping.length =
-            std::min({quint64(section.SizeOfRawData), mapping.mapped, fileSize - section.PointerToRawData});
+        mapping.length = std::min<quint64>(raw, fileSize - section.PointerToRawData);
     }
     return mapping;
 }
