@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report.h"
+#include "pagereport.h"
 
 // A page as aligned text: name, value and note in columns as wide as their
 // widest cell (a Chinese character counts two), the rows under a row and its

@@ -1,4 +1,4 @@
-#include "report.h"
+#include "pagereport.h"
 
 #include "filerangerole.h"
 #include "peimage.h"
