@@ -1,0 +1,165 @@
+#include "pagereports.h"
+
+#include "delayimportrows.h"
+#include "exceptionlistmodel.h"
+#include "exportlistmodel.h"
+#include "exportwalk.h"
+#include "filerangerole.h"
+#include "headerfields.h"
+#include "headerrows.h"
+#include "importmodels.h"
+#include "peimage.h"
+#include "reloclistmodels.h"
+#include "relocwalk.h"
+#include "resourcerows.h"
+#include "resourcewalk.h"
+
+#include <memory>
+
+namespace {
+
+// A row of a list written as a page row: the cells that hold its name,
+// value and note (-1 for none); the rows past `listed` are the list's notices.
+ReportRow listedRow(const ReportTable& list, int row, int listed, int name, int value, int note)
+{
+    const ReportTable::Row& line = list.rows[row];
+    ReportRow result;
+    result.name = line.cells.value(name);
+    result.value = line.cells.value(value);
+    result.note = note < 0 ? QString() : line.cells.value(note);
+    result.offset = line.offset;
+    result.size = qint32(line.size);
+    result.notice = row >= listed;
+    return result;
+}
+
+// Gives each node row, in pre-order, the fields of its node.
+void addNodeFields(const PeImage& image, const ResourceWalk& walk, QVector<ReportRow>& rows, int& node)
+{
+    for (ReportRow& row : rows) {
+        if (row.notice || node >= walk.nodes.size())
+            continue;
+        row.fields = reportRows(image, resourceNodeFieldRows(image, walk, node++));
+        addNodeFields(image, walk, row.rows, node);
+    }
+}
+
+} // namespace
+
+void optionalPage(const PeImage& image, Report& report)
+{
+    report.rows = reportRows(image, headerFieldRows(image, optionalHeaderFields(image)));
+    // The data directory entries hang under DataDirectory, as on the page.
+    if (!report.rows.isEmpty() && report.rows.last().name.startsWith(QLatin1String("DataDirectory")))
+        report.rows.last().rows = reportRows(image, dataDirectoryRows(image));
+}
+
+// The export directory's fields and, beside them, the exported functions.
+void exportsPage(const PeImage& image, Report& r)
+{
+    r.rows = reportRows(image, exportDirectoryRows(image));
+    if (image.exportDirectory())
+        r.tables.append(reportTable(new ExportListModel(&image, walkExports(image))));
+}
+
+void importsPage(const PeImage& image, Report& report)
+{
+    ImportDescriptorModel descriptors(&image, listedImportDescriptors(image));
+    for (int dll = 0; dll < descriptors.rowCount(); ++dll) {
+        ReportRow row;
+        row.name = descriptors.index(dll, 0).data().toString();
+        if (dll >= descriptors.descriptorCount()) {
+            row.notice = true;
+            report.rows.append(row);
+            continue;
+        }
+        FileRange bytes;
+        if (listedRange(descriptors.index(dll, 0), &bytes)) {
+            row.offset = qint64(bytes.offset);
+            row.size = qint32(bytes.length);
+        }
+        // The model keeps its field rows: the report takes copies.
+        auto* fields = new FieldRowList;
+        for (int k = 0; k < ImportDescriptorModel::fieldsPerDescriptor; ++k) {
+            if (const FieldRow* field = descriptors.fieldRow(dll, k))
+                fields->append(new FieldRow(*field));
+        }
+        row.rows = reportRows(image, fields);
+        row.tables.append(reportTable(descriptors.thunkModel(dll)));
+        report.rows.append(row);
+    }
+}
+
+void iatPage(const PeImage& image, Report& report)
+{
+    auto* descriptors = new IatDescriptorModel(&image, listedImportDescriptors(image));
+    const int count = descriptors->descriptorCount();
+    QVector<ReportTable> entries;
+    for (int dll = 0; dll < count; ++dll)
+        entries.append(reportTable(descriptors->entryModel(dll)));
+    const ReportTable list = reportTable(descriptors);
+    for (int dll = 0; dll < list.rows.size(); ++dll) {
+        ReportRow row = listedRow(list, dll, count, 0, 1, -1);
+        if (!row.notice)
+            row.tables.append(entries[dll]);
+        report.rows.append(row);
+    }
+}
+
+void relocsPage(const PeImage& image, Report& report)
+{
+    if (!image.baseRelocation())
+        return;
+    RelocWalk walk = walkRelocBlocks(image);
+    const ReportTable blocks = reportTable(new BlockListModel(&image, walk.blocks, walk.truncated));
+    for (int i = 0; i < blocks.rows.size(); ++i) {
+        // Index, section, page RVA: the page RVA is the block's value.
+        ReportRow row = listedRow(blocks, i, walk.blocks.size(), 0, 2, 1);
+        if (!row.notice)
+            row.tables.append(reportTable(relocEntryModel(&image, walk.blocks[i])));
+        report.rows.append(row);
+    }
+}
+
+void exceptionsPage(const PeImage& image, Report& report)
+{
+    ExceptionPage page = exceptionPage(image);
+    std::unique_ptr<FieldRowList> fields(page.fields);
+    report.rows = reportTreeRows(new ExceptionListModel(&image, fields.get(), std::move(page.walk), page.trailingRows));
+    // The field rows keep their identifiers.
+    for (int i = 0; i < fields->size() && i < report.rows.size(); ++i)
+        report.rows[i].id = fields->at(i)->id;
+    qDeleteAll(*fields);
+}
+
+// Each DLL with its fields, and the functions the table beside the page
+// lists for it.
+void delayPage(const PeImage& image, Report& report)
+{
+    const DelayImportWalk walk = walkDelayImports(image);
+    report.rows = reportRows(image, delayImportRows(image, walk));
+    int dll = 0;
+    for (ReportRow& row : report.rows) {
+        if (row.notice || dll >= walk.descriptors.size())
+            continue;
+        const CellTable functions = delayImportFunctionTable(image, walk.descriptors[dll++]);
+        ReportTable table;
+        table.columns = functions.headers;
+        for (const QVector<Cell>& cells : functions.rows) {
+            ReportTable::Row line;
+            for (const Cell& cell : cells)
+                line.cells << cell.text;
+            table.rows.append(line);
+        }
+        row.tables.append(table);
+    }
+}
+
+// The resource tree, each node with the fields the page shows when it is pressed.
+void resourcesPage(const PeImage& image, Report& report)
+{
+    const ResourceWalk walk = walkResources(image);
+    report.rows = reportRows(image, resourceRows(image, walk));
+    int node = 0;
+    addNodeFields(image, walk, report.rows, node);
+}
