@@ -44,12 +44,12 @@ public:
     Matcher(const PeImage& image, const BytePattern& pattern)
     {
         length = pattern.bytes.size();
-        const quint8* buffer = image.fileSize > 0 ? image.bytesAt(0, quint64(image.fileSize)) : nullptr;
-        if (!buffer || length == 0 || length > image.fileSize)
+        const quint8* buffer = image.fileSize() > 0 ? image.bytesAt(0, quint64(image.fileSize())) : nullptr;
+        if (!buffer || length == 0 || length > image.fileSize())
             return;
         data = buffer;
         // Starts a match can have: it must end inside the buffer.
-        starts = image.fileSize - length + 1;
+        starts = image.fileSize() - length + 1;
         bytes = reinterpret_cast<const quint8*>(pattern.bytes.constData());
         mask = QByteArray(int(length), char(0xFF));
         std::memcpy(mask.data(), pattern.mask.constData(), size_t(qMin<qint64>(pattern.mask.size(), length)));

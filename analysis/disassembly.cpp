@@ -34,7 +34,7 @@ struct CodeBytes {
 // images keep their code there).
 std::optional<CodeBytes> codeBytesOf(const PeImage& image, quint32 rva)
 {
-    const quint64 fileSize = quint64(image.fileSize);
+    const quint64 fileSize = quint64(image.fileSize());
     const int count = image.sectionCount();
     for (int i = 0; i < count; ++i) {
         const IMAGE_SECTION_HEADER* s = image.sectionHeader(i);
@@ -95,7 +95,7 @@ public:
         if (after == tables.cbegin())
             return std::nullopt;
         const SlotTable& table = *(after - 1);
-        const int entrySize = image.is32Bit ? 4 : 8;
+        const int entrySize = image.is32Bit() ? 4 : 8;
         const quint32 distance = rva - table.firstThunk;
         if (distance % quint32(entrySize) != 0)
             return std::nullopt;
@@ -263,14 +263,14 @@ void resolveTarget(csh handle, const cs_insn* insn, cs_arch arch, bool is64, Tar
 Disassembly disassemble(const PeImage& image, quint32 rva, int maxInstructions)
 {
     Disassembly result;
-    if (!image.fileBuffer || !image.fileHeader) {
+    if (!image.fileBuffer() || !image.fileHeader()) {
         result.stop = Disassembly::Stop::UnsupportedMachine;
         return result;
     }
     cs_arch arch;
     cs_mode mode;
     bool is64 = false;
-    switch (image.fileHeader->Machine) {
+    switch (image.fileHeader()->Machine) {
     case kMachineI386:
         arch = CS_ARCH_X86;
         mode = CS_MODE_32;

@@ -218,7 +218,7 @@ ResourceBytes resourceBytes(const PeImage& image, const ResourceNode& data)
         result.cut = data.dataSize > 0;
         return result;
     }
-    const quint64 inFile = quint64(qMax<qint64>(image.fileSize - qint64(result.fileOffset), 0));
+    const quint64 inFile = quint64(qMax<qint64>(image.fileSize() - qint64(result.fileOffset), 0));
     const quint64 length = std::min({quint64(data.dataSize), inFile, quint64(kMaxResourcePreviewBytes)});
     if (const quint8* bytes = image.bytesAt(result.fileOffset, length))
         result.bytes = QByteArray(reinterpret_cast<const char*>(bytes), int(length));

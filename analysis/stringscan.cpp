@@ -119,7 +119,7 @@ private:
 StringScan scanStrings(const PeImage& image, int minLength)
 {
     minLength = qMax(minLength, 1);
-    const quint64 fileSize = image.fileSize > 0 ? quint64(image.fileSize) : 0;
+    const quint64 fileSize = image.fileSize() > 0 ? quint64(image.fileSize()) : 0;
     const quint8* data = fileSize ? image.bytesAt(0, fileSize) : nullptr;
     if (!data)
         return {};

@@ -56,7 +56,7 @@ void DialogFind::setImage(const PeImage* shown)
 
 bool DialogFind::find(bool forward)
 {
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         message->clear();
         return false;
     }

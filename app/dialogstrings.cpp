@@ -147,7 +147,7 @@ void DialogStrings::scan()
 {
     QStringList sections;
     StringScan found;
-    if (image && image->fileBuffer) {
+    if (image && image->fileBuffer()) {
         found = scanStrings(*image, minLength->value());
         for (int i = 0; i < image->sectionCount(); ++i) {
             const IMAGE_SECTION_HEADER* header = image->sectionHeader(i);

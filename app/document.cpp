@@ -1,5 +1,6 @@
 #include "document.h"
 
+#include "debuglog.h"
 #include "editrecord.h"
 #include "imagechanges.h"
 #include "peimage.h"
@@ -118,18 +119,21 @@ Document::~Document()
     delete steps;
 }
 
-void Document::setImage(PeImage* image)
+void Document::setImage(std::unique_ptr<PeImage> image)
 {
-    // The previous image may be gone already: only its connections are.
-    if (shown && image != shown)
-        disconnect(shown->changes(), nullptr, this, nullptr);
-    shown = image;
+    // The steps write into the image they were made on: they go first.
     steps->clear();
-    if (!image)
+    if (shown) {
+        disconnect(shown->changes(), nullptr, this, nullptr);
+        shown.reset();
+        qCDebug(qvDebug) << "关闭PE镜像";
+    }
+    shown = std::move(image);
+    if (!shown)
         return;
-    image->setKeepsEditRecords(true);
-    connect(image->changes(), &ImageChanges::bytesWritten, this, &Document::recordWrite, Qt::UniqueConnection);
-    connect(image->changes(), &ImageChanges::structureChanged, this, &Document::recordStructure, Qt::UniqueConnection);
+    shown->setKeepsEditRecords(true);
+    connect(shown->changes(), &ImageChanges::bytesWritten, this, &Document::recordWrite, Qt::UniqueConnection);
+    connect(shown->changes(), &ImageChanges::structureChanged, this, &Document::recordStructure, Qt::UniqueConnection);
 }
 
 bool Document::isModified() const
@@ -146,7 +150,7 @@ quint64 Document::memoryBudget() const
 {
     if (budget != 0)
         return budget;
-    const quint64 twiceTheFile = shown ? 2 * quint64(shown->fileSize) : 0;
+    const quint64 twiceTheFile = shown ? 2 * quint64(shown->fileSize()) : 0;
     return qMax<quint64>(quint64(256) << 20, twiceTheFile);
 }
 

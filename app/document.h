@@ -4,10 +4,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 class PeImage;
 class QUndoStack;
 
-// The window's document: the image shown, the history of every edit made to
+// The window's document: the image shown, which it owns, the history of every edit made to
 // it and whether its bytes differ from the file as last opened or saved.
 //
 // It listens to the image: each field write and each done structural edit
@@ -20,9 +22,10 @@ public:
     explicit Document(QObject* parent = nullptr);
     ~Document() override;
 
-    // Shows `image` (or nothing): the history starts empty and clean.
-    void setImage(PeImage* image);
-    PeImage* image() const { return shown; }
+    // Shows `image` (or nothing), freeing the one shown before: the history
+    // starts empty and clean.
+    void setImage(std::unique_ptr<PeImage> image);
+    PeImage* image() const { return shown.get(); }
     QUndoStack* history() const { return steps; }
 
     bool isModified() const;
@@ -51,7 +54,7 @@ private:
     friend class HistoryStep;
     void trimHistory();
 
-    PeImage* shown = nullptr;
+    std::unique_ptr<PeImage> shown;
     QUndoStack* steps = nullptr;
     quint64 budget = 0;
     // While the history itself writes (undo, redo), what the image reports

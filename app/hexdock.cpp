@@ -11,7 +11,7 @@ HexDock::HexDock(QWidget* parent) : QDockWidget(tr("十六进制"), parent)
     hex = new HexView(this);
     setWidget(hex);
     connect(hex, &HexView::bytePressed, this, [this](quint64 offset) {
-        if (image && image->fileBuffer)
+        if (image && image->fileBuffer())
             emit status(describeByte(*image, offset));
     });
     connect(hex, &HexView::editRefused, this, &HexDock::status);

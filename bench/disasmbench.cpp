@@ -29,7 +29,7 @@ void BM_Disassemble10k(benchmark::State& state)
         if (std::strncmp(reinterpret_cast<const char*>(image->sectionHeader(i)->Name), ".text", 8) == 0)
             text = image->sectionHeader(i);
     }
-    if (!image->fileBuffer || !text) {
+    if (!image->fileBuffer() || !text) {
         state.SkipWithError("no .text section");
         return;
     }

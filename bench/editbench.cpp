@@ -53,11 +53,11 @@ void timeOnFreshLoad(benchmark::State& state, const std::function<bool(PeImage&)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<PeImage> image(new PeImage(path));
-        if (!image->fileBuffer) {
+        if (!image->fileBuffer()) {
             state.SkipWithError("large.dll is not a PE image");
             break;
         }
-        size = image->fileSize;
+        size = image->fileSize();
         state.ResumeTiming();
         if (!work(*image)) {
             state.SkipWithError("the edit was refused");
@@ -95,10 +95,10 @@ void BM_MergeSections(benchmark::State& state)
 void BM_CopyIntoNewBuffer(benchmark::State& state)
 {
     timeOnFreshLoad(state, [&](PeImage& image) {
-        auto* target = new FreshMapping(size_t(image.fileSize));
+        auto* target = new FreshMapping(size_t(image.fileSize()));
         if (!target->data())
             return false;
-        std::memcpy(target->data(), image.fileBuffer, size_t(image.fileSize));
+        std::memcpy(target->data(), image.fileBuffer(), size_t(image.fileSize()));
         benchmark::DoNotOptimize(target->data());
         state.PauseTiming();
         delete target;
@@ -120,7 +120,7 @@ void BM_Memcpy(benchmark::State& state)
     // Every page of the target written once before the timing.
     std::memset(target.data(), 1, size_t(size));
     timeOnFreshLoad(state, [&](PeImage& image) {
-        std::memcpy(target.data(), image.fileBuffer, size_t(image.fileSize));
+        std::memcpy(target.data(), image.fileBuffer(), size_t(image.fileSize()));
         benchmark::ClobberMemory();
         return true;
     });

@@ -22,7 +22,7 @@ void BM_ExportPages(benchmark::State& state)
     int functions = 0;
     for (auto _ : state) {
         std::unique_ptr<PeImage> image(new PeImage(path));
-        if (!image->fileBuffer) {
+        if (!image->fileBuffer()) {
             state.SkipWithError("not a PE image");
             break;
         }

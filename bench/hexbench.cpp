@@ -26,7 +26,7 @@ void BM_HexScrollTo(benchmark::State& state, const char* name)
         return;
     }
     HexView* hex = window.hexDock()->view();
-    const quint64 size = quint64(window.shownImage()->fileSize);
+    const quint64 size = quint64(window.shownImage()->fileSize());
     // Offsets spread over the whole file in an order no cache foresees.
     quint64 offset = 0;
     for (auto _ : state) {

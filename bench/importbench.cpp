@@ -27,7 +27,7 @@ void BM_ImportPageLargestThunks(benchmark::State& state)
     int thunks = 0;
     for (auto _ : state) {
         std::unique_ptr<PeImage> image(new PeImage(path));
-        if (!image->fileBuffer) {
+        if (!image->fileBuffer()) {
             state.SkipWithError("not a PE image");
             break;
         }
@@ -53,7 +53,7 @@ void BM_IatPageLargest(benchmark::State& state)
     int entries = 0;
     for (auto _ : state) {
         std::unique_ptr<PeImage> image(new PeImage(path));
-        if (!image->fileBuffer) {
+        if (!image->fileBuffer()) {
             state.SkipWithError("not a PE image");
             break;
         }

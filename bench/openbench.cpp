@@ -19,11 +19,11 @@ void BM_LoadImage(benchmark::State& state, const char* name)
     const QString path = benchInput(name);
     for (auto _ : state) {
         const std::unique_ptr<PeImage> image(new PeImage(path));
-        if (!image->fileBuffer) {
+        if (!image->fileBuffer()) {
             state.SkipWithError("not a PE image");
             break;
         }
-        benchmark::DoNotOptimize(image->fileBuffer);
+        benchmark::DoNotOptimize(image->fileBuffer());
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 const PeImage* largeImage()
 {
     static const std::unique_ptr<PeImage> image(new PeImage(benchInput("large.dll")));
-    return image->fileBuffer ? image.get() : nullptr;
+    return image->fileBuffer() ? image.get() : nullptr;
 }
 
 // Four bytes the image does not hold, so that the search reads every byte:
@@ -24,7 +24,7 @@ QByteArray absentPattern(const PeImage& image)
 {
     for (quint32 candidate : {0xF00DFACEu, 0x8BADF00Du, 0xDEADC0DEu, 0x0DDBA11Fu, 0xFEEDBEEFu}) {
         const QByteArray bytes(reinterpret_cast<const char*>(&candidate), 4);
-        if (!memmem(image.fileBuffer, size_t(image.fileSize), bytes.constData(), 4))
+        if (!memmem(image.fileBuffer(), size_t(image.fileSize()), bytes.constData(), 4))
             return bytes;
     }
     return QByteArray();
@@ -42,7 +42,7 @@ void BM_FindPattern4(benchmark::State& state)
     const BytePattern pattern{bytes, QByteArray(4, char(0xFF))};
     for (auto _ : state)
         benchmark::DoNotOptimize(findForward(*image, pattern, 0));
-    state.SetBytesProcessed(state.iterations() * image->fileSize);
+    state.SetBytesProcessed(state.iterations() * image->fileSize());
 }
 
 // glibc's memmem over the same buffer: the speed the search is held to.
@@ -55,8 +55,8 @@ void BM_Memmem(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(memmem(image->fileBuffer, size_t(image->fileSize), bytes.constData(), 4));
-    state.SetBytesProcessed(state.iterations() * image->fileSize);
+        benchmark::DoNotOptimize(memmem(image->fileBuffer(), size_t(image->fileSize()), bytes.constData(), 4));
+    state.SetBytesProcessed(state.iterations() * image->fileSize());
 }
 
 } // namespace

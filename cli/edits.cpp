@@ -227,9 +227,9 @@ int runEdit(const Options& options, QTextStream& out, QTextStream& err)
     }
 
     const std::unique_ptr<PeImage> image(new PeImage(input));
-    if (!image->fileBuffer) {
+    if (!image->fileBuffer()) {
         err << "qvpe: " << input << ": "
-            << (image->readError.isEmpty() ? QCoreApplication::translate("Qvpe", "不是PE文件!") : image->readError)
+            << (image->readError().isEmpty() ? QCoreApplication::translate("Qvpe", "不是PE文件!") : image->readError())
             << '\n';
         return ExitUnreadable;
     }

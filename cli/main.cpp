@@ -49,9 +49,9 @@ int printPages(const Options& options, QTextStream& out, QTextStream& err)
     int status = ExitDone;
     for (const QString& file : files) {
         const std::unique_ptr<PeImage> image(new PeImage(file));
-        if (!image->fileBuffer) {
+        if (!image->fileBuffer()) {
             const QString error =
-                image->readError.isEmpty() ? QCoreApplication::translate("Qvpe", "不是PE文件!") : image->readError;
+                image->readError().isEmpty() ? QCoreApplication::translate("Qvpe", "不是PE文件!") : image->readError();
             status = ExitUnreadable;
             if (options.json) {
                 out.flush();

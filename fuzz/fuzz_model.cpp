@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes));
-    if (!image->fileBuffer)
+    if (!image->fileBuffer())
         return 0;
     walkAll(*image);
     image->exportListing();

@@ -75,7 +75,7 @@ inline void walkAll(const PeImage& image)
         const auto* descriptor = image.at<IMAGE_IMPORT_DESCRIPTOR>(imports.offsets[i]);
         reader.nameAt(reader.rvaToFoa(descriptor->Name), ListReader::kMaxModuleNameLength);
         for (const quint64 entry : walkThunks(image, descriptor->OriginalFirstThunk).entries) {
-            if (!thunkIsOrdinal(entry, image.is32Bit ? 4 : 8))
+            if (!thunkIsOrdinal(entry, image.is32Bit() ? 4 : 8))
                 importByName(image, reader, entry);
         }
         walkThunks(image, descriptor->FirstThunk);
@@ -84,7 +84,7 @@ inline void walkAll(const PeImage& image)
     // each byte's section, a pressed byte's description, the code at the
     // entry point, a wildcard search both ways and the strings.
     const SectionMap sections(image);
-    const quint64 size = quint64(qMax<qint64>(image.fileSize, 0));
+    const quint64 size = quint64(qMax<qint64>(image.fileSize(), 0));
     for (const quint64 offset : {quint64(0x3c), quint64(image.sectionTableOffset()), size / 2, size ? size - 1 : 0}) {
         sections.sectionAt(offset);
         describeOffset(image, offset);
@@ -143,20 +143,20 @@ constexpr qint64 kMaxCheckedImage = qint64(16) << 20;
 inline QString checkEdit(const char* name, const EditResult& result, const PeImage& image, const QByteArray& before)
 {
     QByteArray after;
-    if (image.fileBuffer)
-        after = QByteArray::fromRawData(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize));
+    if (image.fileBuffer())
+        after = QByteArray::fromRawData(reinterpret_cast<const char*>(image.fileBuffer()), int(image.fileSize()));
     if (!result && after != before)
         return QStringLiteral("%1 was refused but changed the image").arg(QLatin1String(name));
     if (!result && result.reason().isEmpty())
         return QStringLiteral("%1 was refused without a reason").arg(QLatin1String(name));
     if (!result)
         return QString();
-    if (!image.fileHeader)
+    if (!image.fileHeader())
         return QStringLiteral("%1 left an image that does not parse").arg(QLatin1String(name));
-    if (image.fileSize > kMaxCheckedImage)
+    if (image.fileSize() > kMaxCheckedImage)
         return QString();
     const std::unique_ptr<PeImage> fresh(PeImage::fromBytes(after));
-    if (!fresh->fileBuffer)
+    if (!fresh->fileBuffer())
         return QStringLiteral("%1 left bytes that do not parse from scratch").arg(QLatin1String(name));
     walkAll(*fresh);
     return QString();
@@ -166,7 +166,7 @@ inline QString runStructuralEdits(const QByteArray& bytes)
 {
     for (const ModelEdit& edit : modelEdits()) {
         const std::unique_ptr<PeImage> copy(PeImage::fromBytes(bytes));
-        if (!copy->fileBuffer)
+        if (!copy->fileBuffer())
             return QString();
         const QString broken = checkEdit(edit.name, edit.run(*copy), *copy, bytes);
         if (!broken.isEmpty())
@@ -180,7 +180,7 @@ inline QString runStructuralEdits(const QByteArray& bytes)
 inline QString runEditSequence(const QByteArray& bytes, quint32 choice)
 {
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes));
-    if (!image->fileBuffer)
+    if (!image->fileBuffer())
         return QString();
     const auto& edits = modelEdits();
     const int length = 2 + int(choice % 2);
@@ -188,11 +188,11 @@ inline QString runEditSequence(const QByteArray& bytes, quint32 choice)
     for (int i = 0; i < length; ++i) {
         const ModelEdit& edit = edits[choice % edits.size()];
         choice /= quint32(edits.size());
-        const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+        const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize()));
         const QString broken = checkEdit(edit.name, edit.run(*image), *image, before);
         if (!broken.isEmpty())
             return broken;
-        if (image->fileSize > kMaxCheckedImage)
+        if (image->fileSize() > kMaxCheckedImage)
             break;
     }
     return QString();

@@ -158,8 +158,8 @@ inline void runCalculator(PeImage* image)
     DialogCount dialog(nullptr, image);
     auto* count = dialog.findChild<QPushButton*>(QStringLiteral("btn_count"));
     const quint64 base = image->imageBase();
-    const quint32 importRva = image->dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
-    const quint64 size = quint64(image->fileSize);
+    const quint32 importRva = image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    const quint64 size = quint64(image->fileSize());
     struct Input {
         const char* line;
         const char* slot;
@@ -186,7 +186,7 @@ inline void runCalculator(PeImage* image)
 inline QString driveAll(const QByteArray& bytes, PageDriver& pages)
 {
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes, QStringLiteral("input.exe")));
-    if (!image->fileBuffer)
+    if (!image->fileBuffer())
         return QString();
     pages.show(image.get());
     pages.pressFirstRows();

@@ -24,10 +24,10 @@ QString valueText(quint64 value, int size)
 FieldRowList* boundImportRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    if (!image.boundImport)
+    if (!image.boundImport())
         return list;
 
-    const quint64 directoryOffset = quint64(image.offsetOf(image.boundImport));
+    const quint64 directoryOffset = quint64(image.offsetOf(image.boundImport()));
     const BoundImportWalk walk = walkBoundImports(image);
     ListReader reader(image);
     for (int d = 0; d < walk.offsets.size(); ++d) {

@@ -3,7 +3,7 @@
 #include "peimage.h"
 
 CellModel::CellModel(const PeImage* image, const QStringList& headers)
-    : image(image), headers(headers), builtFrom(image && image->fileBuffer ? image->watch() : BufferWatch())
+    : image(image), headers(headers), builtFrom(image && image->fileBuffer() ? image->watch() : BufferWatch())
 {
 }
 

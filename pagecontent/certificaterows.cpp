@@ -154,7 +154,7 @@ void addSignatureRows(const InfoRows& rows, const AuthenticodeSignature& signatu
 FieldRowList* certificateRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    if (!image.fileBuffer)
+    if (!image.fileBuffer())
         return list;
     const CertificateWalk walk = walkCertificates(image);
     if (!walk.present) {
@@ -167,7 +167,7 @@ FieldRowList* certificateRows(const PeImage& image)
     }
     for (int i = 0; i < walk.entries.size(); ++i) {
         const CertificateEntry& entry = walk.entries[i];
-        const quint64 inFile = qMin<quint64>(entry.length, quint64(image.fileSize) - entry.offset);
+        const quint64 inFile = qMin<quint64>(entry.length, quint64(image.fileSize()) - entry.offset);
         list->append(makeRow(QCoreApplication::translate("CertificateRows", "证书 %1").arg(i), QString(),
                              qint32(qMin<quint64>(inFile, 0x7FFFFFFF)),
                              image.bytesAt(entry.offset, sizeof(WIN_CERTIFICATE)), certificateTypeName(entry.type)));

@@ -9,7 +9,7 @@
 FieldRowList* clrRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    if (!image.fileBuffer)
+    if (!image.fileBuffer())
         return list;
     const ClrWalk walk = walkClr(image);
     if (!walk.present) {

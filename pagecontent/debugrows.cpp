@@ -210,7 +210,7 @@ void addDecoded(DecodedRows& rows, const DebugEntry& entry)
 FieldRowList* debugRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    if (!image.fileBuffer)
+    if (!image.fileBuffer())
         return list;
     const DebugWalk walk = walkDebug(image);
     if (!walk.present) {

@@ -42,7 +42,7 @@ QString dllNote(const DelayImportDescriptor& dll)
 
 FieldRowList* delayImportRows(const PeImage& image)
 {
-    if (!image.fileBuffer)
+    if (!image.fileBuffer())
         return new FieldRowList;
     return delayImportRows(image, walkDelayImports(image));
 }
@@ -50,7 +50,7 @@ FieldRowList* delayImportRows(const PeImage& image)
 FieldRowList* delayImportRows(const PeImage& image, const DelayImportWalk& walk)
 {
     auto* list = new FieldRowList;
-    if (!image.fileBuffer)
+    if (!image.fileBuffer())
         return list;
     for (int d = 0; d < walk.descriptors.size(); ++d) {
         const DelayImportDescriptor& dll = walk.descriptors[d];
@@ -94,7 +94,7 @@ CellTable delayImportFunctionTable(const PeImage& image, const DelayImportDescri
         table.headers << QCoreApplication::translate("DelayImportRows", "卸载IAT值");
     const int columns = table.headers.size();
 
-    const int digits = image.is32Bit ? 8 : 16;
+    const int digits = image.is32Bit() ? 8 : 16;
     const int count = dll.functions.size();
     table.rows.reserve(count + 1);
     for (int k = 0; k < count; ++k) {
@@ -139,7 +139,7 @@ CellTable delayImportFunctionTable(const PeImage& image, const DelayImportDescri
 
 CellTable delayImportFunctionTable(const PeImage& image, int dll)
 {
-    if (!image.fileBuffer || dll < 0)
+    if (!image.fileBuffer() || dll < 0)
         return {};
     const DelayImportWalk walk = walkDelayImports(image);
     if (dll >= walk.descriptors.size())

@@ -11,26 +11,26 @@
 FieldRowList* summaryRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    if (!image.fileBuffer || !image.dosHeader || !image.ntHeaders32)
+    if (!image.fileBuffer() || !image.dosHeader() || !image.ntHeaders32())
         return list;
 
-    const IMAGE_DOS_HEADER* dos = image.dosHeader;
-    const IMAGE_FILE_HEADER& file = image.ntHeaders32->FileHeader;
-    const QString bits = image.is32Bit ? QCoreApplication::translate("HeaderRows", "(32位)")
+    const IMAGE_DOS_HEADER* dos = image.dosHeader();
+    const IMAGE_FILE_HEADER& file = image.ntHeaders32()->FileHeader;
+    const QString bits = image.is32Bit() ? QCoreApplication::translate("HeaderRows", "(32位)")
                                        : QCoreApplication::translate("HeaderRows", "(64位)");
 
     quint32 entryPoint = 0;
     quint64 imageBase = 0;
     quint32 sectionAlignment = 0;
     quint32 fileAlignment = 0;
-    if (image.is32Bit) {
-        const IMAGE_OPTIONAL_HEADER32& optional = image.ntHeaders32->OptionalHeader;
+    if (image.is32Bit()) {
+        const IMAGE_OPTIONAL_HEADER32& optional = image.ntHeaders32()->OptionalHeader;
         entryPoint = optional.AddressOfEntryPoint;
         imageBase = optional.ImageBase;
         sectionAlignment = optional.SectionAlignment;
         fileAlignment = optional.FileAlignment;
     } else {
-        const IMAGE_OPTIONAL_HEADER64& optional = image.ntHeaders64->OptionalHeader;
+        const IMAGE_OPTIONAL_HEADER64& optional = image.ntHeaders64()->OptionalHeader;
         entryPoint = optional.AddressOfEntryPoint;
         imageBase = optional.ImageBase;
         sectionAlignment = optional.SectionAlignment;
@@ -41,14 +41,14 @@ FieldRowList* summaryRows(const PeImage& image)
     auto add = [list](const QString& name, const QString& value, quint64 number) {
         list->append(makeRow(name, value, 0, nullptr, QString(), number));
     };
-    add(QCoreApplication::translate("HeaderRows", "文件路径"), image.filePath, 0);
+    add(QCoreApplication::translate("HeaderRows", "文件路径"), image.filePath(), 0);
     add(QCoreApplication::translate("HeaderRows", "文件大小"),
-        QCoreApplication::translate("HeaderRows", "%1字节").arg(image.fileSize), image.fileSize);
+        QCoreApplication::translate("HeaderRows", "%1字节").arg(image.fileSize()), image.fileSize());
     add(QCoreApplication::translate("HeaderRows", "是否PE文件"),
         QCoreApplication::translate("HeaderRows", "0x%1(是)").arg(dos->e_magic, 0, 16), dos->e_magic);
     add(QCoreApplication::translate("HeaderRows", "PE标识"),
-        QCoreApplication::translate("HeaderRows", "0x%1(是)").arg(image.ntHeaders32->Signature, 0, 16),
-        image.ntHeaders32->Signature);
+        QCoreApplication::translate("HeaderRows", "0x%1(是)").arg(image.ntHeaders32()->Signature, 0, 16),
+        image.ntHeaders32()->Signature);
     add(QCoreApplication::translate("HeaderRows", "运行平台"),
         QStringLiteral("0x%1 %2").arg(file.Machine, 0, 16).arg(bits), file.Machine);
     add(QCoreApplication::translate("HeaderRows", "可选PE头大小"),
@@ -81,7 +81,7 @@ FieldRowList* headerFieldRows(const PeImage& image, const QVector<HeaderField>& 
 FieldRowList* dataDirectoryRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    if (!image.dataDirectories)
+    if (!image.dataDirectories())
         return list;
     for (const HeaderField& entry : dataDirectoryFields(image)) {
         const quint32 virtualAddress = quint32(readFieldValue(image, entry));
@@ -97,7 +97,7 @@ FieldRowList* dataDirectoryRows(const PeImage& image)
 FieldRowList* sectionRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    if (!image.sectionHeaders)
+    if (!image.sectionHeaders())
         return list;
     // sectionCount() stops where the table would leave the buffer, whatever
     // NumberOfSections claims.
@@ -129,7 +129,7 @@ FieldRowList* sectionRows(const PeImage& image)
 FieldRowList* exportDirectoryRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    const IMAGE_EXPORT_DIRECTORY* directory = image.exportDirectory;
+    const IMAGE_EXPORT_DIRECTORY* directory = image.exportDirectory();
     if (!directory)
         return list;
     const QString dllName = QString::fromUtf8(image.stringAt(image.rvaToFoa(directory->Name)));

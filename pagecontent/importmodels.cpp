@@ -28,7 +28,7 @@ QString dllName(const PeImage& image, ListReader& reader, quint32 descriptorOffs
 
 ImportDescriptorWalk listedImportDescriptors(const PeImage& image)
 {
-    if (!image.importDescriptors)
+    if (!image.importDescriptors())
         return {};
     return walkImportDescriptors(image, ImportRunEnd::AtNoNameOrOriginalFirstThunk);
 }

@@ -48,7 +48,7 @@ QString placeOf(const ListReader& reader, quint32 rva)
 FieldRowList* loadConfigRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    if (!image.fileBuffer)
+    if (!image.fileBuffer())
         return list;
     const LoadConfigWalk walk = walkLoadConfig(image);
     if (!walk.present) {
@@ -71,7 +71,7 @@ FieldRowList* loadConfigRows(const PeImage& image)
         list->append(row);
     }
 
-    const int pointerSize = image.is32Bit ? 4 : 8;
+    const int pointerSize = image.is32Bit() ? 4 : 8;
     ListReader reader(image);
     const auto addTable = [&](const QString& name, const QString& entryName, const LoadConfigTable& table) {
         if (!table.present)

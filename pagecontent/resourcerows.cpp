@@ -61,7 +61,7 @@ QString nodeNote(const ResourceNode& node)
 
 FieldRowList* resourceRows(const PeImage& image)
 {
-    if (!image.fileBuffer)
+    if (!image.fileBuffer())
         return new FieldRowList;
     return resourceRows(image, walkResources(image));
 }
@@ -69,7 +69,7 @@ FieldRowList* resourceRows(const PeImage& image)
 FieldRowList* resourceRows(const PeImage& image, const ResourceWalk& walk)
 {
     auto* list = new FieldRowList;
-    if (!image.fileBuffer)
+    if (!image.fileBuffer())
         return list;
     if (!walk.present) {
         list->append(makeNotice(QCoreApplication::translate("ResourceRows", "无资源表")));
@@ -94,7 +94,7 @@ FieldRowList* resourceRows(const PeImage& image, const ResourceWalk& walk)
 FieldRowList* resourceNodeFieldRows(const PeImage& image, const ResourceWalk& walk, int node)
 {
     auto* list = new FieldRowList;
-    if (!image.fileBuffer || node < 0 || node >= walk.nodes.size())
+    if (!image.fileBuffer() || node < 0 || node >= walk.nodes.size())
         return list;
     const ResourceNode& shown = walk.nodes[node];
     const QVector<int> path = walk.pathOf(node);

@@ -9,7 +9,7 @@
 FieldRowList* richHeaderRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    if (!image.fileBuffer)
+    if (!image.fileBuffer())
         return list;
     const RichHeader rich = readRichHeader(image);
     if (!rich.present) {

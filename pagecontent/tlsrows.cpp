@@ -27,7 +27,7 @@ QString alignmentText(quint64 characteristics)
 FieldRowList* tlsRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
-    if (!image.fileBuffer)
+    if (!image.fileBuffer())
         return list;
     const TlsWalk walk = walkTls(image);
     if (!walk.present) {
@@ -45,7 +45,7 @@ FieldRowList* tlsRows(const PeImage& image)
         list->append(row);
     }
 
-    const int entrySize = image.is32Bit ? 4 : 8;
+    const int entrySize = image.is32Bit() ? 4 : 8;
     const quint64 base = image.imageBase();
     ListReader reader(image);
     for (int i = 0; i < walk.callbacks.size(); ++i) {

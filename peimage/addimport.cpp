@@ -17,9 +17,9 @@ EditResult PeImage::addImportEdit(const QByteArray& dllName, const QVector<Impor
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有要导入的函数"));
     if (dllName.isEmpty() || dllName.contains('\0'))
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "DLL名称无效"));
-    if (!importDescriptors)
+    if (!importDescriptors_)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有导入表"));
-    if (rvaToFoa(dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress) == 0)
+    if (rvaToFoa(dataDirectories_[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress) == 0)
         return EditResult::refused(EditReason::tableInNoSection);
     const ImportDescriptorWalk run = walkImportDescriptors(*this, ImportRunEnd::AtNoNameOrFirstThunk);
     if (run.truncated || !run.endInside)
@@ -37,7 +37,7 @@ EditResult PeImage::addImportEdit(const QByteArray& dllName, const QVector<Impor
     // descriptors, the new one and the closing one, the DLL name (a long name
     // pushes the thunks back), the thunks with their zero entry, then the
     // hint/name entries back to back.
-    const quint64 thunkSize = is32Bit ? 4 : 8;
+    const quint64 thunkSize = is32Bit_ ? 4 : 8;
     const quint64 descriptorAt = quint64(run.offsets.size()) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
     const quint64 nameAt = descriptorAt + 2 * sizeof(IMAGE_IMPORT_DESCRIPTOR);
     const quint64 thunksAt = nameAt + qMax<quint64>(kDllNameRoom, quint64(dllName.size()) + 1);
@@ -87,7 +87,7 @@ EditResult PeImage::addImportEdit(const QByteArray& dllName, const QVector<Impor
         const ImportEntry& function = functions.at(i);
         quint64 thunk = 0;
         if (function.isOrdinal) {
-            thunk = is32Bit ? quint64(function.ordinal | 0x80000000u) : (quint64(0x80000000u) << 32) | function.ordinal;
+            thunk = is32Bit_ ? quint64(function.ordinal | 0x80000000u) : (quint64(0x80000000u) << 32) | function.ordinal;
             qCDebug(qvDebug, "序号 %x", function.ordinal);
             qCDebug(qvDebug, "%llx", static_cast<unsigned long long>(thunk));
         } else {

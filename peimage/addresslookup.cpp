@@ -12,12 +12,12 @@ constexpr quint64 kMax32 = std::numeric_limits<quint32>::max();
 // pointers, and then nothing but file offsets has a meaning.
 bool parsed(const PeImage& image)
 {
-    return image.fileBuffer && image.fileHeader && image.ntHeaders32 && (image.is32Bit || image.ntHeaders64);
+    return image.fileBuffer() && image.fileHeader() && image.ntHeaders32() && (image.is32Bit() || image.ntHeaders64());
 }
 
 bool insideFile(const PeImage& image, quint64 offset)
 {
-    return image.fileSize > 0 && offset < quint64(image.fileSize);
+    return image.fileSize() > 0 && offset < quint64(image.fileSize());
 }
 
 Location fromRva(const PeImage& image, quint64 value, quint64 va)

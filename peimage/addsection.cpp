@@ -11,7 +11,7 @@ EditResult PeImage::addSectionEdit(const QByteArray& name8, quint32 size)
     const int count = sectionCount();
     if (count == 0)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有节"));
-    if (count != fileHeader->NumberOfSections)
+    if (count != fileHeader_->NumberOfSections)
         return EditResult::refused(EditReason::sectionTableIncomplete);
     if (count >= 0xFFFF)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "节数已达上限"));
@@ -53,21 +53,21 @@ EditResult PeImage::addSectionEdit(const QByteArray& name8, quint32 size)
     // The new raw data follows the last section's; whatever the file held
     // beyond that (its overlay) follows the new raw data.
     const quint64 dataEnd = lastRawDataEnd(*this);
-    const quint64 tailStart = std::min<quint64>(dataEnd, quint64(fileSize));
-    const quint64 tailLength = quint64(fileSize) - tailStart;
+    const quint64 tailStart = std::min<quint64>(dataEnd, quint64(fileSize_));
+    const quint64 tailLength = quint64(fileSize_) - tailStart;
     const quint64 rawPointer = roundUp(dataEnd, fileAlign);
     const quint64 newFileSize = rawPointer + rawSize + tailLength;
     // Sizes the file does not back would make a file of up to 2 GiB out of a
     // few bytes: the raw data the new section follows, and the first
     // section's, whose size a size of 0 copies, must lie within the file.
-    if (dataEnd > quint64(fileSize) || (size == 0 && first.SizeOfRawData > quint64(fileSize)))
+    if (dataEnd > quint64(fileSize_) || (size == 0 && first.SizeOfRawData > quint64(fileSize_)))
         return EditResult::refused(EditReason::sectionDataOutsideFile);
     if (rawSize > 0xFFFFFFFFu || virtualSize > 0xFFFFFFFFu || imageEnd > 0xFFFFFFFFu ||
         newFileSize > kMaxEditedFileSize || newFileSize == 0)
         return EditResult::refused(EditReason::fileTooLarge);
 
     const quint32 grownImage = sizeOfImage() + quint32(roundUp(rawSize, sectionAlign));
-    const qint64 oldSize = fileSize;
+    const qint64 oldSize = fileSize_;
     // Everything before the overlay stays where it is, and the headers parse
     // as they did: everything up to the free slot lies before the first raw
     // data, which has not moved.
@@ -86,12 +86,12 @@ EditResult PeImage::addSectionEdit(const QByteArray& name8, quint32 size)
     added.PointerToRawData = quint32(rawPointer);
     added.Characteristics = 0xC0000040;
     *reinterpret_cast<IMAGE_SECTION_HEADER*>(writableBytes(slotOffset, sizeof(IMAGE_SECTION_HEADER))) = added;
-    setField(fileHeader, offsetof(IMAGE_FILE_HEADER, NumberOfSections), quint16(count + 1));
+    setField(fileHeader_, offsetof(IMAGE_FILE_HEADER, NumberOfSections), quint16(count + 1));
     // Never below the end of the new section, however SizeOfImage stood.
     const quint32 newImageSize = std::max<quint32>(grownImage, quint32(imageEnd));
-    if (is32Bit)
-        setField(&ntHeaders32->OptionalHeader, offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage), newImageSize);
+    if (is32Bit_)
+        setField(&ntHeaders32_->OptionalHeader, offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage), newImageSize);
     else
-        setField(&ntHeaders64->OptionalHeader, offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage), newImageSize);
+        setField(&ntHeaders64_->OptionalHeader, offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage), newImageSize);
     return reparsed();
 }

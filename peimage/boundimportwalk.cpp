@@ -6,7 +6,7 @@
 BoundImportWalk walkBoundImports(const PeImage& image)
 {
     BoundImportWalk walk;
-    const qint64 first = image.offsetOf(image.boundImport);
+    const qint64 first = image.offsetOf(image.boundImport());
     if (first < 0)
         return walk;
     for (quint64 offset = quint64(first);; ) {

@@ -64,7 +64,7 @@ CertificateWalk walkCertificates(const PeImage& image)
     walk.present = true;
     walk.tableOffset = entry.VirtualAddress;
     walk.tableSize = entry.Size;
-    const quint64 fileSize = quint64(image.fileSize);
+    const quint64 fileSize = quint64(image.fileSize());
     walk.tableInFile = walk.tableOffset < fileSize;
     if (!walk.tableInFile)
         return walk;
@@ -115,13 +115,13 @@ QVector<HeaderField> certificateFields(const PeImage& image, quint64 entryOffset
 AuthenticodeCoverage authenticodeCoverage(const PeImage& image)
 {
     AuthenticodeCoverage coverage;
-    if (!image.fileBuffer || !image.dataDirectories)
+    if (!image.fileBuffer() || !image.dataDirectories())
         return coverage;
-    const quint64 fileSize = quint64(image.fileSize);
+    const quint64 fileSize = quint64(image.fileSize());
     // CheckSum lies 64 bytes into the optional header in both layouts; the
     // headers lie in the buffer, or they would not have parsed.
     const quint64 checkSum = quint64(image.ntHeadersOffset()) + 4 + sizeof(IMAGE_FILE_HEADER) + 64;
-    const qint64 directory = image.offsetOf(&image.dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY]);
+    const qint64 directory = image.offsetOf(&image.dataDirectories()[IMAGE_DIRECTORY_ENTRY_SECURITY]);
     QVector<FileRange> skipped{{checkSum, 4}, {quint64(qMax<qint64>(directory, 0)), sizeof(IMAGE_DATA_DIRECTORY)}};
 
     // The entry's bytes are skipped wherever they are; the table only when
@@ -153,7 +153,7 @@ AuthenticodeCoverage authenticodeCoverage(const PeImage& image)
 
 QByteArray authenticodeDigest(const PeImage& image, QCryptographicHash::Algorithm algorithm)
 {
-    if (!image.fileBuffer || !image.dataDirectories)
+    if (!image.fileBuffer() || !image.dataDirectories())
         return {};
     const AuthenticodeCoverage coverage = authenticodeCoverage(image);
     QCryptographicHash hash(algorithm);

@@ -61,10 +61,10 @@ quint64 checksumFieldOffset(const PeImage& image)
 
 quint32 computeChecksum(const PeImage& image)
 {
-    if (!image.fileBuffer || image.fileSize <= 0)
+    if (!image.fileBuffer() || image.fileSize() <= 0)
         return 0;
-    const quint8* bytes = image.fileBuffer;
-    const quint64 size = quint64(image.fileSize);
+    const quint8* bytes = image.fileBuffer();
+    const quint64 size = quint64(image.fileSize());
     // The field lies inside a parsed image; were it not, nothing is skipped.
     const quint64 field = qMin(checksumFieldOffset(image), size);
     const quint64 after = qMin(field + 4, size);

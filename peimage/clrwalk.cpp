@@ -57,7 +57,7 @@ ClrWalk walkClr(const PeImage& image)
 {
     ClrWalk walk;
     const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR);
-    if (!image.fileBuffer || !entry)
+    if (!image.fileBuffer() || !entry)
         return walk;
     const quint32 rva = entry->VirtualAddress;
     if (rva == 0)

@@ -237,7 +237,7 @@ DebugWalk walkDebug(const PeImage& image)
         return walk;
     walk.directoryOffset = offset;
 
-    const quint64 fileSize = quint64(image.fileSize);
+    const quint64 fileSize = quint64(image.fileSize());
     for (quint32 i = 0; i < walk.declaredCount; ++i) {
         if (walk.entries.size() == kMaxDebugEntries) {
             walk.truncated = true;

@@ -85,7 +85,7 @@ void readFunctions(const PeImage& image, ListReader& reader, DelayImportDescript
     dll.addressTableOutside = !addressTable || reader.rvaToFoa(*addressTable) == 0;
     const auto boundTable = tableRvaOf(image, dll.usesRvas, descriptor.BoundImportAddressTableRVA);
     const auto unloadTable = tableRvaOf(image, dll.usesRvas, descriptor.UnloadInformationTableRVA);
-    const int entrySize = image.is32Bit ? 4 : 8;
+    const int entrySize = image.is32Bit() ? 4 : 8;
     const quint64 ordinalFlag = entrySize == 4 ? 0x80000000u : quint64(1) << 63;
 
     for (int k = 0;; ++k) {

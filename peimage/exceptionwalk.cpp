@@ -63,7 +63,7 @@ ExceptionWalk walkExceptions(const PeImage& image)
 {
     ExceptionWalk walk;
     const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_EXCEPTION);
-    if (!entry || !image.fileHeader)
+    if (!entry || !image.fileHeader())
         return walk;
     const IMAGE_DATA_DIRECTORY& directory = *entry;
     walk.rva = directory.VirtualAddress;
@@ -71,7 +71,7 @@ ExceptionWalk walkExceptions(const PeImage& image)
     if (walk.rva == 0)
         return walk;
     walk.present = true;
-    switch (image.fileHeader->Machine) {
+    switch (image.fileHeader()->Machine) {
     case IMAGE_FILE_MACHINE_AMD64:
         walk.format = ExceptionWalk::Format::X64;
         walk.entrySize = sizeof(IMAGE_RUNTIME_FUNCTION_ENTRY);
@@ -126,7 +126,7 @@ ExceptionWalk walkExceptions(const PeImage& image)
 QVector<HeaderField> exceptionDirectoryFields(const PeImage& image)
 {
     const IMAGE_DATA_DIRECTORY* entry =
-        image.dataDirectories ? image.dataDirectories + IMAGE_DIRECTORY_ENTRY_EXCEPTION : nullptr;
+        image.dataDirectories() ? image.dataDirectories() + IMAGE_DIRECTORY_ENTRY_EXCEPTION : nullptr;
     return fieldsOf(image, entry, QStringLiteral("Optional.DataDirectory[3]."), directorySpecs);
 }
 

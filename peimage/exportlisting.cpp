@@ -5,9 +5,9 @@
 QStringList PeImage::exportListing() const
 {
     QStringList texts;
-    if (!fileBuffer)
+    if (!fileBuffer_)
         return texts;
-    if (!exportDirectory) {
+    if (!exportDirectory_) {
         qCDebug(qvDebug) << "导出表空";
         return texts;
     }
@@ -21,7 +21,7 @@ QStringList PeImage::exportListing() const
 QStringList PeImage::exportedNames() const
 {
     QStringList names;
-    if (!exportDirectory)
+    if (!exportDirectory_)
         return names;
     for (const ExportedFunction& function : walkExports(*this).functions) {
         if (function.hasName)

@@ -13,9 +13,9 @@ namespace {
 // never kept.
 bool anyFunctionIn(const PeImage& image, quint64 offset, quint64 count)
 {
-    if (offset >= quint64(image.fileSize))
+    if (offset >= quint64(image.fileSize()))
         return false;
-    const quint64 length = qMin(count, (quint64(image.fileSize) - offset) / 4) * 4;
+    const quint64 length = qMin(count, (quint64(image.fileSize()) - offset) / 4) * 4;
     const quint8* bytes = image.bytesAt(offset, length);
     return bytes && std::any_of(bytes, bytes + length, [](quint8 byte) { return byte != 0; });
 }
@@ -25,7 +25,7 @@ bool anyFunctionIn(const PeImage& image, quint64 offset, quint64 count)
 ExportWalk walkExports(const PeImage& image)
 {
     ExportWalk walk;
-    const IMAGE_EXPORT_DIRECTORY* directory = image.exportDirectory;
+    const IMAGE_EXPORT_DIRECTORY* directory = image.exportDirectory();
     if (!directory)
         return walk;
     const quint32 claimedFunctions = directory->NumberOfFunctions;
@@ -75,7 +75,7 @@ ExportWalk walkExports(const PeImage& image)
     }
 
     ListReader reader(image);
-    const IMAGE_DATA_DIRECTORY& entry = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const IMAGE_DATA_DIRECTORY& entry = image.dataDirectories()[IMAGE_DIRECTORY_ENTRY_EXPORT];
     const quint64 directoryStart = entry.VirtualAddress;
     const quint64 directoryEnd = directoryStart + entry.Size;
     for (ExportedFunction& function : walk.functions) {
@@ -99,7 +99,7 @@ ExportWalk walkExports(const PeImage& image)
 ExportedSet exportedSet(const PeImage& image)
 {
     ExportedSet exported;
-    const IMAGE_EXPORT_DIRECTORY* directory = image.exportDirectory;
+    const IMAGE_EXPORT_DIRECTORY* directory = image.exportDirectory();
     if (!directory)
         return exported;
     // Copied out: qMin takes references, and the directory may be unaligned.

@@ -127,11 +127,11 @@ QString fieldValueMeaning(const PeImage& image, const HeaderField& field)
         QString meaning = name.isEmpty() ? QCoreApplication::translate("FieldMeaning", "未知机器类型") : name;
         // The layout comes from Magic, as the loader takes it; a reader that
         // goes by Machine would take such a file otherwise.
-        const QString layout = image.is32Bit ? QStringLiteral("PE32") : QStringLiteral("PE32+");
+        const QString layout = image.is32Bit() ? QStringLiteral("PE32") : QStringLiteral("PE32+");
         if (image.machineContradictsMagic())
             meaning +=
                 QCoreApplication::translate("FieldMeaning", "；与可选头的Magic不一致，按Magic读作%1").arg(layout);
-        else if (image.ntHeaders32 && !image.magicIsKnown())
+        else if (image.ntHeaders32() && !image.magicIsKnown())
             meaning += QCoreApplication::translate("FieldMeaning", "；可选头的Magic无效，按Machine读作%1").arg(layout);
         return meaning;
     }

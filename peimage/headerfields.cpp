@@ -227,28 +227,28 @@ const FieldSpec resourceDataSpecs[] = {
 
 QVector<HeaderField> dosHeaderFields(const PeImage& image)
 {
-    return fieldsOf(image, image.dosHeader, QStringLiteral("DOS."), dosSpecs);
+    return fieldsOf(image, image.dosHeader(), QStringLiteral("DOS."), dosSpecs);
 }
 
 QVector<HeaderField> fileHeaderFields(const PeImage& image)
 {
-    return fieldsOf(image, image.fileHeader, QStringLiteral("File."), fileSpecs);
+    return fieldsOf(image, image.fileHeader(), QStringLiteral("File."), fileSpecs);
 }
 
 QVector<HeaderField> optionalHeaderFields(const PeImage& image)
 {
     static_assert(offsetof(IMAGE_NT_HEADERS32, OptionalHeader) == offsetof(IMAGE_NT_HEADERS64, OptionalHeader));
     QVector<HeaderField> fields;
-    const qint64 ntHeaders = image.offsetOf(image.ntHeaders32);
+    const qint64 ntHeaders = image.offsetOf(image.ntHeaders32());
     if (ntHeaders < 0)
         return fields;
     const quint64 base = quint64(ntHeaders) + offsetof(IMAGE_NT_HEADERS32, OptionalHeader);
     const QString prefix = QStringLiteral("Optional.");
     for (const OptionalSpec& spec : optionalSpecs) {
-        const int offset = image.is32Bit ? spec.offset32 : spec.offset64;
+        const int offset = image.is32Bit() ? spec.offset32 : spec.offset64;
         if (offset >= 0)
             appendInside(fields, image, base, prefix,
-                         {spec.name, size_t(offset), image.is32Bit ? spec.size32 : spec.size64, spec.note});
+                         {spec.name, size_t(offset), image.is32Bit() ? spec.size32 : spec.size64, spec.note});
     }
     return fields;
 }
@@ -264,7 +264,7 @@ QStringList dataDirectoryNames()
 QVector<HeaderField> dataDirectoryFields(const PeImage& image)
 {
     QVector<HeaderField> fields;
-    const qint64 base = image.offsetOf(image.dataDirectories);
+    const qint64 base = image.offsetOf(image.dataDirectories());
     if (base < 0)
         return fields;
     int index = 0;
@@ -282,7 +282,7 @@ QVector<HeaderField> dataDirectoryFields(const PeImage& image)
 
 QVector<HeaderField> sectionHeaderFields(const PeImage& image, int index)
 {
-    const qint64 table = image.offsetOf(image.sectionHeaders);
+    const qint64 table = image.offsetOf(image.sectionHeaders());
     if (table < 0 || index < 0 || index >= image.sectionCount())
         return {};
     const quint64 base = quint64(table) + quint64(index) * sizeof(IMAGE_SECTION_HEADER);
@@ -291,12 +291,12 @@ QVector<HeaderField> sectionHeaderFields(const PeImage& image, int index)
 
 QVector<HeaderField> exportDirectoryFields(const PeImage& image)
 {
-    return fieldsOf(image, image.exportDirectory, QStringLiteral("Export."), exportSpecs);
+    return fieldsOf(image, image.exportDirectory(), QStringLiteral("Export."), exportSpecs);
 }
 
 QVector<HeaderField> tlsDirectoryFields(const PeImage& image, quint64 directoryOffset)
 {
-    return image.is32Bit ? fieldsAt(image, directoryOffset, QStringLiteral("TLS."), tlsSpecs32)
+    return image.is32Bit() ? fieldsAt(image, directoryOffset, QStringLiteral("TLS."), tlsSpecs32)
                          : fieldsAt(image, directoryOffset, QStringLiteral("TLS."), tlsSpecs64);
 }
 
@@ -403,7 +403,7 @@ std::optional<HeaderField> headerFieldAt(const PeImage& image, quint64 offset)
     consider(optionalHeaderFields(image));
     consider(dataDirectoryFields(image));
     // Only the one section header that can hold the byte.
-    const qint64 table = image.offsetOf(image.sectionHeaders);
+    const qint64 table = image.offsetOf(image.sectionHeaders());
     if (table >= 0 && offset >= quint64(table)) {
         const quint64 index = (offset - quint64(table)) / sizeof(IMAGE_SECTION_HEADER);
         if (index < quint64(image.sectionCount()))

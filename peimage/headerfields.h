@@ -30,7 +30,7 @@ struct HeaderField {
 // structure.
 QVector<HeaderField> dosHeaderFields(const PeImage& image);
 QVector<HeaderField> fileHeaderFields(const PeImage& image);
-// The layout follows image.is32Bit: BaseOfData exists in PE32 only.
+// The layout follows image.is32Bit(): BaseOfData exists in PE32 only.
 QVector<HeaderField> optionalHeaderFields(const PeImage& image);
 
 // Names of data directory entries 0 to 14; the reserved entry 15 has none.

@@ -7,7 +7,7 @@
 ImportDescriptorWalk walkImportDescriptors(const PeImage& image, ImportRunEnd end)
 {
     ImportDescriptorWalk walk;
-    const qint64 first = image.offsetOf(image.importDescriptors);
+    const qint64 first = image.offsetOf(image.importDescriptors());
     if (first < 0)
         return walk;
     quint64 offset = quint64(first);
@@ -35,7 +35,7 @@ ImportDescriptorWalk walkImportDescriptors(const PeImage& image, ImportRunEnd en
 ThunkWalk walkThunks(const PeImage& image, quint32 tableRva)
 {
     ThunkWalk walk;
-    walk.entrySize = image.is32Bit ? 4 : 8;
+    walk.entrySize = image.is32Bit() ? 4 : 8;
     walk.tableOffset = image.rvaToFoa(tableRva);
     for (quint64 offset = walk.tableOffset;; offset += quint64(walk.entrySize)) {
         std::optional<quint64> entry;

@@ -123,10 +123,10 @@ ListReader::NameSpan ListReader::nameSpanAt(quint64 offset, int maxLength)
 {
     const int length = qMin(maxLength, nameBytes < kListNameBytes ? kMaxNameLength : kCutNameLength);
     NameSpan span;
-    const quint64 size = quint64(qMax<qint64>(image.fileSize, 0));
-    if (image.fileBuffer && offset < size && length >= 0) {
+    const quint64 size = quint64(qMax<qint64>(image.fileSize(), 0));
+    if (image.fileBuffer() && offset < size && length >= 0) {
         const quint64 available = qMin(size - offset, quint64(length) + 1);
-        const auto* start = reinterpret_cast<const char*>(image.fileBuffer + offset);
+        const auto* start = reinterpret_cast<const char*>(image.fileBuffer() + offset);
         const void* end = std::memchr(start, 0, size_t(available));
         span.length = quint32(end ? static_cast<const char*>(end) - start : qint64(available));
         if (span.length > quint32(length)) {

@@ -189,7 +189,7 @@ template <typename Directory> void walkTables(const PeImage& image, LoadConfigWa
     const quint32 covered = walk.coveredSize;
     walk.guardFlags = quint32(
         coveredValue<decltype(Directory::GuardFlags)>(image, at, covered, offsetof(Directory, GuardFlags)).value_or(0));
-    if (image.is32Bit) {
+    if (image.is32Bit()) {
         const auto table =
             coveredValue<decltype(Directory::SEHandlerTable)>(image, at, covered, offsetof(Directory, SEHandlerTable));
         const auto count =
@@ -210,7 +210,7 @@ template <typename Directory> void walkTables(const PeImage& image, LoadConfigWa
 
 quint32 fullLoadConfigSize(const PeImage& image)
 {
-    return image.is32Bit ? sizeof(IMAGE_LOAD_CONFIG_DIRECTORY32) : sizeof(IMAGE_LOAD_CONFIG_DIRECTORY64);
+    return image.is32Bit() ? sizeof(IMAGE_LOAD_CONFIG_DIRECTORY32) : sizeof(IMAGE_LOAD_CONFIG_DIRECTORY64);
 }
 
 LoadConfigWalk walkLoadConfig(const PeImage& image)
@@ -229,7 +229,7 @@ LoadConfigWalk walkLoadConfig(const PeImage& image)
     walk.directoryOffset = offset;
     walk.declaredSize = *size;
     walk.coveredSize = qMin(*size, fullLoadConfigSize(image));
-    if (image.is32Bit)
+    if (image.is32Bit())
         walkTables<IMAGE_LOAD_CONFIG_DIRECTORY32>(image, walk);
     else
         walkTables<IMAGE_LOAD_CONFIG_DIRECTORY64>(image, walk);
@@ -240,7 +240,7 @@ QVector<HeaderField> loadConfigFields(const PeImage& image, quint64 offset, quin
 {
     QVector<HeaderField> fields;
     const QString prefix = QStringLiteral("LoadConfig.");
-    for (const FieldPlace& place : layoutOf(image.is32Bit)) {
+    for (const FieldPlace& place : layoutOf(image.is32Bit())) {
         if (place.offset == 0 || covers(coveredSize, place.offset, size_t(place.size)))
             appendInside(fields, image, offset, prefix, {place.name, place.offset, place.size, place.note});
     }

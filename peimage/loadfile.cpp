@@ -18,16 +18,16 @@ bool PeImage::loadFile()
 {
     // Opened without blocking (a FIFO would wait for a writer) and read only
     // when it is a regular file: a device or a FIFO is never read.
-    readError.clear();
-    const int descriptor = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    readError_.clear();
+    const int descriptor = ::open(QFile::encodeName(filePath_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
-        readError = systemReason(errno);
+        readError_ = systemReason(errno);
         return false;
     }
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        readError = QCoreApplication::translate("PeImage", "不是普通文件");
+        readError_ = QCoreApplication::translate("PeImage", "不是普通文件");
         return false;
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
@@ -104,7 +104,7 @@ bool PeImage::readWholeFile(int descriptor)
     for (int attempt = 1;; ++attempt) {
         struct stat before;
         if (::fstat(descriptor, &before) != 0) {
-            readError = systemReason(errno);
+            readError_ = systemReason(errno);
             return false;
         }
         if (before.st_size == 0) {
@@ -115,19 +115,19 @@ bool PeImage::readWholeFile(int descriptor)
         // The log says what it always said of a length past 32 bits.
         if (before.st_size > kMaxFileSize) {
             qCDebug(qvDebug) << "内存分配失败";
-            readError = QCoreApplication::translate("PeImage", "文件过大");
+            readError_ = QCoreApplication::translate("PeImage", "文件过大");
             return false;
         }
         ImageBuffer buffer(quint64(before.st_size), ImageBuffer::Uninitialised);
         if (!buffer) {
             qCDebug(qvDebug) << "内存分配失败";
-            readError = QCoreApplication::translate("PeImage", "内存不足");
+            readError_ = QCoreApplication::translate("PeImage", "内存不足");
             return false;
         }
         // A mapping of its own is fresh from the system: all zero.
         const qint64 read = readFrom(descriptor, buffer.data(), buffer.size(), buffer.isMapped());
         if (read < 0) {
-            readError = systemReason(errno);
+            readError_ = systemReason(errno);
             return false;
         }
         struct stat after;
@@ -181,7 +181,7 @@ bool PeImage::isAsRecorded(const struct stat& status) const
 
 bool PeImage::changedOnDisk(const QString& path) const
 {
-    if (path != filePath || !disk.known)
+    if (path != filePath_ || !disk.known)
         return false;
     struct stat status;
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
@@ -191,6 +191,6 @@ bool PeImage::changedOnDisk(const QString& path) const
 
 void PeImage::noteSavedOnDisk(const QString& path)
 {
-    filePath = path;
+    filePath_ = path;
     recordDiskState(path);
 }

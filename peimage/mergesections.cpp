@@ -25,7 +25,7 @@ struct SectionMapping {
     quint64 length = 0;
 };
 
-SectionMapping mappingOf(const IMAGE_SECTION_HEADER& section, quint32 granule, quint64 fileSize)
+SectionMapping mappingOf(const IMAGE_SECTION_HEADER& section, quint32 granule, quint64 fileSize_)
 {
     SectionMapping mapping;
     mapping.address = section.VirtualAddress;
@@ -35,9 +35,9 @@ SectionMapping mappingOf(const IMAGE_SECTION_HEADER& section, quint32 granule, q
     // The file bytes are those the address rules take as the section's own
     // (none for PointerToRawData 0), as far as the file holds them.
     const quint32 raw = PeImage::mappedRawSize(section, granule);
-    if (raw != 0 && section.PointerToRawData < fileSize) {
+    if (raw != 0 && section.PointerToRawData < fileSize_) {
         mapping.source = section.PointerToRawData;
-        mapping.length = std::min<quint64>(raw, fileSize - section.PointerToRawData);
+        mapping.length = std::min<quint64>(raw, fileSize_ - section.PointerToRawData);
     }
     return mapping;
 }
@@ -65,12 +65,12 @@ EditResult PeImage::mergeSectionsEdit()
     const int count = sectionCount();
     if (count == 0)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有节"));
-    if (count != fileHeader->NumberOfSections)
+    if (count != fileHeader_->NumberOfSections)
         return EditResult::refused(EditReason::sectionTableIncomplete);
     if (!alignmentsUsable(*this))
         return EditResult::refused(EditReason::badAlignment);
     const quint64 imageSize = sizeOfImage();
-    const quint64 oldFileSize = quint64(fileSize);
+    const quint64 oldFileSize = quint64(fileSize_);
     const quint64 tableEnd = quint64(sectionTableOffset()) + quint64(count) * sizeof(IMAGE_SECTION_HEADER);
     if (imageSize > oldFileSize + kMaxImageGrowth)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "SizeOfImage远大于文件"));
@@ -142,7 +142,7 @@ EditResult PeImage::mergeSectionsEdit()
     if (!merged)
         return EditResult::refused(EditReason::outOfMemory);
     quint8* buffer = merged.data();
-    std::memcpy(buffer, fileBuffer, size_t(headerLength));
+    std::memcpy(buffer, fileBuffer_, size_t(headerLength));
     // Only where sections share memory can a later one's zeros replace an
     // earlier one's data; elsewhere the buffer is zero already.
     const bool overlapping = sectionsOverlap(mappings);
@@ -157,11 +157,11 @@ EditResult PeImage::mergeSectionsEdit()
             continue;
         const quint64 room = rawEnd - target;
         const quint64 length = std::min(mapping.length, room);
-        std::memcpy(buffer + target, fileBuffer + mapping.source, size_t(length));
+        std::memcpy(buffer + target, fileBuffer_ + mapping.source, size_t(length));
         if (overlapping)
             std::memset(buffer + target + length, 0, size_t(std::min(mapping.mapped, room) - length));
     }
-    std::memcpy(buffer + bodyEnd, fileBuffer + tailStart, size_t(tailLength));
+    std::memcpy(buffer + bodyEnd, fileBuffer_ + tailStart, size_t(tailLength));
 
     if (!replaceBuffer(std::move(merged)))
         return EditResult::refused(EditReason::unparsableResult);
@@ -177,7 +177,7 @@ EditResult PeImage::mergeSectionsEdit()
         std::memset(writableBytes(sectionTableOffset() + sizeof(IMAGE_SECTION_HEADER),
                                   quint64(count - 1) * sizeof(IMAGE_SECTION_HEADER)),
                     0, size_t(count - 1) * sizeof(IMAGE_SECTION_HEADER));
-    setField(fileHeader, offsetof(IMAGE_FILE_HEADER, NumberOfSections), quint16(1));
+    setField(fileHeader_, offsetof(IMAGE_FILE_HEADER, NumberOfSections), quint16(1));
     // With the merged section in place the debug directory is found again.
     if (const EditResult parsed = reparsed(); !parsed)
         return parsed;

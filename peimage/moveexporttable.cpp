@@ -17,12 +17,12 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
     const IMAGE_SECTION_HEADER* target = sectionHeader(index);
     if (!target)
         return EditResult::refused(EditReason::noSuchSection);
-    if (!exportDirectory)
+    if (!exportDirectory_)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有导出表"));
-    if (rvaToFoa(dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress) == 0)
+    if (rvaToFoa(dataDirectories_[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress) == 0)
         return EditResult::refused(EditReason::tableInNoSection);
 
-    IMAGE_EXPORT_DIRECTORY directory = *exportDirectory;
+    IMAGE_EXPORT_DIRECTORY directory = *exportDirectory_;
     const quint64 functionCount = directory.NumberOfFunctions;
     const quint64 nameCount = directory.NumberOfNames;
     // Longer tables than the pages list are not real ones; each name would
@@ -40,7 +40,7 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
 
     // Forwarder strings live inside the export directory's range and are not
     // moved, so a table with forwarders cannot be moved.
-    const IMAGE_DATA_DIRECTORY& entry = dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const IMAGE_DATA_DIRECTORY& entry = dataDirectories_[IMAGE_DIRECTORY_ENTRY_EXPORT];
     for (quint64 i = 0; i < functionCount; ++i) {
         const quint32 address = *valueAt<quint32>(functionsOffset + 4 * i);
         if (address >= entry.VirtualAddress && quint64(address) < quint64(entry.VirtualAddress) + entry.Size)
@@ -101,7 +101,7 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
     const QByteArray functionBytes(reinterpret_cast<const char*>(functions), int(4 * functionCount));
     QByteArray nameBytes(reinterpret_cast<const char*>(names), int(4 * nameCount));
     const QByteArray ordinalBytes(reinterpret_cast<const char*>(ordinals), int(2 * nameCount));
-    const QByteArray stringBytes(reinterpret_cast<const char*>(fileBuffer + stringsOffset), int(stringsLength));
+    const QByteArray stringBytes(reinterpret_cast<const char*>(fileBuffer_ + stringsOffset), int(stringsLength));
 
     const quint64 base = target->PointerToRawData;
     // The copied name pointers lead to the copied strings, in table order.
@@ -119,10 +119,10 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
     qCDebug(qvDebug, "funAddrTabFoa      : %x ", quint32(base + offset));
     qCDebug(qvDebug, "funaddressTabRVA   : %x ", directory.AddressOfFunctions);
     // The directory where it was points at the moved arrays too.
-    allowWrites(quint64(offsetOf(exportDirectory)), sizeof(IMAGE_EXPORT_DIRECTORY));
-    setField(exportDirectory, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfFunctions), directory.AddressOfFunctions);
-    setField(exportDirectory, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNames), directory.AddressOfNames);
-    setField(exportDirectory, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNameOrdinals), directory.AddressOfNameOrdinals);
+    allowWrites(quint64(offsetOf(exportDirectory_)), sizeof(IMAGE_EXPORT_DIRECTORY));
+    setField(exportDirectory_, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfFunctions), directory.AddressOfFunctions);
+    setField(exportDirectory_, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNames), directory.AddressOfNames);
+    setField(exportDirectory_, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNameOrdinals), directory.AddressOfNameOrdinals);
 
     // Every piece was checked to fit above; a refusal here still rolls back.
     const struct {
@@ -142,7 +142,7 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
             return written;
     }
 
-    setField(&dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress),
+    setField(&dataDirectories_[IMAGE_DIRECTORY_ENTRY_EXPORT], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress),
              foaToRva(quint32(base + directoryAt)));
     return reparsed();
 }

@@ -6,9 +6,9 @@ EditResult PeImage::moveImportTableEdit(qint32 index, quint32 offset)
     const IMAGE_SECTION_HEADER* target = sectionHeader(index);
     if (!target)
         return EditResult::refused(EditReason::noSuchSection);
-    if (!importDescriptors)
+    if (!importDescriptors_)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有导入表"));
-    if (rvaToFoa(dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress) == 0)
+    if (rvaToFoa(dataDirectories_[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress) == 0)
         return EditResult::refused(EditReason::tableInNoSection);
 
     // Descriptors are counted as the loader reads them, so tables that use
@@ -18,9 +18,9 @@ EditResult PeImage::moveImportTableEdit(qint32 index, quint32 offset)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "导入表没有正常结束"));
     const quint32 length = quint32(walk.offsets.size() + 1) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
     const quint32 targetRva = target->VirtualAddress + offset;
-    const EditResult written = writeIntoSectionEdit(importDescriptors, length, index, offset);
+    const EditResult written = writeIntoSectionEdit(importDescriptors_, length, index, offset);
     if (!written)
         return written;
-    setField(&dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress), targetRva);
+    setField(&dataDirectories_[IMAGE_DIRECTORY_ENTRY_IMPORT], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress), targetRva);
     return reparsed();
 }

@@ -4,13 +4,13 @@
 
 EditResult PeImage::moveRelocationTableEdit(qint32 index, quint32 offset)
 {
-    qCDebug(qvDebug, "filenumber %d", int(fileHeader->NumberOfSections));
+    qCDebug(qvDebug, "filenumber %d", int(fileHeader_->NumberOfSections));
     const IMAGE_SECTION_HEADER* target = sectionHeader(index);
     if (!target)
         return EditResult::refused(EditReason::noSuchSection);
-    if (!baseRelocation || baseRelocation->SizeOfBlock == 0 || baseRelocation->VirtualAddress == 0)
+    if (!baseRelocation_ || baseRelocation_->SizeOfBlock == 0 || baseRelocation_->VirtualAddress == 0)
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "没有重定位表"));
-    if (rvaToFoa(dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress) == 0)
+    if (rvaToFoa(dataDirectories_[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress) == 0)
         return EditResult::refused(EditReason::tableInNoSection);
 
     // The blocks up to, not including, the one that closes the table; a table
@@ -22,15 +22,15 @@ EditResult PeImage::moveRelocationTableEdit(qint32 index, quint32 offset)
     for (const RelocBlockInfo& block : walk.blocks)
         length += block.sizeOfBlock;
     qCDebug(qvDebug, "reloc len: %x", quint32(length));
-    const quint64 first = quint64(offsetOf(baseRelocation));
+    const quint64 first = quint64(offsetOf(baseRelocation_));
     if (length > 0xFFFFFFFFu || !bytesAt(first, length))
         return EditResult::refused(QT_TRANSLATE_NOOP("EditResult", "重定位表超出文件末尾"));
 
     const quint32 targetOffset = target->PointerToRawData + offset;
-    const EditResult written = writeIntoSectionEdit(fileBuffer + first, quint32(length), index, offset);
+    const EditResult written = writeIntoSectionEdit(fileBuffer_ + first, quint32(length), index, offset);
     if (!written)
         return written;
-    setField(&dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress),
+    setField(&dataDirectories_[IMAGE_DIRECTORY_ENTRY_BASERELOC], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress),
              foaToRva(targetOffset));
     return reparsed();
 }

@@ -11,9 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-PeImage* currentImage = nullptr;
-
-PeImage::PeImage(const QString& path) : filePath(path)
+PeImage::PeImage(const QString& path) : filePath_(path)
 {
     if (loadFile() && parseHeaders())
         return;
@@ -25,19 +23,19 @@ PeImage::~PeImage()
     reset();
 }
 
-PeImage* PeImage::fromBytes(const QByteArray& bytes, const QString& path)
+std::unique_ptr<PeImage> PeImage::fromBytes(const QByteArray& bytes, const QString& path)
 {
-    auto* image = new PeImage;
-    image->filePath = path;
+    std::unique_ptr<PeImage> image(new PeImage);
+    image->filePath_ = path;
     ImageBuffer buffer(quint64(bytes.size()), ImageBuffer::Uninitialised);
     if (buffer) {
         std::memcpy(buffer.data(), bytes.constData(), size_t(bytes.size()));
         image->holdBuffer(std::move(buffer));
         image->bufferLife = std::make_shared<char>();
     }
-    if (!image->fileBuffer || !image->parseHeaders()) {
+    if (!image->fileBuffer() || !image->parseHeaders()) {
         image->reset();
-        image->filePath = path;
+        image->filePath_ = path;
     }
     return image;
 }
@@ -55,7 +53,7 @@ constexpr quint32 kFixedOptionalSize64 = offsetof(IMAGE_OPTIONAL_HEADER64, DataD
 bool PeImage::parseHeaders()
 {
     forgetSectionIndex();
-    if (!fileBuffer)
+    if (!fileBuffer_)
         return false;
     const auto* dos = at<IMAGE_DOS_HEADER>(0);
     if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE) {
@@ -99,22 +97,22 @@ bool PeImage::parseHeaders()
     // is cut where it leaves it (sectionCount()).
     const quint64 table = loaderTableUsable ? afterOptional : fullHeaders;
 
-    is32Bit = layout32;
+    is32Bit_ = layout32;
     tableOffset = table;
     tableFollowsOptionalHeader = table == afterOptional;
-    dosHeader = reinterpret_cast<const IMAGE_DOS_HEADER*>(fileBuffer);
-    ntHeaders32 = reinterpret_cast<const IMAGE_NT_HEADERS32*>(fileBuffer + nt);
-    ntHeaders64 = reinterpret_cast<const IMAGE_NT_HEADERS64*>(fileBuffer + nt);
-    fileHeader = &ntHeaders32->FileHeader;
-    dataDirectories = reinterpret_cast<const IMAGE_DATA_DIRECTORY*>(
-        fileBuffer + nt + (is32Bit ? NT_DATA_DIRECTORY_OFFSET_32 : NT_DATA_DIRECTORY_OFFSET_64));
-    sectionHeaders = reinterpret_cast<const IMAGE_SECTION_HEADER*>(fileBuffer + table);
+    dosHeader_ = reinterpret_cast<const IMAGE_DOS_HEADER*>(fileBuffer_);
+    ntHeaders32_ = reinterpret_cast<const IMAGE_NT_HEADERS32*>(fileBuffer_ + nt);
+    ntHeaders64_ = reinterpret_cast<const IMAGE_NT_HEADERS64*>(fileBuffer_ + nt);
+    fileHeader_ = &ntHeaders32_->FileHeader;
+    dataDirectories_ = reinterpret_cast<const IMAGE_DATA_DIRECTORY*>(
+        fileBuffer_ + nt + (is32Bit_ ? NT_DATA_DIRECTORY_OFFSET_32 : NT_DATA_DIRECTORY_OFFSET_64));
+    sectionHeaders_ = reinterpret_cast<const IMAGE_SECTION_HEADER*>(fileBuffer_ + table);
 
-    exportDirectory = resolveDirectory<IMAGE_EXPORT_DIRECTORY>(IMAGE_DIRECTORY_ENTRY_EXPORT);
-    baseRelocation = resolveDirectory<IMAGE_BASE_RELOCATION>(IMAGE_DIRECTORY_ENTRY_BASERELOC);
-    importDescriptors = resolveDirectory<IMAGE_IMPORT_DESCRIPTOR>(IMAGE_DIRECTORY_ENTRY_IMPORT);
-    boundImport = resolveDirectory<IMAGE_BOUND_IMPORT_DESCRIPTOR>(IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT);
-    resourceDirectory = resolveDirectory<IMAGE_RESOURCE_DIRECTORY>(IMAGE_DIRECTORY_ENTRY_RESOURCE);
+    exportDirectory_ = resolveDirectory<IMAGE_EXPORT_DIRECTORY>(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    baseRelocation_ = resolveDirectory<IMAGE_BASE_RELOCATION>(IMAGE_DIRECTORY_ENTRY_BASERELOC);
+    importDescriptors_ = resolveDirectory<IMAGE_IMPORT_DESCRIPTOR>(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    boundImport_ = resolveDirectory<IMAGE_BOUND_IMPORT_DESCRIPTOR>(IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT);
+    resourceDirectory_ = resolveDirectory<IMAGE_RESOURCE_DIRECTORY>(IMAGE_DIRECTORY_ENTRY_RESOURCE);
     return true;
 }
 
@@ -132,24 +130,24 @@ template <typename T> const T* PeImage::resolveDirectory(int index)
 
 const IMAGE_DATA_DIRECTORY* PeImage::dataDirectory(int index) const
 {
-    if (!dataDirectories || index < 0 || index >= IMAGE_NUMBEROF_DIRECTORY_ENTRIES ||
+    if (!dataDirectories_ || index < 0 || index >= IMAGE_NUMBEROF_DIRECTORY_ENTRIES ||
         quint32(index) >= numberOfRvaAndSizes())
         return nullptr;
-    return dataDirectories + index;
+    return dataDirectories_ + index;
 }
 
 quint32 PeImage::numberOfRvaAndSizes() const
 {
-    if (!ntHeaders32)
+    if (!ntHeaders32_)
         return 0;
-    return is32Bit ? ntHeaders32->OptionalHeader.NumberOfRvaAndSizes : ntHeaders64->OptionalHeader.NumberOfRvaAndSizes;
+    return is32Bit_ ? ntHeaders32_->OptionalHeader.NumberOfRvaAndSizes : ntHeaders64_->OptionalHeader.NumberOfRvaAndSizes;
 }
 
 bool PeImage::magicIsKnown() const
 {
-    if (!ntHeaders32)
+    if (!ntHeaders32_)
         return false;
-    const quint16 magic = ntHeaders32->OptionalHeader.Magic;
+    const quint16 magic = ntHeaders32_->OptionalHeader.Magic;
     return magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC || magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC;
 }
 
@@ -157,8 +155,8 @@ bool PeImage::machineContradictsMagic() const
 {
     if (!magicIsKnown())
         return false;
-    const std::optional<bool> pe32 = machineTakesPe32(fileHeader->Machine);
-    return pe32 && *pe32 != is32Bit;
+    const std::optional<bool> pe32 = machineTakesPe32(fileHeader_->Machine);
+    return pe32 && *pe32 != is32Bit_;
 }
 
 std::optional<bool> machineTakesPe32(quint16 machine)
@@ -206,21 +204,21 @@ std::optional<bool> machineTakesPe32(quint16 machine)
 void PeImage::reset()
 {
     releaseBuffer();
-    filePath = QString();
-    is32Bit = true;
-    dosHeader = nullptr;
-    fileHeader = nullptr;
-    ntHeaders32 = nullptr;
-    ntHeaders64 = nullptr;
-    sectionHeaders = nullptr;
+    filePath_ = QString();
+    is32Bit_ = true;
+    dosHeader_ = nullptr;
+    fileHeader_ = nullptr;
+    ntHeaders32_ = nullptr;
+    ntHeaders64_ = nullptr;
+    sectionHeaders_ = nullptr;
     tableOffset = 0;
     tableFollowsOptionalHeader = false;
-    dataDirectories = nullptr;
-    exportDirectory = nullptr;
-    importDescriptors = nullptr;
-    baseRelocation = nullptr;
-    boundImport = nullptr;
-    resourceDirectory = nullptr;
+    dataDirectories_ = nullptr;
+    exportDirectory_ = nullptr;
+    importDescriptors_ = nullptr;
+    baseRelocation_ = nullptr;
+    boundImport_ = nullptr;
+    resourceDirectory_ = nullptr;
 }
 
 void PeImage::releaseBuffer()
@@ -238,8 +236,8 @@ void PeImage::holdBuffer(ImageBuffer buffer)
 void PeImage::showStorage()
 {
     forgetSectionIndex();
-    fileBuffer = storage.data();
-    fileSize = qint64(storage.size());
+    fileBuffer_ = storage.data();
+    fileSize_ = qint64(storage.size());
 }
 
 std::shared_ptr<const SectionIndex> PeImage::sectionIndex() const
@@ -279,7 +277,7 @@ quint32 PeImage::mappedRawSize(const IMAGE_SECTION_HEADER& section, quint32 sect
 quint32 PeImage::mappedRawSize(const IMAGE_SECTION_HEADER& section) const
 {
     // A failed re-parse leaves no optional header: no rounding then.
-    return mappedRawSize(section, ntHeaders32 ? sectionAlignment() : 0);
+    return mappedRawSize(section, ntHeaders32_ ? sectionAlignment() : 0);
 }
 
 // All three follow the loader's mapping: only mappedRawSize() bytes of each
@@ -288,9 +286,9 @@ quint32 PeImage::mappedRawSize(const IMAGE_SECTION_HEADER& section) const
 quint32 PeImage::rvaToFoa(quint32 rva) const
 {
     const int count = sectionCount();
-    const quint32 alignment = count != 0 && ntHeaders32 ? sectionAlignment() : 0;
+    const quint32 alignment = count != 0 && ntHeaders32_ ? sectionAlignment() : 0;
     for (int i = 0; i < count; ++i) {
-        const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
+        const IMAGE_SECTION_HEADER& s = sectionHeaders_[i];
         const quint32 mapped = mappedRawSize(s, alignment);
         if (mapped != 0 && s.VirtualAddress <= rva && rva < quint32(s.VirtualAddress + mapped))
             return rva - s.VirtualAddress + s.PointerToRawData;
@@ -303,16 +301,16 @@ quint32 PeImage::foaToRva(quint32 foa) const
     const quint32 number = sectionNumberOfFoa(foa);
     if (number == 0)
         return 0;
-    const IMAGE_SECTION_HEADER& s = sectionHeaders[number - 1];
+    const IMAGE_SECTION_HEADER& s = sectionHeaders_[number - 1];
     return foa - s.PointerToRawData + s.VirtualAddress;
 }
 
 quint32 PeImage::sectionNumberOfFoa(quint32 foa) const
 {
     const int count = sectionCount();
-    const quint32 alignment = count != 0 && ntHeaders32 ? sectionAlignment() : 0;
+    const quint32 alignment = count != 0 && ntHeaders32_ ? sectionAlignment() : 0;
     for (int i = 0; i < count; ++i) {
-        const IMAGE_SECTION_HEADER& s = sectionHeaders[i];
+        const IMAGE_SECTION_HEADER& s = sectionHeaders_[i];
         const quint32 mapped = mappedRawSize(s, alignment);
         if (mapped != 0 && s.PointerToRawData <= foa && foa < quint32(s.PointerToRawData + mapped))
             return quint32(i + 1);
@@ -336,9 +334,9 @@ QString PeImage::formatTimeStamp(quint32 timeStamp)
 
 const quint8* PeImage::bytesAt(quint64 offset, quint64 length) const
 {
-    if (!fileBuffer || offset > quint64(fileSize) || length > quint64(fileSize) - offset)
+    if (!fileBuffer_ || offset > quint64(fileSize_) || length > quint64(fileSize_) - offset)
         return nullptr;
-    return fileBuffer + offset;
+    return fileBuffer_ + offset;
 }
 
 quint8* PeImage::writableBytes(quint64 offset, quint64 length)
@@ -363,7 +361,7 @@ quint8* PeImage::writableBytes(quint64 offset, quint64 length)
     if (journal && length != 0) {
         JournalStep step;
         step.offset = offset;
-        step.before = QByteArray(reinterpret_cast<const char*>(fileBuffer + offset), int(length));
+        step.before = QByteArray(reinterpret_cast<const char*>(fileBuffer_ + offset), int(length));
         journal->push_back(std::move(step));
     }
     return mutableBuffer() + offset;
@@ -399,10 +397,10 @@ ImageChanges* PeImage::changes() const
 
 QByteArray PeImage::stringAt(quint64 offset, int maxLength) const
 {
-    if (!fileBuffer || offset >= quint64(fileSize) || maxLength <= 0)
+    if (!fileBuffer_ || offset >= quint64(fileSize_) || maxLength <= 0)
         return QByteArray();
-    const quint64 available = qMin(quint64(fileSize) - offset, quint64(maxLength));
-    const auto* start = reinterpret_cast<const char*>(fileBuffer + offset);
+    const quint64 available = qMin(quint64(fileSize_) - offset, quint64(maxLength));
+    const auto* start = reinterpret_cast<const char*>(fileBuffer_ + offset);
     const void* end = std::memchr(start, 0, size_t(available));
     const qsizetype length = end ? static_cast<const char*>(end) - start : qsizetype(available);
     return QByteArray(start, int(length));
@@ -410,11 +408,11 @@ QByteArray PeImage::stringAt(quint64 offset, int maxLength) const
 
 qint64 PeImage::offsetOf(const void* pointer) const
 {
-    if (!fileBuffer || !pointer)
+    if (!fileBuffer_ || !pointer)
         return -1;
     const auto address = reinterpret_cast<quintptr>(pointer);
-    const auto base = reinterpret_cast<quintptr>(fileBuffer);
-    if (address < base || address - base >= quintptr(fileSize))
+    const auto base = reinterpret_cast<quintptr>(fileBuffer_);
+    if (address < base || address - base >= quintptr(fileSize_))
         return -1;
     return qint64(address - base);
 }
@@ -427,59 +425,59 @@ bool PeImage::contains(const void* pointer, quint64 length) const
 
 int PeImage::sectionCount() const
 {
-    if (!fileHeader || !sectionHeaders)
+    if (!fileHeader_ || !sectionHeaders_)
         return 0;
-    const qint64 tableOffset = offsetOf(sectionHeaders);
+    const qint64 tableOffset = offsetOf(sectionHeaders_);
     if (tableOffset < 0)
         return 0;
-    const qint64 fitting = (fileSize - tableOffset) / qint64(sizeof(IMAGE_SECTION_HEADER));
-    return int(qMin<qint64>(fileHeader->NumberOfSections, fitting));
+    const qint64 fitting = (fileSize_ - tableOffset) / qint64(sizeof(IMAGE_SECTION_HEADER));
+    return int(qMin<qint64>(fileHeader_->NumberOfSections, fitting));
 }
 
 const IMAGE_SECTION_HEADER* PeImage::sectionHeader(int index) const
 {
-    return index >= 0 && index < sectionCount() ? sectionHeaders + index : nullptr;
+    return index >= 0 && index < sectionCount() ? sectionHeaders_ + index : nullptr;
 }
 
 quint64 PeImage::imageBase() const
 {
-    return is32Bit ? ntHeaders32->OptionalHeader.ImageBase : ntHeaders64->OptionalHeader.ImageBase;
+    return is32Bit_ ? ntHeaders32_->OptionalHeader.ImageBase : ntHeaders64_->OptionalHeader.ImageBase;
 }
 
 quint32 PeImage::sectionAlignment() const
 {
-    return is32Bit ? ntHeaders32->OptionalHeader.SectionAlignment : ntHeaders64->OptionalHeader.SectionAlignment;
+    return is32Bit_ ? ntHeaders32_->OptionalHeader.SectionAlignment : ntHeaders64_->OptionalHeader.SectionAlignment;
 }
 
 quint32 PeImage::fileAlignment() const
 {
-    return is32Bit ? ntHeaders32->OptionalHeader.FileAlignment : ntHeaders64->OptionalHeader.FileAlignment;
+    return is32Bit_ ? ntHeaders32_->OptionalHeader.FileAlignment : ntHeaders64_->OptionalHeader.FileAlignment;
 }
 
 quint32 PeImage::sizeOfImage() const
 {
-    return is32Bit ? ntHeaders32->OptionalHeader.SizeOfImage : ntHeaders64->OptionalHeader.SizeOfImage;
+    return is32Bit_ ? ntHeaders32_->OptionalHeader.SizeOfImage : ntHeaders64_->OptionalHeader.SizeOfImage;
 }
 
 quint32 PeImage::entryPoint() const
 {
-    return is32Bit ? ntHeaders32->OptionalHeader.AddressOfEntryPoint : ntHeaders64->OptionalHeader.AddressOfEntryPoint;
+    return is32Bit_ ? ntHeaders32_->OptionalHeader.AddressOfEntryPoint : ntHeaders64_->OptionalHeader.AddressOfEntryPoint;
 }
 
 quint32 PeImage::sizeOfHeaders() const
 {
-    return is32Bit ? ntHeaders32->OptionalHeader.SizeOfHeaders : ntHeaders64->OptionalHeader.SizeOfHeaders;
+    return is32Bit_ ? ntHeaders32_->OptionalHeader.SizeOfHeaders : ntHeaders64_->OptionalHeader.SizeOfHeaders;
 }
 
 quint64 PeImage::directoryArrayEnd() const
 {
-    const qint64 directories = offsetOf(dataDirectories);
+    const qint64 directories = offsetOf(dataDirectories_);
     return directories < 0 ? 0 : quint64(directories) + IMAGE_NUMBEROF_DIRECTORY_ENTRIES * sizeof(IMAGE_DATA_DIRECTORY);
 }
 
 quint32 PeImage::ntHeadersOffset() const
 {
-    return quint32(offsetOf(ntHeaders32));
+    return quint32(offsetOf(ntHeaders32_));
 }
 
 quint32 PeImage::sectionTableOffset() const
@@ -509,8 +507,8 @@ bool PeImage::replaceBuffer(ImageBuffer buffer)
 // a refusal can put them back as if nothing had happened; otherwise they end.
 void PeImage::installBuffer(ImageBuffer buffer)
 {
-    const QString path = filePath;
-    if (journal && fileBuffer) {
+    const QString path = filePath_;
+    if (journal && fileBuffer_) {
         JournalStep step;
         step.kind = JournalStep::Replaced;
         step.buffer = std::move(storage);
@@ -518,14 +516,14 @@ void PeImage::installBuffer(ImageBuffer buffer)
         journal->push_back(std::move(step));
     }
     reset();
-    filePath = path;
+    filePath_ = path;
     holdBuffer(std::move(buffer));
     bufferLife = std::make_shared<char>();
 }
 
 bool PeImage::growBuffer(quint64 offset, quint64 gap)
 {
-    const quint64 oldSize = quint64(fileSize);
+    const quint64 oldSize = quint64(fileSize_);
     if (offset > oldSize || !storage.resize(oldSize + gap))
         return false;
     quint8* grown = storage.data();
@@ -550,7 +548,7 @@ bool PeImage::growBuffer(quint64 offset, quint64 gap)
 
 EditResult PeImage::runEdit(const QString& text, std::function<EditResult()> edit)
 {
-    if (!fileBuffer)
+    if (!fileBuffer_)
         return EditResult::refused(EditReason::noImage);
     // Fields edited in place since the last parse may have moved or broken
     // the headers: the edit starts from the bytes as they are now.
@@ -603,7 +601,7 @@ const char* PeImage::unsafeLayout() const
     if (!tableFollowsOptionalHeader)
         return QT_TRANSLATE_NOOP("EditResult", "节表不在SizeOfOptionalHeader所指的位置");
     // Headers past the end of the file are none the edits can extend.
-    if (sectionCount() != fileHeader->NumberOfSections)
+    if (sectionCount() != fileHeader_->NumberOfSections)
         return EditReason::sectionTableIncomplete;
     return nullptr;
 }
@@ -614,19 +612,19 @@ void PeImage::openScope()
     const quint64 table = sectionTableOffset();
     const quint64 tableAndSlot = (quint64(sectionCount()) + 1) * sizeof(IMAGE_SECTION_HEADER);
     scope->headersEnd = std::max(table + tableAndSlot, directoryArrayEnd());
-    const quint64 file = quint64(offsetOf(fileHeader));
+    const quint64 file = quint64(offsetOf(fileHeader_));
     const quint64 optional = quint64(ntHeadersOffset()) + 4 + sizeof(IMAGE_FILE_HEADER);
     scope->headerFields = {
         {table, tableAndSlot},
-        {quint64(offsetOf(dataDirectories)), IMAGE_NUMBEROF_DIRECTORY_ENTRIES * sizeof(IMAGE_DATA_DIRECTORY)},
+        {quint64(offsetOf(dataDirectories_)), IMAGE_NUMBEROF_DIRECTORY_ENTRIES * sizeof(IMAGE_DATA_DIRECTORY)},
         {file + offsetof(IMAGE_FILE_HEADER, NumberOfSections), 2},
         {file + offsetof(IMAGE_FILE_HEADER, PointerToSymbolTable), 4},
-        {optional + (is32Bit ? offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage)
+        {optional + (is32Bit_ ? offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage)
                              : offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage)),
          4},
         {optional +
-             (is32Bit ? offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase) : offsetof(IMAGE_OPTIONAL_HEADER64, ImageBase)),
-         is32Bit ? 4u : 8u},
+             (is32Bit_ ? offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase) : offsetof(IMAGE_OPTIONAL_HEADER64, ImageBase)),
+         is32Bit_ ? 4u : 8u},
     };
 }
 
@@ -687,7 +685,7 @@ std::unique_ptr<EditRecord> PeImage::takeLastEdit()
 
 void PeImage::undoEdit(EditRecord& record)
 {
-    if (!fileBuffer || record.journal.empty())
+    if (!fileBuffer_ || record.journal.empty())
         return;
     rollBack(record.journal);
     // What the pages hold was read from the edited bytes.
@@ -730,7 +728,7 @@ EditResult PeImage::mergeSections()
 
 quint32 PeImage::writeIntoSection(const void* source, quint32 length, qint32 index, quint32 offset)
 {
-    if (!fileBuffer)
+    if (!fileBuffer_)
         return 0;
     if (journal)
         return writeIntoSectionEdit(source, length, index, offset) ? offset + length + 1 : 0;
@@ -785,33 +783,4 @@ qint32 alignUp(qint32 value, qint32 alignment)
     if (remainder == 0)
         return value;
     return qint32(quint32(quint64(v + a - remainder)));
-}
-
-namespace {
-QString openError;
-}
-
-PeImage* openImage(const QString& path)
-{
-    if (currentImage)
-        closeImage();
-    currentImage = new PeImage(path);
-    openError = currentImage->readError;
-    if (!currentImage->fileBuffer)
-        closeImage();
-    return currentImage;
-}
-
-QString lastOpenError()
-{
-    return openError;
-}
-
-void closeImage()
-{
-    if (currentImage) {
-        delete currentImage;
-        currentImage = nullptr;
-    }
-    qCDebug(qvDebug) << "关闭PE镜像";
 }

@@ -53,9 +53,9 @@ public:
     PeImage& operator=(const PeImage&) = delete;
 
     // An image made from bytes already in memory (a test, a fuzzer, a second
-    // file read by a dialog). filePath is set to `path`; the result has a null
-    // fileBuffer when the bytes are not a PE image.
-    static PeImage* fromBytes(const QByteArray& bytes, const QString& path = QString());
+    // file read by a dialog). filePath() is `path`; the result has a null
+    // fileBuffer() when the bytes are not a PE image.
+    static std::unique_ptr<PeImage> fromBytes(const QByteArray& bytes, const QString& path = QString());
 
     bool loadFile();
     bool parseHeaders();
@@ -224,10 +224,6 @@ public:
     // from. Listeners hear structureChanged.
     EditResult redoEdit(EditRecord& record);
 
-    // Why the file could not be read ("权限不足", "不是普通文件", ...); empty
-    // when it was read, whether or not it is a PE file. Translated in the
-    // "PeImage" context.
-    QString readError;
     // Whether `path` is the opened file (filePath) and another program
     // changed it since this image read or last saved it: its size,
     // modification or status change time, or its file (a new inode, as a
@@ -240,21 +236,35 @@ public:
     // file as it is now.
     void noteSavedOnDisk(const QString& path);
 
-    QString filePath;
-    const quint8* fileBuffer = nullptr;
-    qint64 fileSize = 0;
-    bool is32Bit = true;
-    const IMAGE_DOS_HEADER* dosHeader = nullptr;
-    const IMAGE_FILE_HEADER* fileHeader = nullptr;
-    const IMAGE_NT_HEADERS32* ntHeaders32 = nullptr;
-    const IMAGE_NT_HEADERS64* ntHeaders64 = nullptr;
-    const IMAGE_SECTION_HEADER* sectionHeaders = nullptr;
-    const IMAGE_DATA_DIRECTORY* dataDirectories = nullptr;
-    const IMAGE_EXPORT_DIRECTORY* exportDirectory = nullptr;
-    const IMAGE_IMPORT_DESCRIPTOR* importDescriptors = nullptr;
-    const IMAGE_BASE_RELOCATION* baseRelocation = nullptr;
-    const IMAGE_BOUND_IMPORT_DESCRIPTOR* boundImport = nullptr;
-    const IMAGE_RESOURCE_DIRECTORY* resourceDirectory = nullptr;
+    // Why the file could not be read ("权限不足", "不是普通文件", ...); empty
+    // when it was read, whether or not it is a PE file. Translated in the
+    // "PeImage" context.
+    const QString& readError() const { return readError_; }
+    // The file the image was read from or last saved to.
+    const QString& filePath() const { return filePath_; }
+    // The bytes as they stand (null when the file was not read or is no PE
+    // image) and how many there are.
+    const quint8* fileBuffer() const { return fileBuffer_; }
+    qint64 fileSize() const { return fileSize_; }
+    // The optional header's layout: PE32 (true) or PE32+.
+    bool is32Bit() const { return is32Bit_; }
+    // The headers where the last good parse found them, inside the buffer;
+    // null before one.
+    const IMAGE_DOS_HEADER* dosHeader() const { return dosHeader_; }
+    const IMAGE_FILE_HEADER* fileHeader() const { return fileHeader_; }
+    const IMAGE_NT_HEADERS32* ntHeaders32() const { return ntHeaders32_; }
+    const IMAGE_NT_HEADERS64* ntHeaders64() const { return ntHeaders64_; }
+    const IMAGE_SECTION_HEADER* sectionHeaders() const { return sectionHeaders_; }
+    // The whole sixteen-entry array, whatever NumberOfRvaAndSizes says (see
+    // dataDirectory()).
+    const IMAGE_DATA_DIRECTORY* dataDirectories() const { return dataDirectories_; }
+    // Five directories resolved to the structure they start with, when that
+    // structure lies wholly in the file; null otherwise.
+    const IMAGE_EXPORT_DIRECTORY* exportDirectory() const { return exportDirectory_; }
+    const IMAGE_IMPORT_DESCRIPTOR* importDescriptors() const { return importDescriptors_; }
+    const IMAGE_BASE_RELOCATION* baseRelocation() const { return baseRelocation_; }
+    const IMAGE_BOUND_IMPORT_DESCRIPTOR* boundImport() const { return boundImport_; }
+    const IMAGE_RESOURCE_DIRECTORY* resourceDirectory() const { return resourceDirectory_; }
 
 private:
     friend void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint64 delta, bool sectionsToo);
@@ -340,6 +350,23 @@ private:
     EditResult rebaseEdit(quint64 newBase);
     EditResult addImportEdit(const QByteArray& dllName, const QVector<ImportEntry>& functions);
 
+    QString readError_;
+    QString filePath_;
+    const quint8* fileBuffer_ = nullptr;
+    qint64 fileSize_ = 0;
+    bool is32Bit_ = true;
+    const IMAGE_DOS_HEADER* dosHeader_ = nullptr;
+    const IMAGE_FILE_HEADER* fileHeader_ = nullptr;
+    const IMAGE_NT_HEADERS32* ntHeaders32_ = nullptr;
+    const IMAGE_NT_HEADERS64* ntHeaders64_ = nullptr;
+    const IMAGE_SECTION_HEADER* sectionHeaders_ = nullptr;
+    const IMAGE_DATA_DIRECTORY* dataDirectories_ = nullptr;
+    const IMAGE_EXPORT_DIRECTORY* exportDirectory_ = nullptr;
+    const IMAGE_IMPORT_DESCRIPTOR* importDescriptors_ = nullptr;
+    const IMAGE_BASE_RELOCATION* baseRelocation_ = nullptr;
+    const IMAGE_BOUND_IMPORT_DESCRIPTOR* boundImport_ = nullptr;
+    const IMAGE_RESOURCE_DIRECTORY* resourceDirectory_ = nullptr;
+
     // Where parseHeaders() found the section table, and by which rule.
     quint64 tableOffset = 0;
     bool tableFollowsOptionalHeader = false;
@@ -387,10 +414,3 @@ std::optional<bool> machineTakesPe32(quint16 machine);
 // zero; an alignment of 0 leaves the value unchanged, and callers refuse
 // alignments that no loadable image has before they round.
 qint32 alignUp(qint32 value, qint32 alignment);
-
-// The process-wide image of the main window.
-extern PeImage* currentImage;
-PeImage* openImage(const QString& path);
-void closeImage();
-// Why the last openImage() could not read its file; empty when it was read.
-QString lastOpenError();

@@ -42,14 +42,14 @@ constexpr quint64 kSharedDataStart = 0x7FFE0000;
 constexpr quint64 kSharedDataEnd = 0x7FFF0000;
 
 // Why the loader could not place an image of `size` bytes at `base`, or null.
-const char* placementRefusal(quint64 base, quint64 size, bool is32Bit, quint16 characteristics)
+const char* placementRefusal(quint64 base, quint64 size, bool is32Bit_, quint16 characteristics)
 {
     const quint64 end = base + size;
-    if (is32Bit && !(characteristics & kLargeAddressAware) && end > kUserSpaceEnd32)
+    if (is32Bit_ && !(characteristics & kLargeAddressAware) && end > kUserSpaceEnd32)
         return beyondUserSpace32;
-    if (is32Bit && end > kUserSpaceEnd32Large)
+    if (is32Bit_ && end > kUserSpaceEnd32Large)
         return beyondUserSpace32Large;
-    if (!is32Bit && end > kUserSpaceEnd64)
+    if (!is32Bit_ && end > kUserSpaceEnd64)
         return beyondUserSpace64;
     if (base < kSharedDataEnd && end > kSharedDataStart)
         return overSharedData;
@@ -75,26 +75,26 @@ bool keepsHighHalves(quint64 oldBase, quint64 newBase, quint32 size)
 // the file; one that does not makes the table unusable as a whole.
 EditResult PeImage::rebaseEdit(quint64 newBase)
 {
-    if (!baseRelocation)
+    if (!baseRelocation_)
         return EditResult::refused(noRelocations);
-    if (rvaToFoa(dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress) == 0)
+    if (rvaToFoa(dataDirectories_[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress) == 0)
         return EditResult::refused(EditReason::tableInNoSection);
     const quint64 oldBase = imageBase();
     const quint64 imageEnd = newBase + sizeOfImage();
     if (newBase == 0 || newBase % kBaseGranularity != 0 || imageEnd < newBase ||
-        (is32Bit && imageEnd > Q_UINT64_C(0x100000000)))
+        (is32Bit_ && imageEnd > Q_UINT64_C(0x100000000)))
         return EditResult::refused(badBase);
     if (newBase == oldBase)
         return EditResult::done();
-    if (const char* refusal = placementRefusal(newBase, sizeOfImage(), is32Bit, fileHeader->Characteristics))
+    if (const char* refusal = placementRefusal(newBase, sizeOfImage(), is32Bit_, fileHeader_->Characteristics))
         return EditResult::refused(refusal);
-    const bool highLowFits = is32Bit || keepsHighHalves(oldBase, newBase, sizeOfImage());
+    const bool highLowFits = is32Bit_ || keepsHighHalves(oldBase, newBase, sizeOfImage());
     const quint64 delta = newBase - oldBase;
     const quint32 delta32 = quint32(newBase) - quint32(oldBase);
 
-    const quint64 first = quint64(offsetOf(baseRelocation));
-    const quint32 declared = dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size;
-    const quint64 end = declared != 0 ? first + declared : quint64(fileSize);
+    const quint64 first = quint64(offsetOf(baseRelocation_));
+    const quint32 declared = dataDirectories_[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size;
+    const quint64 end = declared != 0 ? first + declared : quint64(fileSize_);
     QVector<RelocBlockInfo> blocks;
     for (quint64 offset = first; offset < end;) {
         const auto* block = at<IMAGE_BASE_RELOCATION>(offset);
@@ -117,7 +117,7 @@ EditResult PeImage::rebaseEdit(quint64 newBase)
     const ListReader reader(*this);
     // 32-bit addresses everywhere, 64-bit ones in PE32+ images only.
     const auto applies = [&](const RelocEntry& entry) {
-        return entry.type() == IMAGE_REL_BASED_HIGHLOW || (!is32Bit && entry.type() == IMAGE_REL_BASED_DIR64);
+        return entry.type() == IMAGE_REL_BASED_HIGHLOW || (!is32Bit_ && entry.type() == IMAGE_REL_BASED_DIR64);
     };
     const auto widthOf = [](const RelocEntry& entry) { return entry.type() == IMAGE_REL_BASED_DIR64 ? 8 : 4; };
     const auto targetOf = [&](const RelocBlockInfo& block, const RelocEntry& entry) -> quint64 {
@@ -166,9 +166,9 @@ EditResult PeImage::rebaseEdit(quint64 newBase)
         });
     }
 
-    if (is32Bit)
-        setField(&ntHeaders32->OptionalHeader, offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase), quint32(newBase));
+    if (is32Bit_)
+        setField(&ntHeaders32_->OptionalHeader, offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase), quint32(newBase));
     else
-        setField(&ntHeaders64->OptionalHeader, offsetof(IMAGE_OPTIONAL_HEADER64, ImageBase), newBase);
+        setField(&ntHeaders64_->OptionalHeader, offsetof(IMAGE_OPTIONAL_HEADER64, ImageBase), newBase);
     return reparsed();
 }

@@ -6,7 +6,7 @@
 RelocWalk walkRelocBlocks(const PeImage& image, bool endAtShortBlock)
 {
     RelocWalk walk;
-    const qint64 first = image.offsetOf(image.baseRelocation);
+    const qint64 first = image.offsetOf(image.baseRelocation());
     if (first < 0)
         return walk;
     // Every block advances by its non-zero SizeOfBlock, so the walk always

@@ -93,7 +93,7 @@ private:
         node.nameOffset = qint64(offset);
         // As many characters as lie in the file, up to the limit.
         const quint64 wanted = qMin<quint64>(*length, kMaxResourceNameLength);
-        const quint64 available = quint64(qMax<qint64>(image.fileSize - qint64(offset) - 2, 0)) / 2;
+        const quint64 available = quint64(qMax<qint64>(image.fileSize() - qint64(offset) - 2, 0)) / 2;
         const quint64 count = qMin(wanted, available);
         if (const quint8* chars = image.bytesAt(offset + 2, count * 2)) {
             // Copied out: the characters need not be aligned.
@@ -128,7 +128,7 @@ ResourceWalk walkResources(const PeImage& image)
 {
     ResourceWalk walk;
     const IMAGE_DATA_DIRECTORY* entry = image.dataDirectory(IMAGE_DIRECTORY_ENTRY_RESOURCE);
-    if (!image.fileBuffer || !entry)
+    if (!image.fileBuffer() || !entry)
         return walk;
     const quint32 rva = entry->VirtualAddress;
     if (rva == 0)

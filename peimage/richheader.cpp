@@ -32,11 +32,11 @@ quint32 dwordAt(const quint8* bytes)
 RichHeader readRichHeader(const PeImage& image)
 {
     RichHeader rich;
-    if (!image.fileBuffer || !image.dosHeader || image.dosHeader->e_lfanew <= 0)
+    if (!image.fileBuffer() || !image.dosHeader() || image.dosHeader()->e_lfanew <= 0)
         return rich;
     // The whole stub, e_lfanew bytes, lies in the buffer: the NT headers
     // were found after it.
-    const quint64 stubEnd = quint64(image.dosHeader->e_lfanew);
+    const quint64 stubEnd = quint64(image.dosHeader()->e_lfanew);
     const quint8* stub = image.bytesAt(0, stubEnd);
     if (!stub || stubEnd < kDosHeaderEnd + kHeadLength + 8)
         return rich;

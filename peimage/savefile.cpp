@@ -299,7 +299,7 @@ QString reasonOf(int error)
 
 bool PeImage::save(const QString& path, QString* problem) const
 {
-    if (!fileBuffer) {
+    if (!fileBuffer_) {
         qCDebug(qvDebug) << "open file  error";
         if (problem)
             *problem = QCoreApplication::translate("PeImage", "没有可保存的内容");
@@ -321,14 +321,14 @@ bool PeImage::save(const QString& path, QString* problem) const
     QByteArray keptCopy;
     Outcome outcome = Outcome::NotOpened;
     if (!exists) {
-        outcome = replace(target, fileBuffer, fileSize, nullptr, &error);
+        outcome = replace(target, fileBuffer_, fileSize_, nullptr, &error);
     } else {
         if (!isMoreThanItsBytes(target, status))
-            outcome = replace(target, fileBuffer, fileSize, &status.st_mode, &error);
+            outcome = replace(target, fileBuffer_, fileSize_, &status.st_mode, &error);
         // Also where the folder took no new file, or the new file did not fit.
         if (outcome != Outcome::Saved) {
             int inPlaceError = 0;
-            const Outcome inPlace = writeInPlace(target, fileBuffer, fileSize, &inPlaceError, &keptCopy);
+            const Outcome inPlace = writeInPlace(target, fileBuffer_, fileSize_, &inPlaceError, &keptCopy);
             // A new file that did not fit says more than a refused open.
             if (inPlace != Outcome::NotOpened || outcome != Outcome::NotWritten) {
                 outcome = inPlace;

@@ -45,20 +45,20 @@ void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint
                                moved(section->PointerToRawData));
         }
     }
-    if (inTail(image.fileHeader->PointerToSymbolTable))
-        image.setField(image.fileHeader, offsetof(IMAGE_FILE_HEADER, PointerToSymbolTable),
-                       moved(image.fileHeader->PointerToSymbolTable));
+    if (inTail(image.fileHeader()->PointerToSymbolTable))
+        image.setField(image.fileHeader(), offsetof(IMAGE_FILE_HEADER, PointerToSymbolTable),
+                       moved(image.fileHeader()->PointerToSymbolTable));
 
     // Entries beyond NumberOfRvaAndSizes are not directories; leave such bytes alone.
-    const quint32 directoryCount = image.is32Bit ? image.ntHeaders32->OptionalHeader.NumberOfRvaAndSizes
-                                                 : image.ntHeaders64->OptionalHeader.NumberOfRvaAndSizes;
-    const IMAGE_DATA_DIRECTORY* certificates = &image.dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY];
+    const quint32 directoryCount = image.is32Bit() ? image.ntHeaders32()->OptionalHeader.NumberOfRvaAndSizes
+                                                 : image.ntHeaders64()->OptionalHeader.NumberOfRvaAndSizes;
+    const IMAGE_DATA_DIRECTORY* certificates = &image.dataDirectories()[IMAGE_DIRECTORY_ENTRY_SECURITY];
     if (directoryCount > IMAGE_DIRECTORY_ENTRY_SECURITY && certificates->VirtualAddress != 0 &&
         inTail(certificates->VirtualAddress))
         image.setField(certificates, offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress),
                        moved(certificates->VirtualAddress));
 
-    const IMAGE_DATA_DIRECTORY& debug = image.dataDirectories[IMAGE_DIRECTORY_ENTRY_DEBUG];
+    const IMAGE_DATA_DIRECTORY& debug = image.dataDirectories()[IMAGE_DIRECTORY_ENTRY_DEBUG];
     if (directoryCount <= IMAGE_DIRECTORY_ENTRY_DEBUG || debug.VirtualAddress == 0)
         return;
     // An RVA in no section translates to 0: the DOS header is no debug directory.

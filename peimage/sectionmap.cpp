@@ -8,7 +8,7 @@
 
 SectionMap::SectionMap(const PeImage& image)
 {
-    const quint64 fileSize = quint64(qMax<qint64>(image.fileSize, 0));
+    const quint64 fileSize = quint64(qMax<qint64>(image.fileSize(), 0));
     if (fileSize == 0)
         return;
 

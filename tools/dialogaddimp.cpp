@@ -170,15 +170,15 @@ void DialogAddImp::listExports()
     dllImage.reset();
     // Never through openImage: that would close the image being edited.
     dllImage = std::make_unique<PeImage>(dllPath);
-    if (!dllImage->fileBuffer) {
+    if (!dllImage->fileBuffer()) {
         // Only a regular file is read: a FIFO or a device never blocks here.
-        if (!dllImage->readError.isEmpty())
-            ui->label_reason->setText(tr("无法读取文件：%1").arg(dllImage->readError));
+        if (!dllImage->readError().isEmpty())
+            ui->label_reason->setText(tr("无法读取文件：%1").arg(dllImage->readError()));
         dllImage.reset();
         return;
     }
     ui->label_reason->clear();
-    if (!dllImage->exportDirectory) {
+    if (!dllImage->exportDirectory()) {
         qCDebug(qvDebug) << "导出表空";
         return;
     }

@@ -124,8 +124,8 @@ QString DialogCount::stampNote(quint32 stamp, qint64 now)
 
 void DialogCount::loadStamp()
 {
-    const bool parsed = image && image->fileBuffer && image->fileHeader;
-    showStamp(parsed ? image->fileHeader->TimeDateStamp : 0, nullptr);
+    const bool parsed = image && image->fileBuffer() && image->fileHeader();
+    showStamp(parsed ? image->fileHeader()->TimeDateStamp : 0, nullptr);
 }
 
 void DialogCount::showStamp(quint32 stamp, const QObject* typedInto)
@@ -150,12 +150,12 @@ DialogCount::~DialogCount()
 
 void DialogCount::loadReference()
 {
-    const bool loaded = image && image->fileBuffer;
+    const bool loaded = image && image->fileBuffer();
     // A failed re-parse leaves a buffer without header pointers.
-    const bool parsed = loaded && image->fileHeader && image->ntHeaders32;
+    const bool parsed = loaded && image->fileHeader() && image->ntHeaders32();
 
     referenceWatch = loaded ? image->watch() : BufferWatch();
-    fileSize = loaded ? quint64(image->fileSize) : 0;
+    fileSize = loaded ? quint64(image->fileSize()) : 0;
     sectionCount = parsed ? image->sectionCount() : 0;
     imageBase = parsed ? image->imageBase() : 0;
     fileAlignment = parsed ? image->fileAlignment() : 0;
@@ -377,7 +377,7 @@ void DialogCount::writeData(quint64 offset)
         bytes[i] = char(quint8(value >> (8 * (shown - 1 - i))));
     if (offset + 8 > fileSize) {
         for (int i = 0; i < count; ++i)
-            qCDebug(qvDebug, "%x : %x", unsigned(image->fileBuffer[offset + quint64(i)]), unsigned(quint8(bytes[i])));
+            qCDebug(qvDebug, "%x : %x", unsigned(image->fileBuffer()[offset + quint64(i)]), unsigned(quint8(bytes[i])));
     }
     image->writeBytes(offset, bytes, tr("数据"));
 }

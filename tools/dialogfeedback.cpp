@@ -82,17 +82,17 @@ DialogFeedback::~DialogFeedback()
 void DialogFeedback::setFile(const PeImage* image, bool modified)
 {
     file = FileSummary();
-    if (image && image->fileBuffer && image->fileHeader) {
+    if (image && image->fileBuffer() && image->fileHeader()) {
         file.open = true;
-        file.path = image->filePath;
-        file.machine = image->fileHeader->Machine;
-        file.pe32Plus = !image->is32Bit;
-        file.size = image->fileSize;
-        file.sections = image->fileHeader->NumberOfSections;
-        file.characteristics = image->fileHeader->Characteristics;
+        file.path = image->filePath();
+        file.machine = image->fileHeader()->Machine;
+        file.pe32Plus = !image->is32Bit();
+        file.size = image->fileSize();
+        file.sections = image->fileHeader()->NumberOfSections;
+        file.characteristics = image->fileHeader()->Characteristics;
         // The parse checked that the whole optional header lies in the buffer.
-        file.subsystem = image->is32Bit ? image->ntHeaders32->OptionalHeader.Subsystem
-                                        : image->ntHeaders64->OptionalHeader.Subsystem;
+        file.subsystem = image->is32Bit() ? image->ntHeaders32()->OptionalHeader.Subsystem
+                                        : image->ntHeaders64()->OptionalHeader.Subsystem;
         file.modified = modified;
     }
     showReport();

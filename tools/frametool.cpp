@@ -80,7 +80,7 @@ void FrameTool::showChecksums()
 {
     if (!storedChecksum)
         return;
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         storedChecksum->clear();
         computedChecksum->clear();
         return;
@@ -94,7 +94,7 @@ void FrameTool::showChecksums()
 
 void FrameTool::updateChecksum()
 {
-    if (!image || !image->fileBuffer)
+    if (!image || !image->fileBuffer())
         return;
     const ChecksumComparison sums = checksumMatches(*image);
     if (sums.matches()) {
@@ -281,7 +281,7 @@ void FrameTool::showPage(int page, const QString& title)
 void FrameTool::fillSections(QComboBox* box)
 {
     box->clear();
-    const int count = image && image->fileBuffer ? image->sectionCount() : 0;
+    const int count = image && image->fileBuffer() ? image->sectionCount() : 0;
     for (int i = 0; i < count; ++i) {
         const auto* name = reinterpret_cast<const char*>(image->sectionHeader(i)->Name);
         box->addItem(QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME))));
@@ -294,14 +294,14 @@ void FrameTool::showSectionBytes(int index, QTextEdit* box, quint32 offset)
     // checked against the section table as it stands now, and a section that
     // is gone shows nothing rather than the bytes shown before.
     const IMAGE_SECTION_HEADER* section =
-        image && image->fileBuffer && index >= 0 ? image->sectionHeader(index) : nullptr;
+        image && image->fileBuffer() && index >= 0 ? image->sectionHeader(index) : nullptr;
     // PointerToRawData 0: the section has no bytes in the file to show.
     if (!section || section->PointerToRawData == 0) {
         box->clear();
         return;
     }
     const quint64 position = quint64(section->PointerToRawData) + offset;
-    const quint64 fileSize = quint64(image->fileSize);
+    const quint64 fileSize = quint64(image->fileSize());
     const quint64 length = position + kPreviewLength < fileSize ? kPreviewLength
                            : position < fileSize                ? fileSize - position
                                                                 : 0;

@@ -19,7 +19,7 @@ void CertificateView::clearData()
 
 FieldRowList* CertificateView::buildRows()
 {
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

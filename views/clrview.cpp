@@ -12,7 +12,7 @@ ClrView::ClrView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* ClrView::buildRows()
 {
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

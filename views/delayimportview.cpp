@@ -51,7 +51,7 @@ void DelayImportView::afterRebuild()
 
 FieldRowList* DelayImportView::buildRows()
 {
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

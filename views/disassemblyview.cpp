@@ -186,7 +186,7 @@ void DisassemblyView::fitColumns()
 
 void DisassemblyView::setImage(const PeImage* shown)
 {
-    image = shown && shown->fileBuffer ? shown : nullptr;
+    image = shown && shown->fileBuffer() ? shown : nullptr;
     history.clear();
     backButton->setEnabled(false);
     code = Disassembly();
@@ -258,7 +258,7 @@ bool DisassemblyView::follow(int row)
     // fills: its bytes are what there is to see in the file.
     if (instruction.targetName.contains(QLatin1Char('!'))) {
         const quint32 offset = image->rvaToFoa(rva);
-        const quint64 width = image->is32Bit ? 4 : 8;
+        const quint64 width = image->is32Bit() ? 4 : 8;
         if (!image->bytesAt(offset, width)) {
             emit status(tr("不在文件中"));
             return false;

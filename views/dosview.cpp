@@ -11,7 +11,7 @@ DosView::DosView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* DosView::buildRows()
 {
-    if (!image || !image->dosHeader) {
+    if (!image || !image->dosHeader()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

@@ -17,7 +17,7 @@ FieldRowList* ExceptionView::buildRows()
 {
     walk = ExceptionWalk();
     trailingRows.clear();
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

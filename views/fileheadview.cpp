@@ -11,7 +11,7 @@ FileHeadView::FileHeadView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* FileHeadView::buildRows()
 {
-    if (!image || !image->ntHeaders32) {
+    if (!image || !image->ntHeaders32()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

@@ -48,7 +48,7 @@ HexView::HexView(QWidget* parent) : QAbstractScrollArea(parent)
 void HexView::setImage(PeImage* shown)
 {
     image = shown;
-    builtFrom = image && image->fileBuffer ? image->watch() : BufferWatch();
+    builtFrom = image && image->fileBuffer() ? image->watch() : BufferWatch();
     readSections();
     pending = false;
     const quint64 total = size();
@@ -98,7 +98,7 @@ bool HexView::live() const
 
 quint64 HexView::size() const
 {
-    return live() ? quint64(qMax<qint64>(image->fileSize, 0)) : 0;
+    return live() ? quint64(qMax<qint64>(image->fileSize(), 0)) : 0;
 }
 
 quint64 HexView::rowCount() const

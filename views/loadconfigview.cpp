@@ -20,7 +20,7 @@ void LoadConfigView::clearData()
 
 FieldRowList* LoadConfigView::buildRows()
 {
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

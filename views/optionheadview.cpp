@@ -15,7 +15,7 @@ OptionHeadView::OptionHeadView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* OptionHeadView::buildRows()
 {
-    if (!image || !image->ntHeaders32) {
+    if (!image || !image->ntHeaders32()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }
@@ -32,11 +32,11 @@ QStandardItemModel* OptionHeadView::buildModel(FieldRowList* rowList)
 void OptionHeadView::appendDataDirectoryRows(QStandardItemModel* target)
 {
     directoryRows.clear();
-    if (!target || !image || !image->dataDirectories || !rows || rows->isEmpty())
+    if (!target || !image || !image->dataDirectories() || !rows || rows->isEmpty())
         return;
     // The entries hang under the DataDirectory row, which is the last one
     // only when the whole optional header lies in the file.
-    const int parentRow = image->is32Bit ? 30 : 29;
+    const int parentRow = image->is32Bit() ? 30 : 29;
     if (parentRow != rows->size() - 1)
         return;
     QStandardItem* parent = target->item(parentRow, 0);

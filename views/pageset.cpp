@@ -129,7 +129,7 @@ void PageSet::refreshAll()
 void PageSet::refreshAfterWrites(const PeImage& image, const QVector<WrittenRange>& writes)
 {
     const qint64 tableEnd =
-        image.sectionHeaders
+        image.sectionHeaders()
             ? qint64(image.sectionTableOffset()) + qint64(image.sectionCount()) * qint64(sizeof(IMAGE_SECTION_HEADER))
             : 0;
     bool headers = false;
@@ -145,8 +145,8 @@ void PageSet::refreshAfterWrites(const PeImage& image, const QVector<WrittenRang
         // reads; everything past the headers may be part of what they show.
         directories =
             directories || overlaps(offsetof(IMAGE_DOS_HEADER, e_lfanew), sizeof(qint32)) ||
-            overlaps(image.offsetOf(image.fileHeader) + qint64(offsetof(IMAGE_FILE_HEADER, NumberOfSections)), 2) ||
-            (image.dataDirectories && end > quint64(image.offsetOf(image.dataDirectories)));
+            overlaps(image.offsetOf(image.fileHeader()) + qint64(offsetof(IMAGE_FILE_HEADER, NumberOfSections)), 2) ||
+            (image.dataDirectories() && end > quint64(image.offsetOf(image.dataDirectories())));
     }
     for (const Page& page : pages) {
         if ((headers && page.showsHeaders) || (directories && page.showsDirectories))

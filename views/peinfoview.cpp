@@ -21,7 +21,7 @@ QStandardItemModel* PeInfoView::buildModel(FieldRowList* rowList)
 
 FieldRowList* PeInfoView::buildRows()
 {
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

@@ -51,7 +51,7 @@ QAbstractItemModel* RelocView::buildModel(FieldRowList* rowList)
     Q_UNUSED(rowList);
     blocks.clear();
     bool truncated = false;
-    if (image && image->baseRelocation) {
+    if (image && image->baseRelocation()) {
         RelocWalk walk = walkRelocBlocks(*image);
         truncated = walk.truncated;
         blocks = std::move(walk.blocks);

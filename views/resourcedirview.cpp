@@ -45,7 +45,7 @@ void ResourceDirView::clearData()
 
 FieldRowList* ResourceDirView::buildRows()
 {
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

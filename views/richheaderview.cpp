@@ -12,7 +12,7 @@ RichHeaderView::RichHeaderView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* RichHeaderView::buildRows()
 {
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

@@ -26,7 +26,7 @@ SectionHeadView::SectionHeadView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* SectionHeadView::buildRows()
 {
-    if (!image || !image->sectionHeaders) {
+    if (!image || !image->sectionHeaders()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

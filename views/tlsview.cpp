@@ -12,7 +12,7 @@ TlsView::TlsView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* TlsView::buildRows()
 {
-    if (!image || !image->fileBuffer) {
+    if (!image || !image->fileBuffer()) {
         qCDebug(qvDebug) << "未初始化";
         return new FieldRowList;
     }

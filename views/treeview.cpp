@@ -240,7 +240,7 @@ bool TreeView::fileRange(const QModelIndex& index, FileRange* range) const
 
 void TreeView::watchCurrentBuffer()
 {
-    builtFrom = image && image->fileBuffer ? image->watch() : BufferWatch();
+    builtFrom = image && image->fileBuffer() ? image->watch() : BufferWatch();
 }
 
 bool TreeView::rowsAreLive() const
@@ -448,7 +448,7 @@ void TreeView::addDisassembleAction(QMenu& menu, quint32 rva)
 
 bool TreeView::rvaOfVa(quint64 va, quint32* rva) const
 {
-    if (!image || !image->fileBuffer)
+    if (!image || !image->fileBuffer())
         return false;
     const quint64 base = image->imageBase();
     if (va < base || va - base >= image->sizeOfImage())

@@ -208,7 +208,7 @@ void TestByteSearch::find()
     QFETCH(qint64, expected);
 
     const ImagePtr image = searchImage();
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const std::optional<BytePattern> pattern = patternOf(kind, text);
     QVERIFY(pattern);
     const qint64 found = forward ? findForward(*image, *pattern, position) : findBackward(*image, *pattern, position);
@@ -246,7 +246,7 @@ void TestByteSearch::count()
     QFETCH(qint64, expected);
 
     const ImagePtr image = searchImage();
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const std::optional<BytePattern> pattern = patternOf(kind, text);
     QVERIFY(pattern);
     QCOMPARE(countMatches(*image, *pattern), expected);

@@ -100,8 +100,8 @@ for d in pe.DIRECTORY_ENTRY_IMPORT:
 
 quint32 entryPoint(const PeImage& image)
 {
-    return image.is32Bit ? image.ntHeaders32->OptionalHeader.AddressOfEntryPoint
-                         : image.ntHeaders64->OptionalHeader.AddressOfEntryPoint;
+    return image.is32Bit() ? image.ntHeaders32()->OptionalHeader.AddressOfEntryPoint
+                         : image.ntHeaders64()->OptionalHeader.AddressOfEntryPoint;
 }
 
 QByteArray armWords(std::initializer_list<quint32> words)
@@ -165,7 +165,7 @@ void TestDisassembly::entryPointMatchesObjdump()
     QFETCH(QString, objdump);
     const QString path = fixturePath(fixture);
     PeImage image(path);
-    QVERIFY(image.fileBuffer);
+    QVERIFY(image.fileBuffer());
     const Disassembly ours = disassemble(image, entryPoint(image), 50);
     QCOMPARE(ours.stop, Disassembly::Stop::Count);
     QCOMPARE(ours.instructions.size(), 50);
@@ -199,7 +199,7 @@ void TestDisassembly::importCallsNamedAsPefileNamesTheirSlots()
     QFETCH(QString, fixture);
     const QString path = fixturePath(fixture);
     PeImage image(path);
-    QVERIFY(image.fileBuffer);
+    QVERIFY(image.fileBuffer());
     const QMap<quint64, QString> slotNames = pefileSlots(path);
     QVERIFY(!slotNames.isEmpty());
     const IMAGE_SECTION_HEADER* text = image.sectionHeader(0);
@@ -278,7 +278,7 @@ void TestDisassembly::importSlotsOfCraftedTables()
         builder.putBytesAtRva(at, QByteArray(at == 0x1000u ? "\xFF\x15" : "\xFF\x25", 2) + le32(operand));
     }
     const auto image = imageOf(builder.build());
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
 
     const Disassembly result = disassemble(*image, 0x1000, 2);
     QCOMPARE(result.instructions.size(), 2);
@@ -333,7 +333,7 @@ void TestDisassembly::onlyRawDataIsRead()
     if (fileSize)
         builder.setFileSize(fileSize);
     const auto image = imageOf(builder.build());
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
 
     const Disassembly result = disassemble(*image, rva, maxInstructions);
     QCOMPARE(result.stop, stop);
@@ -374,7 +374,7 @@ void TestDisassembly::unmappedRawDataIsNoCode()
                     QByteArray(0xFFF, '\x90') + QByteArray(1, '\xE8') + QByteArray(0x1000, '\x90'))
         .addSection(".data", 0x2000, 0x100, 0x200, 0x2400, PeBuilder::dataCharacteristics, QByteArray(0x200, '\xC3'));
     const auto image = imageOf(builder.build());
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
 
     const Disassembly text = disassemble(*image, 0x1000, 0x2000);
     QCOMPARE(text.stop, Disassembly::Stop::EndOfFileData);
@@ -419,7 +419,7 @@ void TestDisassembly::undecodableBytes()
     PeBuilder builder(machine == 0x14C ? PeBuilder::Format::Pe32 : PeBuilder::Format::Pe32Plus);
     builder.setMachine(machine).putBytesAtRva(0x1000, code);
     const auto image = imageOf(builder.build());
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const Disassembly result = disassemble(*image, 0x1000, mnemonics.size());
     QCOMPARE(result.instructions.size(), mnemonics.size());
     for (int i = 0; i < mnemonics.size(); ++i) {
@@ -455,7 +455,7 @@ void TestDisassembly::arm64BranchesNamedAfterExports()
         .putBytesAtRva(0x1180, QByteArray("arm.dll", 8))
         .setDataDirectory(IMAGE_DIRECTORY_ENTRY_EXPORT, 0x1100, 40);
     const auto image = imageOf(builder.build());
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const quint64 base = image->imageBase();
 
     const Disassembly result = disassemble(*image, 0x1000, 5);
@@ -487,8 +487,8 @@ void TestDisassembly::arm64BranchesNamedAfterExports()
 void TestDisassembly::arm64FixtureBranchesStayInText()
 {
     PeImage image(fixturePath(QStringLiteral("arm64.exe")));
-    QVERIFY(image.fileBuffer);
-    QCOMPARE(quint16(image.fileHeader->Machine), quint16(0xAA64));
+    QVERIFY(image.fileBuffer());
+    QCOMPARE(quint16(image.fileHeader()->Machine), quint16(0xAA64));
     const Disassembly result = disassemble(image, entryPoint(image), 64);
     QVERIFY(!result.instructions.isEmpty());
     checkInsideFile(image, result);
@@ -521,7 +521,7 @@ void TestDisassembly::unsupportedMachinesReadNothing()
     PeBuilder builder;
     builder.setMachine(machine).putBytesAtRva(0x1000, QByteArray("\x90\xC3", 2));
     const auto image = imageOf(builder.build());
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const Disassembly result = disassemble(*image, 0x1000, 10);
     QCOMPARE(result.stop, Disassembly::Stop::UnsupportedMachine);
     QVERIFY(result.instructions.isEmpty());
@@ -537,7 +537,7 @@ void TestDisassembly::hostileCorpusStaysInsideTheFile()
     int disassembled = 0;
     for (const QString& name : files) {
         const auto image = imageOf(readFile(corpus.filePath(name)));
-        if (!image || !image->fileBuffer)
+        if (!image || !image->fileBuffer())
             continue;
         QVector<quint32> starts{entryPoint(*image), 0u, 1u, 0xFFFFFFFFu, image->sizeOfImage() - 1};
         for (int i = 0; i < image->sectionCount(); ++i) {

@@ -144,7 +144,7 @@ void TestStringScan::crafted()
     QFETCH(QStringList, expected);
 
     const ImagePtr image = imageOf(stringsImage().build());
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const StringScan scan = scanStrings(*image, minLength);
     QVERIFY(!scan.truncated);
     QStringList found;
@@ -159,7 +159,7 @@ void TestStringScan::headersAndCut()
 {
     const PeBuilder builder = stringsImage();
     const ImagePtr image = imageOf(builder.build());
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const StringScan scan = scanStrings(*image, 4);
     // The section table's names: in the headers, in no section.
     const auto at = [&](quint32 offset) {
@@ -194,7 +194,7 @@ void TestStringScan::againstGnuStrings()
     QFETCH(QString, fixture);
     const QString path = fixturePath(fixture);
     const ImagePtr image(new PeImage(path));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const QMap<quint32, QString> ascii = gnuStrings(path, 6, false);
     const QMap<quint32, QString> wide = gnuStrings(path, 6, true);
     QVERIFY(!ascii.isEmpty() && !wide.isEmpty());

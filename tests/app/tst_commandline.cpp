@@ -123,7 +123,7 @@ void TestCommandLine::givenFileOpensAsADrop()
     QVERIFY(QFile::link(fixturePath("hello32.exe"), link));
     window.openGiven(link);
     QVERIFY(window.shownImage());
-    QCOMPARE(window.shownImage()->filePath, fixturePath("hello32.exe"));
+    QCOMPARE(window.shownImage()->filePath(), fixturePath("hello32.exe"));
     // A folder or a missing file is no file; a text file is no PE file.
     auto* summary = window.findChild<QTreeView*>("treeView_peInfo");
     for (const QString& path : {dir.path(), dir.filePath("missing.exe")}) {

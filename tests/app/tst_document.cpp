@@ -16,7 +16,7 @@ namespace {
 
 QByteArray bytesOf(const PeImage& image)
 {
-    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize));
+    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer()), int(image.fileSize()));
 }
 
 struct Step {
@@ -34,7 +34,7 @@ QVector<Step> mixedEdits()
         {"修改 e_cblp", field(2, QByteArray("\x34\x12", 2), "e_cblp")},
         {"修改 TimeDateStamp",
          [](PeImage& image) {
-             return image.writeBytes(quint64(image.offsetOf(image.fileHeader)) + 4, "\x01\x02\x03\x04",
+             return image.writeBytes(quint64(image.offsetOf(image.fileHeader())) + 4, "\x01\x02\x03\x04",
                                      QStringLiteral("TimeDateStamp"));
          }},
         {"修改 Name",
@@ -65,10 +65,10 @@ private slots:
 
 void TestDocument::everyEditIsUndoneAndMadeAgainToTheByte()
 {
-    std::unique_ptr<PeImage> image(new PeImage(fixturePath("hello64.exe")));
-    QVERIFY(image->fileBuffer);
     Document document;
-    document.setImage(image.get());
+    document.setImage(std::make_unique<PeImage>(fixturePath("hello64.exe")));
+    PeImage* image = document.image();
+    QVERIFY(image->fileBuffer());
     QUndoStack* history = document.history();
 
     QVector<QByteArray> states{bytesOf(*image)};
@@ -82,7 +82,7 @@ void TestDocument::everyEditIsUndoneAndMadeAgainToTheByte()
     for (int i = states.size() - 2; i >= 0; --i) {
         history->undo();
         QVERIFY2(bytesOf(*image) == states[i], qPrintable(QStringLiteral("after undoing step %1").arg(i + 1)));
-        QVERIFY(image->fileHeader);
+        QVERIFY(image->fileHeader());
     }
     QVERIFY(!history->canUndo());
     for (int i = 1; i < states.size(); ++i) {
@@ -98,9 +98,9 @@ void TestDocument::everyEditIsUndoneAndMadeAgainToTheByte()
 
 void TestDocument::modifiedFollowsTheSavedState()
 {
-    std::unique_ptr<PeImage> image(new PeImage(fixturePath("hello32.exe")));
     Document document;
-    document.setImage(image.get());
+    document.setImage(std::make_unique<PeImage>(fixturePath("hello32.exe")));
+    PeImage* image = document.image();
     QSignalSpy modified(&document, &Document::modifiedChanged);
     QVERIFY(!document.isModified());
 
@@ -123,11 +123,12 @@ void TestDocument::modifiedFollowsTheSavedState()
 
 void TestDocument::budgetDropsTheOldestSteps()
 {
-    std::unique_ptr<PeImage> image(new PeImage(fixturePath("hello64.exe")));
-    const QByteArray original = bytesOf(*image);
+    auto opened = std::make_unique<PeImage>(fixturePath("hello64.exe"));
+    const QByteArray original = bytesOf(*opened);
     Document document;
-    document.setMemoryBudget(quint64(image->fileSize) / 2);
-    document.setImage(image.get());
+    document.setMemoryBudget(quint64(opened->fileSize()) / 2);
+    document.setImage(std::move(opened));
+    PeImage* image = document.image();
     QSignalSpy trimmed(&document, &Document::historyTrimmed);
 
     QVERIFY(image->writeBytes(2, QByteArray("\x01\x00", 2)));
@@ -153,22 +154,22 @@ void TestDocument::budgetDropsTheOldestSteps()
 
 void TestDocument::newImageStartsANewHistory()
 {
-    std::unique_ptr<PeImage> first(new PeImage(fixturePath("hello32.exe")));
     Document document;
-    document.setImage(first.get());
-    QVERIFY(first->writeBytes(2, QByteArray("\x01\x00", 2)));
+    document.setImage(std::make_unique<PeImage>(fixturePath("hello32.exe")));
+    QVERIFY(document.image()->writeBytes(2, QByteArray("\x01\x00", 2)));
     QVERIFY(document.isModified());
+    const BufferWatch first = document.image()->watch();
 
-    std::unique_ptr<PeImage> second(new PeImage(fixturePath("hello64.exe")));
-    document.setImage(second.get());
+    // The document owns what it shows: the next image frees the first.
+    document.setImage(std::make_unique<PeImage>(fixturePath("hello64.exe")));
+    QVERIFY(!first.isLive());
     QVERIFY(!document.isModified());
     QCOMPARE(document.history()->count(), 0);
-    // The first image is no longer listened to.
-    QVERIFY(first->writeBytes(4, QByteArray("\x01\x00", 2)));
-    QCOMPARE(document.history()->count(), 0);
-    first.reset();
-    QVERIFY(second->writeBytes(2, QByteArray("\x01\x00", 2)));
+    QVERIFY(document.image()->writeBytes(2, QByteArray("\x01\x00", 2)));
     QCOMPARE(document.history()->count(), 1);
+    document.setImage(nullptr);
+    QVERIFY(!document.image());
+    QCOMPARE(document.history()->count(), 0);
 }
 
 QTEST_MAIN(TestDocument)

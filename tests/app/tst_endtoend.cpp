@@ -61,7 +61,7 @@ void dropFile(QWidget* target, const QString& path)
 
 QByteArray bufferOf(const PeImage* image)
 {
-    return QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+    return QByteArray(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize()));
 }
 
 // Commits `text` into the value cell of `row` (a child of `parentRow` when it
@@ -229,12 +229,12 @@ void TestEndToEnd::brokenHeadersAreRefusedByEveryEdit()
         QVERIFY(data->isEnabled());
         data->setText(QStringLiteral("0000"));
         QTest::mouseClick(calculator->findChild<QPushButton*>("btn_saveData"), Qt::LeftButton);
-        QCOMPARE(image->fileBuffer[0], quint8(0));
+        QCOMPARE(image->fileBuffer()[0], quint8(0));
     } else {
         auto* dos = child<QTreeView>("treeView_dosHead");
         editValue(dos, 18, QStringLiteral("7fffff00"));
         QCOMPARE(status->text(), QStringLiteral("保存成功"));
-        QCOMPARE(image->dosHeader->e_lfanew, 0x7fffff00);
+        QCOMPARE(image->dosHeader()->e_lfanew, 0x7fffff00);
     }
     const QByteArray broken = bufferOf(image);
 
@@ -281,7 +281,7 @@ void TestEndToEnd::companionTablesFollowEditedDescriptors()
     auto* imports = child<QTreeView>("treeView_import");
     auto* thunks = child<QTableView>("tableView_import_2");
     const QModelIndex firstDll = imports->model()->index(0, 0);
-    const auto* descriptor = image->importDescriptors;
+    const auto* descriptor = image->importDescriptors();
     const quint32 originalFirstThunk = descriptor->OriginalFirstThunk;
     const quint32 firstThunk = descriptor->FirstThunk;
     QVERIFY(originalFirstThunk != firstThunk);
@@ -425,13 +425,13 @@ void TestEndToEnd::editorsOfferOnlyWhatIsWritten()
     // With the decimal display on, the editor opens in the base it is read in.
     child<MyMenuBar>("menuBar")->decimalAction->trigger();
     auto* dos = child<QTreeView>("treeView_dosHead");
-    QCOMPARE(cell(dos, 18, 1), QString::number(window->shownImage()->dosHeader->e_lfanew));
+    QCOMPARE(cell(dos, 18, 1), QString::number(window->shownImage()->dosHeader()->e_lfanew));
     const QModelIndex lfanew = dos->model()->index(18, 1);
     dos->setCurrentIndex(lfanew);
     dos->edit(lfanew);
     auto* editor = dos->findChild<QLineEdit*>();
     QVERIFY(editor);
-    QCOMPARE(editor->text(), QStringLiteral("0x%1").arg(window->shownImage()->dosHeader->e_lfanew, 0, 16));
+    QCOMPARE(editor->text(), QStringLiteral("0x%1").arg(window->shownImage()->dosHeader()->e_lfanew, 0, 16));
     child<MyMenuBar>("menuBar")->decimalAction->trigger();
 
     // Cells whose edits nothing would write offer no editor.

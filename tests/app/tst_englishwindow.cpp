@@ -171,7 +171,7 @@ void TestEnglishWindow::windowWithEveryPage()
 void TestEnglishWindow::dialogs()
 {
     std::unique_ptr<PeImage> image(new PeImage(fixturePath(QStringLiteral("hello64.exe"))));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     std::vector<std::unique_ptr<QWidget>> dialogs;
     dialogs.emplace_back(new DialogAbout);
     dialogs.emplace_back(new DialogAddImp(nullptr, image.get()));

@@ -336,7 +336,7 @@ void TestHexView::selectionStaysInsideTheFile()
     HexView* hex = window->hexDock()->view();
     QVERIFY(!hex->select(0, 1)); // no image
     window->openPath(fixturePath("hello32.exe"));
-    const quint64 size = quint64(window->shownImage()->fileSize);
+    const quint64 size = quint64(window->shownImage()->fileSize());
     QVERIFY(!hex->select(size, 1));
     QVERIFY(hex->select(size - 2, 100));
     QCOMPARE(hex->selectionLength(), quint64(2));
@@ -380,7 +380,7 @@ void TestHexView::gotoPlacesEachKindOfAddress_data()
         QFile file(fixturePath("hello64.exe"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }()));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const IMAGE_SECTION_HEADER* text = image->sectionHeader(0);
     const quint32 rva = text->VirtualAddress + 0x20;
     const quint64 offset = text->PointerToRawData + 0x20;
@@ -391,7 +391,7 @@ void TestHexView::gotoPlacesEachKindOfAddress_data()
                                  << "3c" << qint64(0x3c) << QString();
     QTest::newRow("RVA in the headers") << "RVA"
                                         << "40" << qint64(0x40) << QString();
-    QTest::newRow("offset past the end") << "文件偏移" << QString::number(image->fileSize, 16) << qint64(-1)
+    QTest::newRow("offset past the end") << "文件偏移" << QString::number(image->fileSize(), 16) << qint64(-1)
                                          << QStringLiteral("不在文件中");
     QTest::newRow("VA below the base") << "VA"
                                        << "1000" << qint64(-1) << QStringLiteral("不在文件中");
@@ -433,8 +433,8 @@ void TestHexView::findWalksTheMatchesBothWays()
 {
     window->openPath(fixturePath("hello64.exe"));
     const PeImage& image = *window->shownImage();
-    const QByteArray file(reinterpret_cast<const char*>(image.bytesAt(0, quint64(image.fileSize))),
-                          int(image.fileSize));
+    const QByteArray file(reinterpret_cast<const char*>(image.bytesAt(0, quint64(image.fileSize()))),
+                          int(image.fileSize()));
     window->findChild<MyMenuBar*>("menuBar")->findAction->trigger();
     auto* dialog = window->findChild<DialogFind*>();
     QVERIFY(dialog && dialog->isVisible());

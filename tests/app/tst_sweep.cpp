@@ -47,13 +47,13 @@ struct Region {
 // The headers and every data directory that lies in the file.
 QVector<Region> headerAndDirectoryRegions(const PeImage& image)
 {
-    QVector<Region> regions{{0, qMin<qint64>(image.sizeOfHeaders(), image.fileSize)}};
+    QVector<Region> regions{{0, qMin<qint64>(image.sizeOfHeaders(), image.fileSize())}};
     for (int index = 0; index < IMAGE_NUMBEROF_DIRECTORY_ENTRIES; ++index) {
-        const IMAGE_DATA_DIRECTORY& directory = image.dataDirectories[index];
+        const IMAGE_DATA_DIRECTORY& directory = image.dataDirectories()[index];
         const qint64 offset = image.rvaToFoa(directory.VirtualAddress);
-        if (directory.VirtualAddress == 0 || offset == 0 || offset >= image.fileSize)
+        if (directory.VirtualAddress == 0 || offset == 0 || offset >= image.fileSize())
             continue;
-        regions.append({offset, qMax<qint64>(1, qMin<qint64>(directory.Size, image.fileSize - offset))});
+        regions.append({offset, qMax<qint64>(1, qMin<qint64>(directory.Size, image.fileSize() - offset))});
     }
     return regions;
 }
@@ -95,7 +95,7 @@ void TestSweep::initTestCase()
 bool TestSweep::open(const QByteArray& bytes, bool withCalculator)
 {
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes, QStringLiteral("sweep.exe")));
-    if (!image->fileBuffer)
+    if (!image->fileBuffer())
         return false;
     pages.show(image.get());
     pages.pressFirstRows();
@@ -124,7 +124,7 @@ void TestSweep::truncations()
     const QByteArray bytes = readFile(fixturePath(fixture));
     QVERIFY(!bytes.isEmpty());
     const std::unique_ptr<PeImage> whole(PeImage::fromBytes(bytes));
-    QVERIFY(whole->fileBuffer);
+    QVERIFY(whole->fileBuffer());
     const qint64 tableStart = whole->sectionTableOffset();
     const qint64 tableEnd = tableStart + qint64(whole->sectionCount()) * qint64(sizeof(IMAGE_SECTION_HEADER));
     const qint64 headers = whole->sizeOfHeaders();
@@ -175,7 +175,7 @@ void TestSweep::mutations()
     const QByteArray bytes = readFile(fixturePath(fixture));
     QVERIFY(!bytes.isEmpty());
     const std::unique_ptr<PeImage> whole(PeImage::fromBytes(bytes));
-    QVERIFY(whole->fileBuffer);
+    QVERIFY(whole->fileBuffer());
     const QVector<Region> regions = headerAndDirectoryRegions(*whole);
     // Headers, imports and relocations at least: a fixture without them would
     // leave most of the roads untried.

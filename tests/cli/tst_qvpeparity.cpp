@@ -187,7 +187,7 @@ void TestQvpeParity::everyPageAsTheWindowShowsIt()
 {
     QFETCH(QString, path);
     std::unique_ptr<PeImage> image(new PeImage(path));
-    QVERIFY2(image->fileBuffer, qPrintable(path));
+    QVERIFY2(image->fileBuffer(), qPrintable(path));
     for (const bool decimal : {false, true}) {
         TreeView::setShowDecimal(decimal);
         TreeView::setShowPrefix(decimal);
@@ -246,7 +246,7 @@ void TestQvpeParity::exportedFunctionsAsListed()
         view.setImage(image.get(), &status);
         view.rebuild();
         const Report report = pageReport(*image, QStringLiteral("exports"));
-        if (!image->exportDirectory) {
+        if (!image->exportDirectory()) {
             QVERIFY(report.tables.isEmpty());
             continue;
         }
@@ -285,7 +285,7 @@ for entry in pe.DIRECTORY_ENTRY_IMPORT:
     QVERIFY(expected.size() >= 2);
 
     std::unique_ptr<PeImage> image(new PeImage(fixturePath(fixture)));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QStringList listed;
     for (const ReportRow& row : pageReport(*image, QStringLiteral("imports")).rows) {
         if (row.notice || row.tables.isEmpty())

@@ -20,7 +20,7 @@ inline ImagePtr imageOf(const QByteArray& bytes)
 
 inline QByteArray bytesOf(const PeImage& image)
 {
-    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize));
+    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer()), int(image.fileSize()));
 }
 
 inline quint16 u16At(const QByteArray& bytes, qint64 offset)

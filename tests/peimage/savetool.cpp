@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     PeImage image(args[1]);
-    if (!image.fileBuffer) {
+    if (!image.fileBuffer()) {
         std::fprintf(stderr, "not a PE file\n");
         return 2;
     }

@@ -112,13 +112,13 @@ void TestAddImport::layoutPe32()
     const QByteArray after = bytesOf(*image);
     QV_VERIFY_LAYOUT(after);
 
-    QCOMPARE(image->fileHeader->NumberOfSections, quint16(2));
+    QCOMPARE(image->fileHeader()->NumberOfSections, quint16(2));
     const IMAGE_SECTION_HEADER* section = image->sectionHeader(1);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(section->Name), 8), QByteArray("impdir\0\0", 8));
     QCOMPARE(section->VirtualAddress, 0x2000u);
     QCOMPARE(section->PointerToRawData, 0x600u);
     QCOMPARE(section->SizeOfRawData, 0x200u);
-    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress, 0x2000u);
+    QCOMPARE(image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress, 0x2000u);
 
     // Moved descriptors at 0, the new one at 0x3c, the closing one at 0x50,
     // the DLL name at 0x64, thunks at 0x78, the hint/name entry at 0x84.
@@ -209,7 +209,7 @@ void TestAddImport::fullSectionTableIsMergedFirst()
     ImagePtr image = imageOf(builder.build());
     QVERIFY(image->addImport("x.dll", {byName("F")}));
     QV_VERIFY_LAYOUT(bytesOf(*image));
-    QCOMPARE(image->fileHeader->NumberOfSections, quint16(2));
+    QCOMPARE(image->fileHeader()->NumberOfSections, quint16(2));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->sectionHeader(1)->Name)), QByteArray("impdir"));
     QCOMPARE(walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrFirstThunk).offsets.size(), 3);
 }
@@ -226,7 +226,7 @@ void TestAddImport::failureAfterMergeRestoresTheImage()
     QVERIFY(!result);
     QCOMPARE(result.reason(), QStringLiteral("节表后没有空闲位置"));
     QCOMPARE(bytesOf(*image), before);
-    QCOMPARE(image->fileHeader->NumberOfSections, quint16(1));
+    QCOMPARE(image->fileHeader()->NumberOfSections, quint16(1));
 }
 
 void TestAddImport::refuses_data()
@@ -258,7 +258,7 @@ void TestAddImport::refuses()
     QFETCH(QVector<ImportEntry>, functions);
     QFETCH(QString, reason);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const EditResult result = image->addImport(dll, functions);
     QVERIFY(!result);
     QCOMPARE(result.reason(), reason);

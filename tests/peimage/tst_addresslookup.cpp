@@ -137,8 +137,8 @@ void TestAddressLookup::crafted()
 
     const ImagePtr image =
         imageOf(craftedImage(pe32Plus ? PeBuilder::Format::Pe32Plus : PeBuilder::Format::Pe32, base));
-    QVERIFY(image && image->fileBuffer);
-    QCOMPARE(image->fileSize, qint64(0x800));
+    QVERIFY(image && image->fileBuffer());
+    QCOMPARE(image->fileSize(), qint64(0x800));
     const Location location = locate(*image, AddressKind(kind), value);
     QCOMPARE(describe(location), expected);
     // A byte in the file reads the same wherever it was reached from.
@@ -179,7 +179,7 @@ void TestAddressLookup::sectionWithoutRawData()
         .addSection(".data", 0x2000, 0x200, 0x200, 0x600)
         .addSection(".bss", 0x3000, 0x1000, 0x200, 0);
     const ImagePtr image = imageOf(builder.build());
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     QCOMPARE(image->sizeOfImage(), 0x4000u);
     const Location location = locate(*image, AddressKind(kind), value);
     QCOMPARE(describe(location), expected);
@@ -223,7 +223,7 @@ void TestAddressLookup::rawDataPastTheMappedPart()
         .addSection(".text", 0x1000, 0x180, 0x2000, 0x400, PeBuilder::codeCharacteristics)
         .addSection(".data", 0x2000, 0x100, 0x200, 0x2400);
     const ImagePtr image = imageOf(builder.build());
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     QCOMPARE(image->imageBase(), quint64(0x400000));
     const Location location = locate(*image, AddressKind(kind), value);
     QCOMPARE(describe(location), expected);
@@ -246,7 +246,7 @@ void TestAddressLookup::fixtures()
     QFETCH(QString, fixture);
     const QString path = fixturePath(fixture);
     const ImagePtr image(new PeImage(path));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QStringList sections = pefileSections(path);
     QVERIFY(sections.size() > 2);
     const quint64 base = sections.takeFirst().toULongLong(nullptr, 16);

@@ -153,7 +153,7 @@ void TestCertificateWalk::digestAgreesWithOsslsigncode()
     const QVector<OsslsigncodeDigest> digests = osslsigncodeDigests(path);
     QCOMPARE(digests.size(), signatures);
     ImagePtr image(new PeImage(path));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     for (const OsslsigncodeDigest& digest : digests) {
         const auto algorithm = algorithmNamed(digest.algorithm);
         QVERIFY2(algorithm, qPrintable(digest.algorithm));
@@ -167,7 +167,7 @@ void TestCertificateWalk::signedFixtureSkipsExactlyThreeRanges()
     for (const char* name : {"signed32.exe", "signed64.exe"}) {
         const QByteArray bytes = readFile(fixturePath(QLatin1String(name)));
         ImagePtr image = imageOf(bytes);
-        QVERIFY(image && image->fileBuffer);
+        QVERIFY(image && image->fileBuffer());
         const SkippedFields fields = skippedFields(bytes);
         const quint32 table = u32At(bytes, qint64(fields.directory));
         QCOMPARE(quint64(table) + u32At(bytes, qint64(fields.directory) + 4), quint64(bytes.size()));
@@ -218,7 +218,7 @@ void TestCertificateWalk::flippedBytes()
     flipped[int(offset)] = char(flipped[int(offset)] ^ 0x01);
     ImagePtr before = imageOf(bytes);
     ImagePtr after = imageOf(flipped);
-    QVERIFY(after && after->fileBuffer);
+    QVERIFY(after && after->fileBuffer());
     QCOMPARE(sha256(*after) != sha256(*before), changes);
 }
 
@@ -312,7 +312,7 @@ void TestCertificateWalk::walksOfCraftedTables()
     QFETCH(QByteArray, image);
     QFETCH(QString, expected);
     ImagePtr parsed = imageOf(image);
-    QVERIFY(parsed && parsed->fileBuffer);
+    QVERIFY(parsed && parsed->fileBuffer());
     QCOMPARE(summary(walkCertificates(*parsed)), expected);
 }
 

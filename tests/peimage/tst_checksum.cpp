@@ -105,7 +105,7 @@ void TestChecksum::fixturesAgreeWithPefile()
         if (oracle[i].pefile == QLatin1String("-"))
             QFAIL("Debian's python3-pefile is not available");
         ImagePtr image(new PeImage(paths[i]));
-        QVERIFY2(image->fileBuffer, qPrintable(paths[i]));
+        QVERIFY2(image->fileBuffer(), qPrintable(paths[i]));
         const ChecksumComparison check = checksumMatches(*image);
         QCOMPARE(hex(check.computed), oracle[i].pefile);
         QCOMPARE(hex(check.computed), oracle[i].reference);
@@ -165,7 +165,7 @@ void TestChecksum::variantsAgree()
     QVERIFY2(!oracle.isEmpty(), "python gave no answer");
 
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ChecksumComparison check = checksumMatches(*image);
     QCOMPARE(hex(check.computed), oracle[0].reference);
     if (pefileHasASay && oracle[0].pefile != QLatin1String("-")) {
@@ -182,7 +182,7 @@ void TestChecksum::hostileCorpusAgrees()
     QStringList paths;
     for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
         ImagePtr image(new PeImage(corpus.filePath(name)));
-        if (image->fileBuffer)
+        if (image->fileBuffer())
             paths << corpus.filePath(name);
     }
     QVERIFY(paths.size() > 100);

@@ -37,8 +37,8 @@ void TestCorpus::outcomesMatchTheTable()
     QMap<QString, QString> actual;
     for (const QString& name : files) {
         std::unique_ptr<PeImage> image(new PeImage(corpus.filePath(name)));
-        actual[name] = image->fileBuffer ? QStringLiteral("opened") : QStringLiteral("rejected");
-        if (image->fileBuffer) {
+        actual[name] = image->fileBuffer() ? QStringLiteral("opened") : QStringLiteral("rejected");
+        if (image->fileBuffer()) {
             // Touch every section header and translate through the table.
             for (int i = 0; i < image->sectionCount(); ++i)
                 image->rvaToFoa(image->sectionHeader(i)->VirtualAddress);
@@ -115,7 +115,7 @@ print(json.dumps(out))
     QStringList differences;
     for (auto it = oracle.constBegin(); it != oracle.constEnd(); ++it) {
         const std::unique_ptr<PeImage> image(new PeImage(corpus.filePath(it.key())));
-        if (!image->fileBuffer || !image->sectionTableAsLoaderReadsIt())
+        if (!image->fileBuffer() || !image->sectionTableAsLoaderReadsIt())
             continue;
         const QJsonArray expected = it.value().toArray();
         const quint16 magic = quint16(expected.at(1).toInt());
@@ -124,7 +124,7 @@ print(json.dumps(out))
         if (image->sectionTableOffset() != quint32(expected.at(0).toInt()))
             differ(QStringLiteral("section table at %1").arg(image->sectionTableOffset(), 0, 16));
         if ((magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC || magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) &&
-            image->is32Bit != (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC))
+            image->is32Bit() != (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC))
             differ(QStringLiteral("layout"));
         if (sections.size() > image->sectionCount())
             differ(QStringLiteral("%1 sections").arg(image->sectionCount()));
@@ -137,8 +137,8 @@ print(json.dumps(out))
                 differ(QStringLiteral("section %1").arg(i));
         }
         ++compared;
-        const quint32 standard = image->is32Bit ? sizeof(IMAGE_OPTIONAL_HEADER32) : sizeof(IMAGE_OPTIONAL_HEADER64);
-        if (image->fileHeader->SizeOfOptionalHeader != standard)
+        const quint32 standard = image->is32Bit() ? sizeof(IMAGE_OPTIONAL_HEADER32) : sizeof(IMAGE_OPTIONAL_HEADER64);
+        if (image->fileHeader()->SizeOfOptionalHeader != standard)
             ++sizedTables;
     }
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));

@@ -94,7 +94,7 @@ for d in pe.DIRECTORY_ENTRY_DEBUG:
     const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 
     ImagePtr image(PeImage::fromBytes(readFile(path)));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const DebugWalk walk = walkDebug(*image);
     QVERIFY(walk.present && !walk.truncated);
     QStringList ours;
@@ -252,7 +252,7 @@ void TestDebugWalk::codeViewDataLeavingTheFileIsCut()
     else
         builder.putBytes(0x5F0, rsds("").left(16));
     ImagePtr image = imageOf(builder.build());
-    QCOMPARE(image->fileSize, qint64(0x600));
+    QCOMPARE(image->fileSize(), qint64(0x600));
     const DebugWalk walk = walkDebug(*image);
     QCOMPARE(walk.entries.size(), 1);
     const DebugEntry& entry = walk.entries[0];
@@ -384,7 +384,7 @@ for name in sorted(os.listdir(sys.argv[1])):
     QStringList ours;
     for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
         ImagePtr image(new PeImage(corpus.filePath(name)));
-        if (!image->fileBuffer)
+        if (!image->fileBuffer())
             continue;
         for (const DebugEntry& entry : walkDebug(*image).entries) {
             QString line = QStringLiteral("%1 D %2 %3 %4")

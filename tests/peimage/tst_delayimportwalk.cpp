@@ -72,7 +72,7 @@ PeBuilder delayBuilder(PeBuilder::Format format, const QVector<Descriptor>& desc
 ImagePtr load(const PeBuilder& builder)
 {
     ImagePtr image = imageOf(builder.build());
-    return image && image->fileBuffer ? std::move(image) : nullptr;
+    return image && image->fileBuffer() ? std::move(image) : nullptr;
 }
 
 // "Sleep 7" or "#5", then the INT entry's offset and every slot the function has.
@@ -240,7 +240,7 @@ void TestDelayImportWalk::addressesOutsideTheFile()
     builder.putBytesAtRva(0x3FF8, table({exitRva, 0x80000003}, false));
     ImagePtr image = load(builder);
     QVERIFY(image);
-    QCOMPARE(image->fileSize, qint64(0x3400));
+    QCOMPARE(image->fileSize(), qint64(0x3400));
 
     const DelayImportWalk walk = walkDelayImports(*image);
     QCOMPARE(walk.descriptors.size(), 6);
@@ -290,7 +290,7 @@ void TestDelayImportWalk::descriptorArrayEnds()
     QFETCH(int, descriptors);
     QFETCH(bool, cut);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const DelayImportWalk walk = walkDelayImports(*image);
     QCOMPARE(walk.present, present);
     QCOMPARE(walk.firstOffset, firstOffset);
@@ -359,7 +359,7 @@ void TestDelayImportWalk::fieldTable()
                                "DelayImport[1].UnloadInformationTableRVA", "DelayImport[1].TimeDateStamp"}));
     QCOMPARE(readFieldValue(*image, fields.last()), quint64(0x5E000000));
     // A descriptor the file ends in has only the fields inside it.
-    QCOMPARE(delayImportDescriptorFields(*image, quint64(image->fileSize) - 12, 0).size(), 3);
+    QCOMPARE(delayImportDescriptorFields(*image, quint64(image->fileSize()) - 12, 0).size(), 3);
     QVERIFY(delayImportDescriptorFields(*image, 0x420, -1).isEmpty());
 }
 

@@ -57,7 +57,7 @@ const QVector<Operation>& operations()
          },
          {}},
         {"copy the headers into section 0",
-         [](PeImage& image) { return image.writeIntoSection(image.fileBuffer, 0x40, 0, 0) != 0; },
+         [](PeImage& image) { return image.writeIntoSection(image.fileBuffer(), 0x40, 0, 0) != 0; },
          {}},
         {"list the exports",
          [](PeImage& image) {
@@ -102,18 +102,18 @@ void TestEditCorpus::everyEditOnEveryFile()
 {
     QFETCH(QString, path);
     const QByteArray bytes = readFile(path);
-    if (!ImagePtr(PeImage::fromBytes(bytes))->fileBuffer)
+    if (!ImagePtr(PeImage::fromBytes(bytes))->fileBuffer())
         return;
     for (const Operation& operation : operations()) {
         ImagePtr image = imageOf(bytes);
-        QVERIFY(image->fileBuffer);
+        QVERIFY(image->fileBuffer());
         if (operation.prepare && !operation.prepare(*image))
             continue;
         const QByteArray before = bytesOf(*image);
         if (operation.run(*image)) {
-            QVERIFY2(image->fileBuffer && image->parseHeaders(), operation.name);
-            if (image->fileSize < (qint64(64) << 20))
-                QVERIFY2(imageOf(bytesOf(*image))->fileBuffer, operation.name);
+            QVERIFY2(image->fileBuffer() && image->parseHeaders(), operation.name);
+            if (image->fileSize() < (qint64(64) << 20))
+                QVERIFY2(imageOf(bytesOf(*image))->fileBuffer(), operation.name);
         } else {
             QVERIFY2(bytesOf(*image) == before, operation.name);
         }

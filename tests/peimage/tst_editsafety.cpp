@@ -83,7 +83,7 @@ void TestEditSafety::brokenHeadersRefuseEveryEdit_data()
     };
     for (const char* fixture : {"exports32.dll", "exports64.dll"}) {
         const ImagePtr image = imageOf(readFile(fixturePath(fixture)));
-        const quint64 numberOfSections = quint64(image->offsetOf(image->fileHeader)) + 2;
+        const quint64 numberOfSections = quint64(image->offsetOf(image->fileHeader())) + 2;
         for (const auto& damage : damages) {
             const bool cut = damage.bytes.isEmpty();
             for (int edit = 0; edit < int(structuralEdits().size()); ++edit) {
@@ -103,7 +103,7 @@ void TestEditSafety::brokenHeadersRefuseEveryEdit()
     QFETCH(int, edit);
     QFETCH(QString, reason);
     ImagePtr image = imageOf(readFile(fixturePath(fixture)));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QVERIFY(image->writeBytes(offset, damage));
     const QByteArray broken = bytesOf(*image);
     QSignalSpy structure(image->changes(), &ImageChanges::structureChanged);
@@ -138,14 +138,14 @@ void TestEditSafety::targetInTheHeadersIsRefused()
     QFETCH(QString, reason);
     const QByteArray before = importsAndAHeaderSection(rawPointer);
     ImagePtr image = imageOf(before);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const BufferWatch watch = image->watch();
     const EditResult moved = image->moveImportTable(1, 0);
     QVERIFY(!moved);
     QCOMPARE(moved.reason(), reason);
     QCOMPARE(bytesOf(*image), before);
     QVERIFY(watch.isLive());
-    QVERIFY(image->dosHeader && image->sectionHeaders);
+    QVERIFY(image->dosHeader() && image->sectionHeaders());
 
     // The image is whole: the next edits work on it.
     QVERIFY(image->addImport("b.dll", {ImportEntry::byName("G")}));
@@ -173,7 +173,7 @@ void TestEditSafety::targetWithoutRawDataIsRefused()
     QFETCH(int, move);
     QByteArray bytes = readFile(fixturePath(fixture));
     const ImagePtr original = imageOf(bytes);
-    QVERIFY(original->fileBuffer);
+    QVERIFY(original->fileBuffer());
     int bss = -1;
     for (int i = 0; i < original->sectionCount(); ++i) {
         if (QByteArray(reinterpret_cast<const char*>(original->sectionHeader(i)->Name)).startsWith(".bss"))
@@ -184,7 +184,7 @@ void TestEditSafety::targetWithoutRawDataIsRefused()
     const qint64 header = qint64(original->sectionTableOffset()) + 40 * bss;
     bytes.replace(int(header) + SizeOfRawDataField, 4, le32(0x1000));
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
 
     const QString reason = QStringLiteral("目标节没有文件数据");
     switch (move) {
@@ -242,7 +242,7 @@ void TestEditSafety::layoutsTheLoaderReadsOtherwiseAreRefused()
     QFETCH(int, edit);
     QFETCH(QString, reason);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const EditResult result = structuralEdits()[edit].run(*image);
     QVERIFY(!result);
     QCOMPARE(result.reason(), reason);
@@ -277,7 +277,7 @@ void TestEditSafety::layoutsReadAsTheLoaderReadsThemAreEdited()
     QFETCH(QByteArray, bytes);
     QFETCH(int, edit);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const quint32 table = image->sectionTableOffset();
     const EditResult result = structuralEdits()[edit].run(*image);
     const QStringList layoutReasons = {QStringLiteral("Machine与可选头的Magic不一致"),
@@ -313,7 +313,7 @@ void TestEditSafety::newSectionFollowsTheHighestSection()
 void TestEditSafety::writeBytesIsBoundedAndHeard()
 {
     ImagePtr image = imageOf(PeBuilder().build());
-    const qint64 size = image->fileSize;
+    const qint64 size = image->fileSize();
     QSignalSpy written(image->changes(), &ImageChanges::bytesWritten);
     const BufferWatch watch = image->watch();
 

@@ -53,12 +53,12 @@ bool applyEdit(PeImage& image, Edit edit, const QString& importDll, const QStrin
     case Edit::MoveExports:
         return addThenMove(image, &PeImage::moveExportTable);
     case Edit::Rebase:
-        return image.rebase(image.is32Bit ? 0x10000000 : Q_UINT64_C(0x240000000)).ok();
+        return image.rebase(image.is32Bit() ? 0x10000000 : Q_UINT64_C(0x240000000)).ok();
     case Edit::SectionField:
         return renameLastSection(image);
     case Edit::AddImport: {
         ImagePtr dll(new PeImage(fixturePath(importDll)));
-        if (!dll->fileBuffer)
+        if (!dll->fileBuffer())
             return false;
         // "#7" imports ordinal 7, any other text the name.
         QVector<ImportEntry> entries;
@@ -79,7 +79,7 @@ QByteArray editedFixture(const QString& name, Edit edit, const QString& importDl
                          const QStringList& importFunctions = QStringList())
 {
     ImagePtr image(new PeImage(fixturePath(name)));
-    if (!image->fileBuffer || !applyEdit(*image, edit, importDll, importFunctions))
+    if (!image->fileBuffer() || !applyEdit(*image, edit, importDll, importFunctions))
         return QByteArray();
     return bytesOf(*image);
 }
@@ -127,15 +127,15 @@ QByteArray craftedLayout(const QString& flaw)
     const QByteArray original = readFile(fixturePath(QLatin1String(flawNamed(flaw).base)));
     ImagePtr image(PeImage::fromBytes(original));
     QByteArray bytes = original;
-    const int fileHeader = int(image->offsetOf(image->fileHeader));
+    const int fileHeader = int(image->offsetOf(image->fileHeader()));
     const int table = int(image->sectionTableOffset());
     const int tableLength = image->sectionCount() * int(sizeof(IMAGE_SECTION_HEADER));
-    const int directories = int(image->offsetOf(image->dataDirectories));
+    const int directories = int(image->offsetOf(image->dataDirectories()));
     const auto put16 = [&](int at, quint16 value) { bytes.replace(at, 2, le16(value)); };
     const auto put32 = [&](int at, quint32 value) { bytes.replace(at, 4, le32(value)); };
     if (flaw == QLatin1String("table after a longer optional header")) {
         // The loader follows SizeOfOptionalHeader to the table 16 bytes on.
-        put16(fileHeader + 16, quint16(image->fileHeader->SizeOfOptionalHeader + 16));
+        put16(fileHeader + 16, quint16(image->fileHeader()->SizeOfOptionalHeader + 16));
         bytes.replace(table + 16, tableLength, original.mid(table, tableLength));
         bytes.replace(table, 16, QByteArray(16, '\0'));
     } else if (flaw == QLatin1String("Machine and Magic disagree")) {
@@ -153,7 +153,7 @@ QByteArray craftedLayout(const QString& flaw)
                             QByteArray(12, '\0') + le32(0x40000040);
         bytes.replace(table + tableLength, 40, header);
         put16(fileHeader + 2, quint16(image->sectionCount() + 1));
-        put32(int(image->offsetOf(&image->ntHeaders64->OptionalHeader)) + 56, address + 0x1000);
+        put32(int(image->offsetOf(&image->ntHeaders64()->OptionalHeader)) + 56, address + 0x1000);
     } else if (flaw.startsWith(QLatin1String("zero-fill section with raw data at offset 0"))) {
         // .bss claims 0x200 bytes of raw data at offset 0: the loader still
         // gives it zeros, and the runtime's startup lock there must be 0.
@@ -167,18 +167,18 @@ QByteArray craftedLayout(const QString& flaw)
     } else if (flaw == QLatin1String("import table in the headers")) {
         // The descriptors copied into the DOS stub, which the loader maps.
         const int count = 3;
-        bytes.replace(0x40, count * 20, original.mid(int(image->offsetOf(image->importDescriptors)), count * 20));
+        bytes.replace(0x40, count * 20, original.mid(int(image->offsetOf(image->importDescriptors())), count * 20));
         put32(directories + 8, 0x40);
     } else if (flaw == QLatin1String("relocation block of odd size")) {
         // The loader stops at the directory's Size and never reads the byte.
-        put32(int(image->offsetOf(image->baseRelocation)) + 4, image->baseRelocation->SizeOfBlock + 1);
+        put32(int(image->offsetOf(image->baseRelocation())) + 4, image->baseRelocation()->SizeOfBlock + 1);
     } else if (flaw == QLatin1String("HIGHLOW relocations in a PE32+")) {
         // The padding entry of each block that has one becomes a HIGHLOW
         // entry for the last dword of the raw data of the page's section,
         // past the section's VirtualSize: mapped, but never read by the
         // program. The loader needs no relocation at the preferred base; the
         // edits that rebase have to deal with them.
-        const IMAGE_DATA_DIRECTORY& directory = image->dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC];
+        const IMAGE_DATA_DIRECTORY& directory = image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_BASERELOC];
         const quint32 start = image->rvaToFoa(directory.VirtualAddress);
         for (quint32 at = start; at + 8 <= start + directory.Size;) {
             const quint32 page = u32At(bytes, at);
@@ -198,7 +198,7 @@ QByteArray craftedLayout(const QString& flaw)
         }
     } else if (flaw == QLatin1String("FileAlignment 0x10000")) {
         // Only the field: the raw data stays where it is, 0x200-aligned.
-        put32(int(image->offsetOf(&image->ntHeaders64->OptionalHeader)) +
+        put32(int(image->offsetOf(&image->ntHeaders64()->OptionalHeader)) +
                   int(offsetof(IMAGE_OPTIONAL_HEADER64, FileAlignment)),
               0x10000);
     } else if (flaw.startsWith(QLatin1String("FileAlignment 0x10000 by the linker"))) {
@@ -472,8 +472,8 @@ void TestEditsOnFixtures::craftedLayoutsAreRefusedOrStillRun()
     const Flaw& layout = flawNamed(flaw);
     const QByteArray crafted = craftedLayout(flaw);
     ImagePtr image(PeImage::fromBytes(crafted));
-    QVERIFY(image->fileBuffer);
-    const bool pe32 = image->ntHeaders32->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+    QVERIFY(image->fileBuffer());
+    const bool pe32 = image->ntHeaders32()->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
     const QString sayHi = pe32 ? QStringLiteral("sayhi32.dll") : QStringLiteral("sayhi64.dll");
     // The moves go to a section added first, as the user would do it; a
     // refusal of either step leaves the bytes the step started from.
@@ -572,11 +572,11 @@ void TestEditsOnFixtures::theLoaderMapsWhatTheAddressRulesRead()
     QFETCH(bool, mapped);
     const QByteArray program = exitThroughImports(sectionAlignment, virtualSize, importOffset);
     ImagePtr image = imageOf(program);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     if (moveTo != 0) {
         // The table starts where the loader reads it; a move past the
         // mapped part is refused and leaves every byte.
-        QVERIFY(image->importDescriptors);
+        QVERIFY(image->importDescriptors());
         const EditResult moved = image->moveImportTable(0, moveTo);
         QCOMPARE(moved.ok(), mapped);
         if (!moved) {
@@ -585,7 +585,7 @@ void TestEditsOnFixtures::theLoaderMapsWhatTheAddressRulesRead()
             return;
         }
     }
-    const quint32 tableRva = image->dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    const quint32 tableRva = image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
     QCOMPARE(image->rvaToFoa(tableRva) != 0, mapped);
 
     if (!wineAvailable())

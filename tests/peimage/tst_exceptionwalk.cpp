@@ -137,12 +137,12 @@ void TestExceptionWalk::realImagesAgreeWithPefile()
     int withEntries = 0;
     for (int i = 0; i < paths.size(); ++i) {
         ImagePtr image(new PeImage(paths[i]));
-        QVERIFY2(image->fileBuffer, qPrintable(paths[i]));
+        QVERIFY2(image->fileBuffer(), qPrintable(paths[i]));
         const ExceptionWalk walk = walkExceptions(*image);
         QVERIFY(!walk.truncated);
         QCOMPARE(walk.missingFromFile(), 0u);
         QCOMPARE(ourEntries(walk), oracle[i]);
-        if (image->fileHeader->Machine == IMAGE_FILE_MACHINE_AMD64 && i < fixtureNames().size()) {
+        if (image->fileHeader()->Machine == IMAGE_FILE_MACHINE_AMD64 && i < fixtureNames().size()) {
             // Every mingw x64 image carries .pdata.
             QVERIFY2(walk.entries.size() > 10, qPrintable(paths[i]));
             QCOMPARE(walk.format, ExceptionWalk::Format::X64);
@@ -232,7 +232,7 @@ void TestExceptionWalk::unwindInfoIsReadOnlyInsideTheFile()
 
     const ExceptionWalk::UnwindInfo& lastBytes = walk.entries[4].unwind;
     QVERIFY(lastBytes.read);
-    QCOMPARE(lastBytes.offset, quint64(image->fileSize - 4));
+    QCOMPARE(lastBytes.offset, quint64(image->fileSize() - 4));
     QCOMPARE(int(lastBytes.flags), int(UNW_FLAG_UHANDLER | UNW_FLAG_EHANDLER));
     QVERIFY(!lastBytes.trailerRead);
 }
@@ -362,7 +362,7 @@ void TestExceptionWalk::fieldIdsAndOffsets()
     QCOMPARE(arm64[1].id, QStringLiteral("Exception[0].UnwindData"));
     QCOMPARE(arm64[1].offset, quint64(0x604));
     // Fields past the end of the file are not made.
-    QCOMPARE(exceptionEntryFields(*image, ExceptionWalk::Format::X64, image->fileSize - 8, 2).size(), 2);
+    QCOMPARE(exceptionEntryFields(*image, ExceptionWalk::Format::X64, image->fileSize() - 8, 2).size(), 2);
     QVERIFY(exceptionEntryFields(*image, ExceptionWalk::Format::NotDecoded, 0x600, 0).isEmpty());
 }
 
@@ -372,15 +372,15 @@ void TestExceptionWalk::hostileCorpusStaysInside()
     int opened = 0;
     for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
         ImagePtr image(new PeImage(corpus.filePath(name)));
-        if (!image->fileBuffer)
+        if (!image->fileBuffer())
             continue;
         ++opened;
         const ExceptionWalk walk = walkExceptions(*image);
         QVERIFY2(walk.truncated || quint32(walk.entries.size()) + walk.missingFromFile() == walk.declaredCount,
                  qPrintable(name));
         for (const ExceptionWalk::Entry& entry : walk.entries) {
-            QVERIFY2(entry.offset + quint64(walk.entrySize) <= quint64(image->fileSize), qPrintable(name));
-            QVERIFY(!entry.unwind.read || entry.unwind.offset + 4 <= quint64(image->fileSize));
+            QVERIFY2(entry.offset + quint64(walk.entrySize) <= quint64(image->fileSize()), qPrintable(name));
+            QVERIFY(!entry.unwind.read || entry.unwind.offset + 4 <= quint64(image->fileSize()));
         }
     }
     QVERIFY(opened > 200);

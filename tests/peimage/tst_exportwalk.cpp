@@ -153,7 +153,7 @@ void TestExportWalk::zeroEntriesAreSkipped()
     QFETCH(QStringList, functions);
     QFETCH(QStringList, listing);
     const ImagePtr image = imageOf(dll);
-    QVERIFY(image->fileBuffer && image->exportDirectory);
+    QVERIFY(image->fileBuffer() && image->exportDirectory());
     const ExportWalk walk = walkExports(*image);
     QCOMPARE(functionsOf(walk), functions);
     QVERIFY(!walk.truncated);
@@ -202,7 +202,7 @@ void TestExportWalk::limitCountsEntries()
     if (functionAt >= 0)
         addresses[functionAt] = 0x2222;
     const ImagePtr image = imageOf(exportingDll(1, addresses, {}));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const ExportWalk walk = walkExports(*image);
     QCOMPARE(walk.truncated, truncated);
     QStringList expected{"1 2 1111 -"};
@@ -235,7 +235,7 @@ void TestExportWalk::listingMatchesPefile()
     QVERIFY2(pefileExports(path, &oracle), "pefile gave no answer");
 
     const ImagePtr image = imageOf(readFile(path));
-    QVERIFY(image->fileBuffer && image->exportDirectory);
+    QVERIFY(image->fileBuffer() && image->exportDirectory());
     const ExportWalk walk = walkExports(*image);
     QVERIFY(!walk.truncated);
     QStringList ours;
@@ -273,7 +273,7 @@ void TestExportWalk::loaderResolvesFunctionsPastTheGap()
     QCOMPARE(run.exitCode, 0);
 
     const ImagePtr dll = imageOf(readFile(fixturePath(QStringLiteral("exports64.dll"))));
-    QVERIFY(dll->fileBuffer);
+    QVERIFY(dll->fileBuffer());
     const QStringList listing = dll->exportListing();
     QVERIFY2(listing.contains(QStringLiteral("ExpMul")), qPrintable(listing.join(' ')));
     QVERIFY2(listing.contains(QStringLiteral("7")), qPrintable(listing.join(' ')));

@@ -63,7 +63,7 @@ void TestFieldMeaning::fixturesAgreeWithPefile()
         const QJsonObject oracle = pefileMeanings(path);
         QVERIFY2(!oracle.isEmpty(), qPrintable(name));
         const std::unique_ptr<PeImage> image(PeImage::fromBytes(readFile(path)));
-        QVERIFY(image && image->fileBuffer);
+        QVERIFY(image && image->fileBuffer());
         QVector<HeaderField> fields = fileHeaderFields(*image) + optionalHeaderFields(*image);
         for (int i = 0; i < image->sectionCount(); ++i)
             fields += sectionHeaderFields(*image, i);
@@ -133,7 +133,7 @@ void TestFieldMeaning::machineTellsHowTheHeadersAreRead()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, meaning);
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const QVector<HeaderField> fields = fileHeaderFields(*image);
     const HeaderField* machine = findField(fields, QStringLiteral("File.Machine"));
     QVERIFY(machine);

@@ -216,7 +216,7 @@ void TestHeaderFields::fieldsAgreeWithPefile()
     QFETCH(QString, name);
     const QString path = pathOf(name);
     const std::unique_ptr<PeImage> image = imageOf(readFile(path));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const QJsonObject expected = oracle.value(path).toObject().value(QStringLiteral("fields")).toObject();
     QVERIFY(!expected.isEmpty());
 
@@ -256,7 +256,7 @@ void TestHeaderFields::fieldsAgreeWithPefile()
         QVERIFY2(pefileNames.at(i).toString().endsWith(QLatin1Char('_') + names.at(i)), qPrintable(names.at(i)));
 
     // The layout is the image's: BaseOfData exists in PE32 alone.
-    QCOMPARE(ours.contains(QStringLiteral("Optional.BaseOfData")), image->is32Bit);
+    QCOMPARE(ours.contains(QStringLiteral("Optional.BaseOfData")), image->is32Bit());
 }
 
 void TestHeaderFields::everyFieldIsInsideAndWellNamed_data()
@@ -283,7 +283,7 @@ void TestHeaderFields::everyFieldIsInsideAndWellNamed()
     // Which files open is tst_corpus's table; a rejected one lists nothing.
     const QVector<Structure> structures = allStructures(*image);
     for (const Structure& structure : structures) {
-        QVERIFY(image->fileBuffer || structure.fields.isEmpty());
+        QVERIFY(image->fileBuffer() || structure.fields.isEmpty());
         const QRegularExpression form(QRegularExpression::anchoredPattern(structure.idPattern));
         QSet<QString> seen;
         for (const HeaderField& field : structure.fields) {
@@ -305,7 +305,7 @@ void TestHeaderFields::everyFieldIsInsideAndWellNamed()
     }
 
     const QVector<HeaderField> directories = dataDirectoryFields(*image);
-    QVERIFY(image->fileBuffer || directories.isEmpty());
+    QVERIFY(image->fileBuffer() || directories.isEmpty());
     QVERIFY(directories.size() <= dataDirectoryNames().size());
     for (int i = 0; i < directories.size(); ++i) {
         const HeaderField& field = directories.at(i);
@@ -350,7 +350,7 @@ void TestHeaderFields::descriptorFieldsStopAtTheBufferEnd()
     QFETCH(int, index);
     QFETCH(QStringList, ids);
     const std::unique_ptr<PeImage> image = imageOf(PeBuilder().build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const QVector<HeaderField> fields =
         bound ? boundImportDescriptorFields(*image, offset, index) : importDescriptorFields(*image, offset, index);
     QCOMPARE(idsOf(fields), ids);
@@ -386,7 +386,7 @@ void TestHeaderFields::valuesAreReadAtAnyAlignment()
         builder.putBytes(0x401, QByteArray::fromHex("4433221134120700"));
         const QByteArray bytes = builder.build();
         const std::unique_ptr<PeImage> image = imageOf(bytes);
-        QVERIFY(image->fileBuffer);
+        QVERIFY(image->fileBuffer());
 
         QVector<HeaderField> fields = optionalHeaderFields(*image);
         fields << fileHeaderFields(*image) << dataDirectoryFields(*image) << sectionHeaderFields(*image, 0);
@@ -430,7 +430,7 @@ void TestHeaderFields::valueOutsideTheBufferIsZero()
     PeBuilder builder;
     builder.putBytes(0x500, QByteArray(0x100, '\xAB'));
     const std::unique_ptr<PeImage> image = imageOf(builder.build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const HeaderField field{QStringLiteral("Test.Field"), "Field", offset, size, ""};
     QCOMPARE(readFieldValue(*image, field), quint64(0));
 }
@@ -447,7 +447,7 @@ void TestHeaderFields::notesTakeFileContentWhereThePageAddsIt()
     };
     const std::unique_ptr<PeImage> image = imageOf(readFile(fixturePath(QStringLiteral("useexports32.exe"))));
     const std::unique_ptr<PeImage> dll = imageOf(readFile(fixturePath(QStringLiteral("exports32.dll"))));
-    QVERIFY(image->fileBuffer && dll->fileBuffer);
+    QVERIFY(image->fileBuffer() && dll->fileBuffer());
     const QVector<quint32> descriptors =
         walkImportDescriptors(*image, ImportRunEnd::AtNoNameOrOriginalFirstThunk).offsets;
     QVERIFY(!descriptors.isEmpty());
@@ -503,14 +503,14 @@ void TestHeaderFields::sectionNameEditWritesWhereTheLoaderReads()
     QFETCH(QString, name);
     const QByteArray before = craftedLayouts().value(name);
     const std::unique_ptr<PeImage> image = imageOf(before);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const QVector<HeaderField> fields = sectionHeaderFields(*image, 1);
     const HeaderField* field = findField(fields, QStringLiteral("Section[1].Name"));
     QVERIFY(field);
     QVERIFY(image->writeBytes(field->offset, encodeSectionName(QStringLiteral(".edited"))));
     QCOMPARE(decodeSectionName(*image->sectionHeader(1)), QStringLiteral(".edited"));
 
-    const QByteArray after(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+    const QByteArray after(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize()));
     QCOMPARE(after.size(), before.size());
     for (int i = 0; i < after.size(); ++i) {
         if (quint64(i) - field->offset >= 8)

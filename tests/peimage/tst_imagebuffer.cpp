@@ -180,7 +180,7 @@ void TestImageBuffer::fileChangedOnDiskNeverReachesTheImage()
     const QString path = dir.filePath(QStringLiteral("open.exe"));
     QVERIFY(overwrite(path, original));
     PeImage image(path);
-    QVERIFY(image.fileBuffer);
+    QVERIFY(image.fileBuffer());
     image.setKeepsEditRecords(true);
 
     if (newSize < 0) {

@@ -75,7 +75,7 @@ private slots:
 void TestListReader::relocationListsShareOneIndex()
 {
     auto image = imageOf(relocFixture().build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->sectionCount(), kDataSections + 1);
     const RelocWalk walk = walkRelocBlocks(*image);
     QCOMPARE(walk.blocks.size(), kBlocks);
@@ -146,7 +146,7 @@ void TestListReader::headerEditRebuildsTheIndex()
     QFETCH(QString, sectionAfter);
 
     auto image = imageOf(relocFixture().build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const ListReader madeBefore(*image);
     QCOMPARE(madeBefore.rvaToFoa(rva), before);
     QCOMPARE(image->rvaToFoa(rva), before);
@@ -171,7 +171,7 @@ void TestListReader::headerEditRebuildsTheIndex()
 void TestListReader::structuralEditAndUndoRebuildTheIndex()
 {
     auto image = imageOf(relocFixture().build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     image->setKeepsEditRecords(true);
     const int count = image->sectionCount();
     QVERIFY(image->addSection(QByteArrayLiteral(".added"), 0x1000));
@@ -194,7 +194,7 @@ void TestListReader::structuralEditAndUndoRebuildTheIndex()
 void TestListReader::newBufferRebuildsTheIndex()
 {
     auto image = imageOf(relocFixture().build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(ListReader(*image).rvaToFoa(0x1010), kFirstRaw + 0x10);
     PeBuilder other = relocFixture();
     other.section(0).virtualAddress = 0x1000 * (kDataSections + 50);
@@ -217,7 +217,7 @@ void TestListReader::nameBudgetIsEachList()
     const quint64 at = kFirstRaw + 0x200 * kDataSections + 0x1000;
     builder.putBytes(qint64(at), QByteArray(ListReader::kMaxNameLength, 'x') + '\0');
     auto image = imageOf(builder.build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
 
     ListReader spent(*image);
     const qint64 names = ListReader::kListNameBytes / ListReader::kMaxNameLength;

@@ -121,7 +121,7 @@ for i in range(s.GuardCFFunctionCount):
     const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 
     ImagePtr image(PeImage::fromBytes(readFile(path)));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const LoadConfigWalk walk = walkLoadConfig(*image);
     QVERIFY(walk.present && walk.directoryOffset > 0);
     const quint64 structure = quint64(walk.directoryOffset);
@@ -146,9 +146,9 @@ for i in range(s.GuardCFFunctionCount):
 
     // What the fixture was built with: the structure up to GuardFlags, two
     // safe handlers in PE32, three guarded functions with a flag byte each.
-    QCOMPARE(walk.declaredSize, image->is32Bit ? 0x5Cu : 0x94u);
+    QCOMPARE(walk.declaredSize, image->is32Bit() ? 0x5Cu : 0x94u);
     QCOMPARE(walk.directorySize, walk.declaredSize);
-    QCOMPARE(walk.seHandlers.entries.size(), image->is32Bit ? 2 : 0);
+    QCOMPARE(walk.seHandlers.entries.size(), image->is32Bit() ? 2 : 0);
     QCOMPARE(walk.guardCfFunctions.entries.size(), 3);
     QCOMPARE(walk.guardCfFunctions.entrySize, 5);
     QCOMPARE(walk.guardCfFunctions.entries[1].flags, quint8(1));
@@ -191,7 +191,7 @@ void TestLoadConfigWalk::sizeChoosesTheFields()
     builder.putBytesAtRva(structureRva, le32(size) + QByteArray(padTo - 4, '\x11'))
         .setDataDirectory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG, structureRva, 0x40);
     ImagePtr image = imageOf(builder.build());
-    QCOMPARE(image->fileSize, qint64(0x600));
+    QCOMPARE(image->fileSize(), qint64(0x600));
     const LoadConfigWalk walk = walkLoadConfig(*image);
     QCOMPARE(walk.declaredSize, size);
     QCOMPARE(walk.directorySize, 0x40u);
@@ -292,7 +292,7 @@ void TestLoadConfigWalk::listsThatClaimTooMuch()
         .putBytesAtRva(0x1100, structure)
         .setDataDirectory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG, 0x1100, size);
     ImagePtr image = imageOf(builder.build());
-    QCOMPARE(image->fileSize, qint64(0x80800));
+    QCOMPARE(image->fileSize(), qint64(0x80800));
     const LoadConfigWalk walk = walkLoadConfig(*image);
 
     const LoadConfigTable& guard = walk.guardCfFunctions;

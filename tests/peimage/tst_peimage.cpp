@@ -170,7 +170,6 @@ private slots:
     void alignUpRoundsWithoutUndefinedBehaviour();
     void timeStampIsLocalTime();
     void boundedReadsStayInside();
-    void openImageReplacesTheCurrentImage();
     void replacingTheBufferEndsWatches();
 };
 
@@ -192,21 +191,21 @@ void TestPeImage::loadsRealFixtures()
     const QByteArray bytes = readFile(path);
     QVERIFY2(!bytes.isEmpty(), qPrintable(path));
     PeImage image(path);
-    QVERIFY(image.fileBuffer);
-    QCOMPARE(image.filePath, path);
-    QCOMPARE(image.fileSize, qint64(bytes.size()));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize)), bytes);
-    QCOMPARE(image.is32Bit, is32);
-    QCOMPARE(static_cast<const void*>(image.dosHeader), static_cast<const void*>(image.fileBuffer));
-    QCOMPARE(static_cast<const void*>(image.ntHeaders32), static_cast<const void*>(image.ntHeaders64));
-    QCOMPARE(image.offsetOf(image.fileHeader), image.offsetOf(image.ntHeaders32) + 4);
-    QCOMPARE(image.offsetOf(image.sectionHeaders) - image.offsetOf(image.ntHeaders32), is32 ? 248 : 264);
-    QCOMPARE(image.offsetOf(image.dataDirectories) - image.offsetOf(image.ntHeaders32), is32 ? 120 : 136);
+    QVERIFY(image.fileBuffer());
+    QCOMPARE(image.filePath(), path);
+    QCOMPARE(image.fileSize(), qint64(bytes.size()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image.fileBuffer()), int(image.fileSize())), bytes);
+    QCOMPARE(image.is32Bit(), is32);
+    QCOMPARE(static_cast<const void*>(image.dosHeader()), static_cast<const void*>(image.fileBuffer()));
+    QCOMPARE(static_cast<const void*>(image.ntHeaders32()), static_cast<const void*>(image.ntHeaders64()));
+    QCOMPARE(image.offsetOf(image.fileHeader()), image.offsetOf(image.ntHeaders32()) + 4);
+    QCOMPARE(image.offsetOf(image.sectionHeaders()) - image.offsetOf(image.ntHeaders32()), is32 ? 248 : 264);
+    QCOMPARE(image.offsetOf(image.dataDirectories()) - image.offsetOf(image.ntHeaders32()), is32 ? 120 : 136);
     // Every fixture has relocations and imports; the DLLs also exports.
-    QVERIFY(image.baseRelocation);
-    QVERIFY(image.importDescriptors);
+    QVERIFY(image.baseRelocation());
+    QVERIFY(image.importDescriptors());
     if (name.endsWith(".dll"))
-        QVERIFY(image.exportDirectory);
+        QVERIFY(image.exportDirectory());
 }
 
 void TestPeImage::emptyFileIsRejected()
@@ -217,8 +216,8 @@ void TestPeImage::emptyFileIsRejected()
     QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "获取文件长度失败");
     PeImage image(path);
-    QVERIFY(!image.fileBuffer);
-    QCOMPARE(image.fileSize, qint64(0));
+    QVERIFY(!image.fileBuffer());
+    QCOMPARE(image.fileSize(), qint64(0));
 }
 
 void TestPeImage::fileOf2GiBIsRejected()
@@ -232,7 +231,7 @@ void TestPeImage::fileOf2GiBIsRejected()
     QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "内存分配失败");
     PeImage image(path);
-    QVERIFY(!image.fileBuffer);
+    QVERIFY(!image.fileBuffer());
 }
 
 void TestPeImage::textFileIsRejected()
@@ -243,8 +242,8 @@ void TestPeImage::textFileIsRejected()
     QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "不是PE文件");
     PeImage image(path);
-    QVERIFY(!image.fileBuffer);
-    QVERIFY(!image.dosHeader);
+    QVERIFY(!image.fileBuffer());
+    QVERIFY(!image.dosHeader());
 }
 
 void TestPeImage::missingPeSignatureIsRejectedSilently()
@@ -259,7 +258,7 @@ void TestPeImage::missingPeSignatureIsRejectedSilently()
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
     auto image = imageOf(bytes);
     qInstallMessageHandler(previous);
-    QVERIFY(!image->fileBuffer);
+    QVERIFY(!image->fileBuffer());
     QCOMPARE(messages, QStringList());
 }
 
@@ -298,8 +297,8 @@ void TestPeImage::headersOutsideTheBufferAreRejected()
 {
     QFETCH(QByteArray, bytes);
     auto image = imageOf(bytes);
-    QVERIFY(!image->fileBuffer);
-    QVERIFY(!image->sectionHeaders);
+    QVERIFY(!image->fileBuffer());
+    QVERIFY(!image->sectionHeaders());
 }
 
 // A section table longer than the file is cut where the file ends: the
@@ -322,7 +321,7 @@ void TestPeImage::sectionTableCutByTheEndOfTheFile()
     QFETCH(QByteArray, bytes);
     QFETCH(int, sections);
     auto image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->sectionCount(), sections);
     QCOMPARE(image->sectionTableOffset(), 0x80u + 248);
     QVERIFY(!image->sectionHeader(sections));
@@ -342,13 +341,13 @@ void TestPeImage::numberOfSectionsPastTheTableAgreesWithPefile()
     const auto original = imageOf(bytes);
     const int realSections = original->sectionCount();
     QVERIFY(realSections > 5);
-    qToLittleEndian<quint16>(0x1000, bytes.data() + original->offsetOf(original->fileHeader) + 2);
+    qToLittleEndian<quint16>(0x1000, bytes.data() + original->offsetOf(original->fileHeader()) + 2);
 
     auto image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const quint32 table = image->sectionTableOffset();
     QCOMPARE(table, original->sectionTableOffset());
-    QCOMPARE(image->sectionCount(), int(qMin<qint64>(0x1000, (image->fileSize - table) / 40)));
+    QCOMPARE(image->sectionCount(), int(qMin<qint64>(0x1000, (image->fileSize() - table) / 40)));
     QVERIFY(image->sectionCount() > realSections);
 
     QStringList oracle = pefileSectionTable(bytes);
@@ -395,13 +394,13 @@ void TestPeImage::layoutFollowsMagic()
     PeBuilder builder(pe32Plus ? PeBuilder::Format::Pe32Plus : PeBuilder::Format::Pe32);
     builder.setMachine(quint16(machine)).setMagic(quint16(magic)).setImageBase(0x10000000);
     auto image = imageOf(builder.build());
-    QVERIFY(image->fileBuffer);
-    QCOMPARE(image->is32Bit, expect32);
+    QVERIFY(image->fileBuffer());
+    QCOMPARE(image->is32Bit(), expect32);
     QCOMPARE(image->magicIsKnown(), magic != 0x107);
     QCOMPARE(image->machineContradictsMagic(), contradicts);
-    const qint64 nt = image->offsetOf(image->ntHeaders32);
-    QCOMPARE(image->offsetOf(image->dataDirectories) - nt, qint64(expect32 ? 0x78 : 0x88));
-    QCOMPARE(image->offsetOf(image->sectionHeaders), builder.sectionTableOffset());
+    const qint64 nt = image->offsetOf(image->ntHeaders32());
+    QCOMPARE(image->offsetOf(image->dataDirectories()) - nt, qint64(expect32 ? 0x78 : 0x88));
+    QCOMPARE(image->offsetOf(image->sectionHeaders()), builder.sectionTableOffset());
     QVERIFY(image->sectionTableAsLoaderReadsIt());
     QCOMPARE(image->imageBase(), quint64(0x10000000));
     QCOMPARE(image->sizeOfImage(), builder.sizeOfImage());
@@ -450,7 +449,7 @@ void TestPeImage::sectionTableFollowsSizeOfOptionalHeader()
         builder.setSectionTableOffset(fixedTable);
     const QByteArray bytes = builder.build();
     auto image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->sectionTableAsLoaderReadsIt(), loaderRule);
     QCOMPARE(qint64(image->sectionTableOffset()), builder.sectionTableOffset());
     QCOMPARE(image->sectionCount(), 2);
@@ -474,13 +473,13 @@ void TestPeImage::directoriesResolveThroughSections()
         .setDataDirectory(11, 0x250, 0x10) // bound import among the headers
         .setDataDirectory(1, 0, 0x14);     // import: absent
     auto image = imageOf(builder.build());
-    QVERIFY(image->fileBuffer);
-    QCOMPARE(image->offsetOf(image->exportDirectory), qint64(0x410));
-    QVERIFY(!image->importDescriptors);
+    QVERIFY(image->fileBuffer());
+    QCOMPARE(image->offsetOf(image->exportDirectory()), qint64(0x410));
+    QVERIFY(!image->importDescriptors());
     // RVAs in no section's raw data resolve to the start of the file.
-    QCOMPARE(image->offsetOf(image->baseRelocation), qint64(0));
-    QCOMPARE(image->offsetOf(image->boundImport), qint64(0));
-    QVERIFY(!image->resourceDirectory);
+    QCOMPARE(image->offsetOf(image->baseRelocation()), qint64(0));
+    QCOMPARE(image->offsetOf(image->boundImport()), qint64(0));
+    QVERIFY(!image->resourceDirectory());
 }
 
 // Entries at or past NumberOfRvaAndSizes are not directories for the
@@ -516,22 +515,22 @@ void TestPeImage::directoriesPastNumberOfRvaAndSizesAreAbsent()
         .put32(builder.dataDirectoryOffset(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR), 0x1040)
         .put32(builder.dataDirectoryOffset(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR) + 4, 72);
     auto image = imageOf(builder.build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->numberOfRvaAndSizes(), count);
-    QCOMPARE(image->importDescriptors != nullptr, imports);
+    QCOMPARE(image->importDescriptors() != nullptr, imports);
     QCOMPARE(image->dataDirectory(IMAGE_DIRECTORY_ENTRY_IMPORT) != nullptr, imports);
     QCOMPARE(image->dataDirectory(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR) != nullptr, clr);
     QCOMPARE(walkClr(*image).present, clr);
     QVERIFY(!image->dataDirectory(16));
     QVERIFY(!image->dataDirectory(-1));
     // The array itself is the file's, all sixteen entries of it.
-    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR].VirtualAddress, 0x1040u);
+    QCOMPARE(image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR].VirtualAddress, 0x1040u);
 }
 
 void TestPeImage::addressRules()
 {
     auto image = imageOf(oneSectionImage());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->rvaToFoa(0x1000), 0x400u);
     QCOMPARE(image->rvaToFoa(0x11FF), 0x5FFu);
     QCOMPARE(image->rvaToFoa(0x1200), 0u); // beyond the raw data, though VirtualSize is 0x1000
@@ -554,7 +553,7 @@ void TestPeImage::sectionWithoutRawDataHoldsNoAddress()
         .addSection(".text", 0x1000, 0x200, 0x200, 0x400, PeBuilder::codeCharacteristics)
         .addSection(".bss", 0x2000, 0x200, 0x200, 0);
     auto image = imageOf(builder.build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->sectionHeader(2)->PointerToRawData, 0u);
     const ListReader reader(*image);
     const SectionMap map(*image);
@@ -646,7 +645,7 @@ void TestPeImage::rawDataPastTheMappedPartHoldsNoAddress()
     QFETCH(QVector<RvaProbe>, rvas);
     QFETCH(QVector<OffsetProbe>, offsets);
     auto image = imageOf(file);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->mappedRawSize(*image->sectionHeader(0)), mappedSize);
     const ListReader reader(*image);
     const SectionMap map(*image);
@@ -682,14 +681,14 @@ void TestPeImage::linkerFileAlignmentAgreesWithPefile()
     QFETCH(QString, fixture);
     const QString path = fixturePath(fixture);
     auto image = imageOf(readFile(path));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QStringList oracle = pefileTableOffsets(path);
     QVERIFY2(!oracle.isEmpty(), "pefile (/usr/bin/python3) did not read the file");
     // The imports are there to be read.
     QVERIFY(oracle.takeFirst().toInt() > 10);
     QVERIFY(oracle.size() > 20);
-    QVERIFY(image->importDescriptors);
-    QVERIFY(image->exportDirectory);
+    QVERIFY(image->importDescriptors());
+    QVERIFY(image->exportDirectory());
     const ListReader reader(*image);
     for (const QString& line : oracle) {
         const QStringList fields = line.split(QLatin1Char(' '));
@@ -708,7 +707,7 @@ void TestPeImage::overlappingSectionsFirstWins()
     PeBuilder builder;
     builder.addSection(".two", 0x1100, 0x200, 0x200, 0x600);
     auto image = imageOf(builder.build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->rvaToFoa(0x1150), 0x550u); // section 1 wins over section 2
     QCOMPARE(image->rvaToFoa(0x1250), 0x750u); // only section 2 holds it
     QCOMPARE(image->sectionNumberOfFoa(0x650), 2u);
@@ -719,7 +718,7 @@ void TestPeImage::imageWithoutSectionsTranslatesToZero()
     PeBuilder builder;
     builder.clearSections();
     auto image = imageOf(builder.build());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->sectionCount(), 0);
     QCOMPARE(image->rvaToFoa(0x1000), 0u);
     QCOMPARE(image->foaToRva(0x10), 0u);
@@ -729,13 +728,13 @@ void TestPeImage::imageWithoutSectionsTranslatesToZero()
 void TestPeImage::sectionCountStaysInsideTheBuffer()
 {
     auto image = imageOf(oneSectionImage());
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     // A count edited in place is not re-validated; the walks must not follow it
     // past the buffer.
     QVERIFY(
-        image->writeBytes(quint64(image->offsetOf(image->fileHeader)) + offsetof(IMAGE_FILE_HEADER, NumberOfSections),
+        image->writeBytes(quint64(image->offsetOf(image->fileHeader())) + offsetof(IMAGE_FILE_HEADER, NumberOfSections),
                           QByteArray("\xff\xff", 2)));
-    const qint64 room = (image->fileSize - image->offsetOf(image->sectionHeaders)) / 40;
+    const qint64 room = (image->fileSize() - image->offsetOf(image->sectionHeaders())) / 40;
     QCOMPARE(image->sectionCount(), int(room));
     QCOMPARE(image->rvaToFoa(0x7FFFFFFF), 0u);
     QVERIFY(!image->sectionHeader(int(room)));
@@ -784,7 +783,7 @@ void TestPeImage::timeStampIsLocalTime()
 void TestPeImage::boundedReadsStayInside()
 {
     auto image = imageOf(oneSectionImage());
-    const quint64 size = quint64(image->fileSize);
+    const quint64 size = quint64(image->fileSize());
     QVERIFY(image->bytesAt(0, size));
     QVERIFY(!image->bytesAt(0, size + 1));
     QVERIFY(image->bytesAt(size, 0));
@@ -799,25 +798,8 @@ void TestPeImage::boundedReadsStayInside()
     QCOMPARE(image->stringAt(size - 3, 2), QByteArray("ab"));
     QCOMPARE(image->stringAt(size), QByteArray());
     QCOMPARE(image->stringAt(0), QByteArray("MZ"));
-    QCOMPARE(image->offsetOf(image->fileBuffer + size), qint64(-1));
-    QCOMPARE(image->offsetOf(image->fileBuffer + 5), qint64(5));
-}
-
-void TestPeImage::openImageReplacesTheCurrentImage()
-{
-    QTemporaryDir dir;
-    const QString good = dir.filePath("good.exe");
-    const QString bad = dir.filePath("bad.exe");
-    QVERIFY(writeFile(good, oneSectionImage()));
-    QVERIFY(writeFile(bad, "MZ but nothing else of a PE file, long enough for a DOS header......."));
-    PeImage* first = openImage(good);
-    QVERIFY(first);
-    QCOMPARE(currentImage, first);
-    QVERIFY(!openImage(bad));
-    QVERIFY(!currentImage);
-    QVERIFY(openImage(good));
-    closeImage();
-    QVERIFY(!currentImage);
+    QCOMPARE(image->offsetOf(image->fileBuffer() + size), qint64(-1));
+    QCOMPARE(image->offsetOf(image->fileBuffer() + 5), qint64(5));
 }
 
 void TestPeImage::replacingTheBufferEndsWatches()
@@ -825,9 +807,9 @@ void TestPeImage::replacingTheBufferEndsWatches()
     auto image = imageOf(oneSectionImage());
     const BufferWatch before = image->watch();
     QVERIFY(before.isLive());
-    auto* copy = static_cast<quint8*>(std::malloc(size_t(image->fileSize)));
-    std::memcpy(copy, image->fileBuffer, size_t(image->fileSize));
-    QVERIFY(image->replaceBuffer(copy, image->fileSize));
+    auto* copy = static_cast<quint8*>(std::malloc(size_t(image->fileSize())));
+    std::memcpy(copy, image->fileBuffer(), size_t(image->fileSize()));
+    QVERIFY(image->replaceBuffer(copy, image->fileSize()));
     QVERIFY(!before.isLive());
     const BufferWatch after = image->watch();
     QVERIFY(after.isLive());

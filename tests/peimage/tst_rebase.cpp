@@ -207,7 +207,7 @@ void TestRebase::baseWithinTheUserAddressSpace()
     QFETCH(quint64, newBase);
     QFETCH(QString, reason);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=false"));
     const EditResult result = image->rebase(newBase);
     QLoggingCategory::setFilterRules(QString());
@@ -283,7 +283,7 @@ void TestRebase::extremeBasesRunUnderWine()
     QVERIFY2(wineAvailable(), "wine is needed to judge the rebased program");
     const QByteArray original = readFile(fixturePath(QStringLiteral("hello64.exe")));
     ImagePtr image = imageOf(original);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const quint64 size = image->sizeOfImage();
     const quint64 granule = 0x10000;
     const quint64 limit = where == QLatin1String("shared") ? kSharedDataStart : kUserSpaceEnd64;
@@ -396,7 +396,7 @@ void TestRebase::refusesWhatCannotBeAppliedWhole()
     QFETCH(quint64, newBase);
     QFETCH(QString, reason);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const EditResult result = image->rebase(newBase);
     QVERIFY(!result);
     QCOMPARE(result.reason(), reason);

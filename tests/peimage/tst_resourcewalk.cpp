@@ -113,7 +113,7 @@ void TestResourceWalk::fixturesAgreeWithPefile()
     const QStringList oracle = pefileResources(path);
     QVERIFY2(!oracle.isEmpty(), "pefile gave no answer");
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(readFile(path)));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ResourceWalk walk = walkResources(*image);
     QVERIFY(walk.present);
     QVERIFY(!walk.truncated);
@@ -181,7 +181,7 @@ void TestResourceWalk::fixturesAgreeWithPefile()
 void TestResourceWalk::contentOfTheFixture()
 {
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(readFile(fixturePath("hello64.exe"))));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ResourceWalk walk = walkResources(*image);
     const auto dataOf = [&](quint16 type, quint16 id) -> int {
         for (int i = 0; i < walk.nodes.size(); ++i) {
@@ -277,7 +277,7 @@ void TestResourceWalk::hostileTrees()
     if (QByteArray(QTest::currentDataTag()) == "entries past the end")
         file = file.left(0x600 + tree.size()); // the section's padding would read as more entries
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(file));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ResourceWalk walk = walkResources(*image);
     QCOMPARE(walk.nodes.size(), nodeCount);
     QStringList seen;
@@ -307,7 +307,7 @@ void TestResourceWalk::namesAreReadInsideTheFileAndCut()
     tree += le16(0xFFFF) + QByteArray("x\0y\0z\0", 6);
     const QByteArray file = withResources(tree).left(0x600 + tree.size());
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(file));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ResourceWalk walk = walkResources(*image);
     QCOMPARE(walk.nodes.size(), 4);
     QCOMPARE(walk.nodes[1].name, QStringLiteral("ABC"));
@@ -335,7 +335,7 @@ void TestResourceWalk::manyEntriesEndQuicklyAndAreMarked()
         tree += entry(i, dataOffset);
     tree += dataEntry(0x2000, 4);
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(withResources(tree)));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ResourceWalk walk = walkResources(*image);
     QVERIFY(walk.truncated);
     QCOMPARE(walk.nodes.size(), kMaxResourceNodes);
@@ -353,7 +353,7 @@ void TestResourceWalk::contentRunningPastTheFileIsCut()
     const QByteArray tree = directory(0, 1) + entry(1, 0x18) + dataEntry(0x2100, 0x10000);
     const QByteArray file = withResources(tree).left(0x600 + 0x120);
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(file));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ResourceWalk walk = walkResources(*image);
     QCOMPARE(walk.nodes.size(), 2);
     const ResourceBytes bytes = resourceBytes(*image, walk.nodes[1]);
@@ -459,7 +459,7 @@ void TestResourceWalk::oversizedIconsAreLeftOutOfTheGroup()
         iconTree({1, 2}, {0, 1}, {png, dib},
                  iconGroup({groupMember(1, 0, quint32(png.size())), groupMember(2, 16, quint32(dib.size()))}));
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(imageWithResources(tree)));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ResourceWalk walk = walkResources(*image);
     QVERIFY(!walk.truncated);
     const int group = walk.nodes.size() - 1;
@@ -486,7 +486,7 @@ void TestResourceWalk::largeGroupFindsItsMembersInOnePass()
     const QByteArray dib = dibIcon(1, 1);
     const QByteArray tree = largeIconGroupTree(true);
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(imageWithResources(tree)));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ResourceWalk walk = walkResources(*image);
     QVERIFY(!walk.truncated);
     QCOMPARE(walk.nodes.size(), 1 + 2 + 2 * icons + 2);
@@ -508,7 +508,7 @@ void TestResourceWalk::groupReadsNoMoreThanOnePreview()
     QVector<QByteArray> entries(100, groupMember(1, 0, quint32(dib.size())));
     const QByteArray tree = iconTree({1}, {0}, {dib}, iconGroup(entries));
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(imageWithResources(tree)));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ResourceWalk walk = walkResources(*image);
     const IconGroupAssembly assembly = assembleIconGroup(*image, walk, walk.nodes.size() - 1);
     const int fit = int(kMaxResourcePreviewBytes / quint32(dib.size()));

@@ -111,7 +111,7 @@ void TestRichHeader::realHeadersCarryTheirChecksum()
     QVERIFY2(!oracle.isEmpty(), "Debian's python3-pefile is not available");
     for (int i = 0; i < paths.size(); ++i) {
         ImagePtr image(new PeImage(paths[i]));
-        QVERIFY(image->fileBuffer);
+        QVERIFY(image->fileBuffer());
         const RichHeader rich = readRichHeader(*image);
         QVERIFY(rich.present);
         QCOMPARE(rich.dansOffset, quint64(0x80));
@@ -194,7 +194,7 @@ void TestRichHeader::stubsWithoutAHeader()
 {
     QFETCH(QByteArray, bytes);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     QVERIFY(!readRichHeader(*image).present);
 }
 
@@ -228,7 +228,7 @@ void TestRichHeader::hostileCorpusStaysInside()
     QStringList found;
     for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
         ImagePtr image(new PeImage(corpus.filePath(name)));
-        if (!image->fileBuffer)
+        if (!image->fileBuffer())
             continue;
         const RichHeader rich = readRichHeader(*image);
         if (!rich.present)
@@ -236,7 +236,7 @@ void TestRichHeader::hostileCorpusStaysInside()
         found << name;
         QVERIFY(rich.dansOffset >= 0x40);
         QVERIFY(rich.dansOffset + 16 + 8 * quint64(rich.entries.size()) <= rich.richOffset);
-        QVERIFY(rich.richOffset + 8 <= quint64(image->dosHeader->e_lfanew));
+        QVERIFY(rich.richOffset + 8 <= quint64(image->dosHeader()->e_lfanew));
     }
     // exe2pe.exe carries one too, but is no PE file the image opens.
     QCOMPARE(found, (QStringList{"compiled.exe", "standard.exe"}));

@@ -151,12 +151,12 @@ void TestSave::saveWritesAByteIdenticalCopy()
 {
     const QString source = fixturePath("hello64.exe");
     PeImage image(source);
-    QVERIFY(image.fileBuffer);
+    QVERIFY(image.fileBuffer());
     QTemporaryDir dir;
     const QString target = dir.filePath("copy.exe");
     QVERIFY(image.save(target));
     QCOMPARE(readFile(target), readFile(source));
-    QCOMPARE(image.filePath, source);
+    QCOMPARE(image.filePath(), source);
     // Saving over an existing file replaces it whole.
     QVERIFY(writeFile(target, QByteArray(100000, 'x')));
     QVERIFY(image.save(target));
@@ -171,7 +171,7 @@ void TestSave::vanishedDirectoryFails()
     const QString path = folder + "/prog.exe";
     QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
     PeImage image(path);
-    QVERIFY(image.fileBuffer);
+    QVERIFY(image.fileBuffer());
     QVERIFY(QDir(folder).removeRecursively());
     QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "open file  error");
@@ -190,7 +190,7 @@ void TestSave::fullFileSystemKeepsThePreviousFile()
     const QByteArray previous = PeBuilder().build();
     QVERIFY(writeFile(path, previous));
     auto image = imageOfSize(256 * 1024);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "write error");
     QString problem;
@@ -320,10 +320,10 @@ void TestSave::savedFileKeepsWhatItIs()
     QVERIFY(::stat(encoded.constData(), &before) == 0);
 
     PeImage image(path);
-    QVERIFY(image.fileBuffer);
-    QVERIFY(image.writeBytes(0x40, QByteArray(1, char(image.fileBuffer[0x40] ^ 0xFF))));
+    QVERIFY(image.fileBuffer());
+    QVERIFY(image.writeBytes(0x40, QByteArray(1, char(image.fileBuffer()[0x40] ^ 0xFF))));
     QVERIFY(image.save(path));
-    const QByteArray saved(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize));
+    const QByteArray saved(reinterpret_cast<const char*>(image.fileBuffer()), int(image.fileSize()));
 
     struct stat after;
     QVERIFY(::stat(encoded.constData(), &after) == 0);
@@ -421,7 +421,7 @@ void TestSave::changedOnDiskSeesAnotherProgram()
     const QString theirs = dir.filePath("theirs.exe");
     QVERIFY(QFile::copy(fixturePath("hello32.exe"), path));
     PeImage image(path);
-    QVERIFY(image.fileBuffer);
+    QVERIFY(image.fileBuffer());
     // Their version: as long as the file, with the file's times.
     QByteArray other = readFile(path);
     other[0x40] = char(other[0x40] ^ 0xFF);
@@ -484,7 +484,7 @@ void TestSave::failedSaveOverTheOpenedFileIsNoChangeOnDisk()
     QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(fs.filePath("other.exe")).constData()) == 0);
     QVERIFY(setTimes(path, {1000000000, 0}));
     PeImage image(path);
-    QVERIFY(image.fileBuffer);
+    QVERIFY(image.fileBuffer());
     QVERIFY(image.addSection(".big", 0x20000));
     QByteArray previous = readFile(path);
     if (changedBefore) {
@@ -512,15 +512,15 @@ void TestSave::savingTheOpenedFileUnderAnotherNameKeepsItsRecord()
     QVERIFY(QFile::copy(fixturePath("hello64.exe"), path));
     QVERIFY(setTimes(path, {1000000000, 0}));
     PeImage image(path);
-    QVERIFY(image.fileBuffer);
+    QVERIFY(image.fileBuffer());
     QVERIFY(image.writeBytes(0x40, QByteArray(1, '\x5A')));
     QVERIFY(image.save(dir.path() + QStringLiteral("/./prog.exe")));
     QVERIFY(statusOf(path).st_mtim.tv_sec != 1000000000);
     QVERIFY(!image.changedOnDisk(path));
-    QCOMPARE(image.filePath, path);
+    QCOMPARE(image.filePath(), path);
     // Told where it stands now, the image is that file.
     image.noteSavedOnDisk(dir.filePath("copy.exe"));
-    QCOMPARE(image.filePath, dir.filePath("copy.exe"));
+    QCOMPARE(image.filePath(), dir.filePath("copy.exe"));
 }
 
 namespace {
@@ -565,7 +565,7 @@ void TestSave::longFileNamesSave()
         expected << "x.exe";
     }
     PeImage image(fixturePath("hello32.exe"));
-    QVERIFY(image.fileBuffer);
+    QVERIFY(image.fileBuffer());
     QString problem;
     QVERIFY2(image.save(path, &problem), qPrintable(problem));
     QCOMPARE(readFile(path), readFile(fixturePath("hello32.exe")));
@@ -590,8 +590,8 @@ void TestSave::fileNameThatIsNotUtf8OpensAndSaves()
     const QString path = QFile::decodeName(raw);
     QCOMPARE(QFile::encodeName(path), raw);
     PeImage image(path);
-    QVERIFY2(image.fileBuffer, qPrintable(image.readError));
-    QCOMPARE(image.fileSize, qint64(original.size()));
+    QVERIFY2(image.fileBuffer(), qPrintable(image.readError()));
+    QCOMPARE(image.fileSize(), qint64(original.size()));
     QVERIFY(image.writeBytes(0x40, QByteArray(1, '\x5A')));
     QString problem;
     QVERIFY2(image.save(path, &problem), qPrintable(problem));
@@ -613,8 +613,8 @@ void TestSave::fileOverTheSizeLimitIsRefusedUnread()
     QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "内存分配失败");
     PeImage image(path);
-    QVERIFY(!image.fileBuffer);
-    QCOMPARE(image.readError, QStringLiteral("文件过大"));
+    QVERIFY(!image.fileBuffer());
+    QCOMPARE(image.readError(), QStringLiteral("文件过大"));
     QVERIFY2(bytesReadSoFar() - before < (1 << 20), qPrintable(QString::number(bytesReadSoFar() - before)));
 }
 
@@ -649,14 +649,14 @@ void TestSave::sparseFileReadsAsItsBytes()
     }
     const qint64 before = bytesReadSoFar();
     PeImage image(path);
-    QVERIFY2(image.fileBuffer, qPrintable(image.readError));
+    QVERIFY2(image.fileBuffer(), qPrintable(image.readError()));
     const qint64 read = bytesReadSoFar() - before;
-    QCOMPARE(image.fileSize, size);
+    QCOMPARE(image.fileSize(), size);
     for (const qint64 offset : marks)
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(image.bytesAt(quint64(offset), 4)), 4), QByteArray("QV!!"));
     QCOMPARE(*image.valueAt<quint32>(quint64(size / 4)), 0u);
     if (compareWhole)
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(image.fileBuffer), int(size)), readFile(path));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(image.fileBuffer()), int(size)), readFile(path));
     else
         QVERIFY2(read < (64 << 20), qPrintable(QString::number(read)));
 }

@@ -156,7 +156,7 @@ void TestSectionEdits::addSectionSizes()
     QCOMPARE(after.left(0x600).mid(int(builder.sectionHeaderOffset(1)) + 40),
              before.left(0x600).mid(int(builder.sectionHeaderOffset(1)) + 40));
     QCOMPARE(after.mid(0x600), QByteArray(int(rawSize), '\0'));
-    QCOMPARE(image->fileHeader->NumberOfSections, quint16(2));
+    QCOMPARE(image->fileHeader()->NumberOfSections, quint16(2));
     QCOMPARE(image->sizeOfImage(), 0x2000u + virtualSize);
 
     const qint64 header = builder.sectionHeaderOffset(1);
@@ -181,7 +181,7 @@ void TestSectionEdits::addSectionFollowsLastSection()
     builder.putBytes(0x1500, overlay);
     const QByteArray before = builder.build();
     ImagePtr image = imageOf(before);
-    QCOMPARE(image->fileSize, 0x1800);
+    QCOMPARE(image->fileSize(), 0x1800);
 
     QVERIFY(image->addSection(".new", 0x800));
     const QByteArray after = bytesOf(*image);
@@ -237,7 +237,7 @@ void TestSectionEdits::addSectionOfSizeZeroCopiesSectionZero()
     QCOMPARE(u32At(after, header + SizeOfRawDataField), 0x200u);
     QCOMPARE(u32At(after, header + PointerToRelocationsField), 0x1234u);
     QCOMPARE(image->sizeOfImage(), 0x3000u);
-    QCOMPARE(image->fileSize, 0x800);
+    QCOMPARE(image->fileSize(), 0x800);
 }
 
 void TestSectionEdits::addSectionKeepsOverlayAndItsOffsets()
@@ -258,8 +258,8 @@ void TestSectionEdits::addSectionKeepsOverlayAndItsOffsets()
     QV_VERIFY_LAYOUT(after);
     QCOMPARE(after.size(), 0x1700);
     QCOMPARE(after.mid(0x1600), pattern(0x100, 'q'));
-    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY].VirtualAddress, 0x1600u);
-    QCOMPARE(image->fileHeader->PointerToSymbolTable, 0x1680u);
+    QCOMPARE(image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_SECURITY].VirtualAddress, 0x1600u);
+    QCOMPARE(image->fileHeader()->PointerToSymbolTable, 0x1680u);
     QCOMPARE(u32At(after, 0x500 + 24), 0x16A0u);
     QCOMPARE(u32At(after, 0x500 + 28 + 24), 0x420u);
 }
@@ -312,12 +312,12 @@ void TestSectionEdits::addSectionRefuses()
 {
     QFETCH(QByteArray, bytes);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
-    const quint8* buffer = image->fileBuffer;
+    QVERIFY(image->fileBuffer());
+    const quint8* buffer = image->fileBuffer();
     const BufferWatch watch = image->watch();
 
     QVERIFY(!image->addSection(".new", 0x1000));
-    QCOMPARE(image->fileBuffer, buffer);
+    QCOMPARE(image->fileBuffer(), buffer);
     QCOMPARE(bytesOf(*image), bytes);
     QVERIFY(watch.isLive());
 }
@@ -344,7 +344,7 @@ void TestSectionEdits::mergeSections()
     QV_VERIFY_LAYOUT(after);
     QCOMPARE(after.size(), 0x8000);
     QCOMPARE(after.left(headersBefore.size()).mid(0x80 + 8), headersBefore.mid(0x80 + 8));
-    QCOMPARE(image->fileHeader->NumberOfSections, quint16(1));
+    QCOMPARE(image->fileHeader()->NumberOfSections, quint16(1));
     QCOMPARE(after.mid(int(builder.sectionHeaderOffset(1)), 3 * 40), QByteArray(3 * 40, '\0'));
     const IMAGE_SECTION_HEADER* merged = image->sectionHeader(0);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(merged->Name)), QByteArray(".text"));
@@ -390,7 +390,7 @@ void TestSectionEdits::mergeKeepsOverlay()
     QV_VERIFY_LAYOUT(after);
     QCOMPARE(after.size(), 0x8080);
     QCOMPARE(after.mid(0x8000), pattern(0x80, 'z'));
-    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_SECURITY].VirtualAddress, 0x8010u);
+    QCOMPARE(image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_SECURITY].VirtualAddress, 0x8010u);
 }
 
 void TestSectionEdits::mergeMapsTheSameMemory_data()
@@ -465,12 +465,12 @@ void TestSectionEdits::mergeMapsTheSameMemory()
     QFETCH(bool, wellLaidOut);
     const LoadedImage before = loadedImage(bytes);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QVERIFY(image->mergeSections());
     const QByteArray after = bytesOf(*image);
     if (wellLaidOut)
         QV_VERIFY_LAYOUT(after);
-    QCOMPARE(image->fileHeader->NumberOfSections, quint16(1));
+    QCOMPARE(image->fileHeader()->NumberOfSections, quint16(1));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->sectionHeader(0)->Name)), name);
     QCOMPARE(image->sectionHeader(0)->VirtualAddress, before.lowest);
     const LoadedImage merged = loadedImage(after);
@@ -588,10 +588,10 @@ void TestSectionEdits::mergeRefuses()
 {
     QFETCH(QByteArray, bytes);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
-    const quint8* buffer = image->fileBuffer;
+    QVERIFY(image->fileBuffer());
+    const quint8* buffer = image->fileBuffer();
     QVERIFY(!image->mergeSections());
-    QCOMPARE(image->fileBuffer, buffer);
+    QCOMPARE(image->fileBuffer(), buffer);
     QCOMPARE(bytesOf(*image), bytes);
 }
 

@@ -62,7 +62,7 @@ void TestSectionMap::agreesWithTheImageOnEveryByte()
 {
     QFETCH(QByteArray, file);
     std::unique_ptr<PeImage> image(PeImage::fromBytes(file));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const SectionMap map(*image);
     quint64 covered = 0;
     for (const SectionRun& run : map.runs()) {
@@ -70,16 +70,16 @@ void TestSectionMap::agreesWithTheImageOnEveryByte()
         QVERIFY(run.end > run.start);
         covered = run.end;
     }
-    QCOMPARE(covered, quint64(image->fileSize));
-    for (quint64 offset = 0; offset < quint64(image->fileSize); ++offset) {
+    QCOMPARE(covered, quint64(image->fileSize()));
+    for (quint64 offset = 0; offset < quint64(image->fileSize()); ++offset) {
         if (map.sectionAt(offset) != int(image->sectionNumberOfFoa(quint32(offset))))
             QFAIL(qPrintable(QStringLiteral("offset %1: %2 against %3")
                                  .arg(offset, 0, 16)
                                  .arg(map.sectionAt(offset))
                                  .arg(image->sectionNumberOfFoa(quint32(offset)))));
     }
-    QCOMPARE(map.sectionAt(quint64(image->fileSize)), 0);
-    QVERIFY(!map.runAt(quint64(image->fileSize)));
+    QCOMPARE(map.sectionAt(quint64(image->fileSize())), 0);
+    QVERIFY(!map.runAt(quint64(image->fileSize())));
     // The first byte is a section's only where the raw data of one starts
     // there, and none does: offset 0 is always the headers'.
     QCOMPARE(map.sectionAt(0), 0);
@@ -95,7 +95,7 @@ void TestSectionMap::rawDataPastTheMappedPartIsNoSections()
         .addSection(".text", 0x1000, 0x180, 0x2000, 0x400, PeBuilder::codeCharacteristics)
         .addSection(".data", 0x2000, 0x100, 0x200, 0x2400);
     std::unique_ptr<PeImage> image(PeImage::fromBytes(builder.build()));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const SectionMap map(*image);
     QVector<QVector<quint64>> runs;
     for (const SectionRun& run : map.runs())

@@ -62,7 +62,7 @@ PeBuilder withExports(const QByteArray& names = QByteArray("Alpha\0Beta\0", 11),
 void verifyRefused(const QByteArray& bytes, const std::function<EditResult(PeImage&)>& move)
 {
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const BufferWatch watch = image->watch();
     const EditResult result = move(*image);
     QVERIFY(!result);
@@ -160,7 +160,7 @@ void TestTableMoves::writeIntoSection()
     }
     const QByteArray before = builder.build();
     ImagePtr image = imageOf(before);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const QByteArray source(0x200, 'S');
 
     QCOMPARE(image->writeIntoSection(source.constData(), length, index, offset), result);
@@ -181,7 +181,7 @@ void TestTableMoves::writeIntoSectionOverlapsItsSource()
 
     QLoggingCategory::setFilterRules(QStringLiteral("quorvane.debug=true"));
     QTest::ignoreMessage(QtDebugMsg, "offsetsize :100");
-    QCOMPARE(image->writeIntoSection(image->fileBuffer + 0x800, 0x100, 1, 0x10), 0x111u);
+    QCOMPARE(image->writeIntoSection(image->fileBuffer() + 0x800, 0x100, 1, 0x10), 0x111u);
     QCOMPARE(bytesOf(*image).mid(0x810, 0x100), data);
 }
 
@@ -201,9 +201,9 @@ void TestTableMoves::moveRelocationTable()
     QV_VERIFY_LAYOUT(after);
     QCOMPARE(after.mid(0x820, 0x3C), before.mid(0x500, 0x3C));
     QCOMPARE(after.mid(0x820 + 0x3C, 8), QByteArray(8, '\0'));
-    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress, 0x2020u);
-    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0x3Cu);
-    QCOMPARE(image->offsetOf(image->baseRelocation), qint64(0x820));
+    QCOMPARE(image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress, 0x2020u);
+    QCOMPARE(image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0x3Cu);
+    QCOMPARE(image->offsetOf(image->baseRelocation()), qint64(0x820));
     // The old table stays.
     QCOMPARE(after.mid(0x500, 0x44), before.mid(0x500, 0x44));
 }
@@ -266,9 +266,9 @@ void TestTableMoves::moveImportTable()
     QV_VERIFY_LAYOUT(after);
     QCOMPARE(after.mid(0x830, movedLength), before.mid(0x500, movedLength));
     QCOMPARE(after.mid(0x830 + movedLength, 0x20), QByteArray(0x20, '\0'));
-    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress, 0x2030u);
-    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].Size, 0x50u);
-    QCOMPARE(image->offsetOf(image->importDescriptors), qint64(0x830));
+    QCOMPARE(image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress, 0x2030u);
+    QCOMPARE(image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_IMPORT].Size, 0x50u);
+    QCOMPARE(image->offsetOf(image->importDescriptors()), qint64(0x830));
 }
 
 void TestTableMoves::moveImportTableRefuses_data()
@@ -328,8 +328,8 @@ void TestTableMoves::moveExportTable()
     QCOMPARE(u32At(after, copy + 28), 0x2010u);
     QCOMPARE(u32At(after, copy + 32), 0x201Cu);
     QCOMPARE(u32At(after, copy + 36), 0x2024u);
-    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress, 0x2034u);
-    QCOMPARE(image->dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT].Size, 0x90u);
+    QCOMPARE(image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress, 0x2034u);
+    QCOMPARE(image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_EXPORT].Size, 0x90u);
     // The old directory points at the copies too.
     QCOMPARE(u32At(after, 0x400 + 28), 0x2010u);
     QCOMPARE(image->exportListing(), listing);
@@ -342,8 +342,8 @@ void TestTableMoves::moveExportTableWithoutNames()
     ImagePtr image = imageOf(builder.build());
     QVERIFY(image->moveExportTable(1, 0));
     // Functions at 0, nothing else but the directory at 12 + 1.
-    QCOMPARE(image->offsetOf(image->exportDirectory), qint64(0x80D));
-    QCOMPARE(image->exportDirectory->AddressOfFunctions, 0x2000u);
+    QCOMPARE(image->offsetOf(image->exportDirectory()), qint64(0x80D));
+    QCOMPARE(image->exportDirectory()->AddressOfFunctions, 0x2000u);
     QCOMPARE(image->exportListing(), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 }
 
@@ -353,7 +353,7 @@ void TestTableMoves::moveExportTableAtTheLastOffsetThatFits()
     // section's last byte is never written.
     ImagePtr image = imageOf(withExports().build());
     QVERIFY(image->moveExportTable(1, 0x200 - 78));
-    QCOMPARE(image->offsetOf(image->exportDirectory), qint64(0x800 + 0x200 - 78 + 36));
+    QCOMPARE(image->offsetOf(image->exportDirectory()), qint64(0x800 + 0x200 - 78 + 36));
     QCOMPARE(image->exportListing(), QStringList({"Beta", "2", "Alpha"}));
 }
 
@@ -409,7 +409,7 @@ void TestTableMoves::writesStopWhereTheLoaderStopsMapping()
     QFETCH(bool, done);
     const QByteArray before = withWideTarget().build();
     ImagePtr image = imageOf(before);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->mappedRawSize(*image->sectionHeader(2)), 0x1000u);
     const QByteArray source(int(length), 'S');
     QCOMPARE(image->writeIntoSection(source.constData(), length, 2, offset), done ? offset + length + 1 : 0u);
@@ -443,7 +443,7 @@ void TestTableMoves::movesStopWhereTheLoaderStopsMapping()
     QFETCH(bool, done);
     const QByteArray before = withWideTarget().build();
     ImagePtr image = imageOf(before);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     const EditResult result = moveInto(*image, table, 2, offset);
     if (!done) {
         QCOMPARE(result.reason(), QCoreApplication::translate("EditResult", EditReason::beyondMappedRawData));
@@ -455,7 +455,7 @@ void TestTableMoves::movesStopWhereTheLoaderStopsMapping()
     const int entry = table == Table::Relocations ? IMAGE_DIRECTORY_ENTRY_BASERELOC
                       : table == Table::Imports   ? IMAGE_DIRECTORY_ENTRY_IMPORT
                                                   : IMAGE_DIRECTORY_ENTRY_EXPORT;
-    const quint32 rva = image->dataDirectories[entry].VirtualAddress;
+    const quint32 rva = image->dataDirectories()[entry].VirtualAddress;
     QVERIFY(rva >= 0x3000 + offset && rva < 0x4000);
     QCOMPARE(image->rvaToFoa(rva), rva - 0x3000 + 0xA00);
     if (table == Table::Exports)

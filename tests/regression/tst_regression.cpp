@@ -69,7 +69,7 @@ QAbstractItemModel* modelOf(QAbstractItemView& view)
 
 QByteArray bytesOf(const PeImage& image)
 {
-    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize));
+    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer()), int(image.fileSize()));
 }
 
 QString cutName(int length)
@@ -156,7 +156,7 @@ void TestRegression::translationsFollowTheAddressRules()
     }
     builder.setFileSize(builder.sectionHeaderOffset(sections) + 0x200);
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(builder.build()));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->sectionCount(), sections);
 
     const ListReader reader(*image);
@@ -185,7 +185,7 @@ void TestRegression::longNamesAreCut()
         put32(data, 0x100 + 4 * i, quint32(0x1000 + nameRun + i));
     data.replace(nameRun, runLength, QByteArray(runLength, 'A'));
     const std::unique_ptr<PeImage> image = imageWithData(data, IMAGE_DIRECTORY_ENTRY_IMPORT);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
 
     pages.show(image.get());
     const QAbstractItemModel* descriptors = modelOf(pages.imports);
@@ -301,7 +301,7 @@ void TestRegression::listsStopAtTheirLimits()
     }
     const std::unique_ptr<PeImage> image =
         imageWithData(data, shape.directory, shape.directory == IMAGE_DIRECTORY_ENTRY_EXPORT ? 0 : first);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
 
     const ListSize walked = shape.walk(*image);
     QCOMPARE(walked.size, qMin(entries, limit));
@@ -326,7 +326,7 @@ void TestRegression::sectionPageEndsInACutRow()
     for (int i = 0; i < sections; ++i)
         builder.addSection(".s", quint32(0x1000 * (i + 1)), 0x1000, 0, 0);
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(builder.build()));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->sectionCount(), sections);
 
     pages.show(image.get());
@@ -370,10 +370,10 @@ void TestRegression::addedSectionsStayNearTheFileSize()
     QFETCH(quint32, size);
     QFETCH(bool, added);
     const std::unique_ptr<PeImage> image(PeImage::fromBytes(file));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     QCOMPARE(image->addSection(QByteArrayLiteral(".new"), size).ok(), added);
     if (added)
-        QVERIFY(image->fileSize <= file.size() + 0x1000 + 0x200);
+        QVERIFY(image->fileSize() <= file.size() + 0x1000 + 0x200);
     else
         QCOMPARE(bytesOf(*image), file);
 }
@@ -400,7 +400,7 @@ void TestRegression::exportNamesStopAtTheLimit()
     for (int p = 0; p < names; ++p)
         put32(data, namesAt + 4 * p, quint32(0x1000 + stringsAt + (p == names - 1 ? 6 : 0)));
     const std::unique_ptr<PeImage> image = imageWithData(data, IMAGE_DIRECTORY_ENTRY_EXPORT);
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
 
     const ExportWalk walk = walkExports(*image);
     QCOMPARE(walk.functions.size(), 1);

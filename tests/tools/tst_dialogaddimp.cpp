@@ -35,7 +35,7 @@ namespace {
 
 QByteArray bufferOf(const PeImage& image)
 {
-    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize));
+    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer()), int(image.fileSize()));
 }
 
 QString sectionName(const IMAGE_SECTION_HEADER* header)
@@ -49,7 +49,7 @@ QString sectionName(const IMAGE_SECTION_HEADER* header)
 QStringList importedDlls(const PeImage& image)
 {
     QStringList names;
-    const qint64 first = image.importDescriptors ? image.offsetOf(image.importDescriptors) : -1;
+    const qint64 first = image.importDescriptors() ? image.offsetOf(image.importDescriptors()) : -1;
     for (qint64 at = first; at >= 0; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
         const auto* descriptor = image.at<IMAGE_IMPORT_DESCRIPTOR>(quint64(at));
         if (!descriptor || descriptor->Name == 0 || descriptor->OriginalFirstThunk == 0)
@@ -67,18 +67,18 @@ QStringList importedFunctions(const PeImage& image, const QString& dll)
     const int index = importedDlls(image).indexOf(dll);
     if (index < 0)
         return {QStringLiteral("<no descriptor>")};
-    const auto* descriptor = image.at<IMAGE_IMPORT_DESCRIPTOR>(quint64(image.offsetOf(image.importDescriptors)) +
+    const auto* descriptor = image.at<IMAGE_IMPORT_DESCRIPTOR>(quint64(image.offsetOf(image.importDescriptors())) +
                                                                quint64(index) * sizeof(IMAGE_IMPORT_DESCRIPTOR));
     if (descriptor->FirstThunk != descriptor->OriginalFirstThunk)
         return {QStringLiteral("<FirstThunk differs>")};
-    const quint64 size = image.is32Bit ? 4 : 8;
+    const quint64 size = image.is32Bit() ? 4 : 8;
     const quint64 thunks = image.rvaToFoa(descriptor->OriginalFirstThunk);
     for (quint64 i = 0;; ++i) {
-        const quint64 thunk = image.is32Bit ? image.valueAt<quint32>(thunks + i * size).value_or(0)
+        const quint64 thunk = image.is32Bit() ? image.valueAt<quint32>(thunks + i * size).value_or(0)
                                             : image.valueAt<quint64>(thunks + i * size).value_or(0);
         if (thunk == 0)
             break;
-        const bool byOrdinal = image.is32Bit ? (thunk & 0x80000000u) : (thunk >> 63);
+        const bool byOrdinal = image.is32Bit() ? (thunk & 0x80000000u) : (thunk >> 63);
         if (byOrdinal)
             functions << QString::number(thunk, 16);
         else
@@ -120,9 +120,9 @@ QByteArray faceDll()
 {
     QByteArray bytes = readFile(fixturePath("sayhi64.dll"));
     const std::unique_ptr<PeImage> dll(PeImage::fromBytes(bytes));
-    if (!dll || !dll->exportDirectory || dll->exportDirectory->NumberOfNames != 1)
+    if (!dll || !dll->exportDirectory() || dll->exportDirectory()->NumberOfNames != 1)
         return {};
-    const quint32 nameRva = dll->valueAt<quint32>(dll->rvaToFoa(dll->exportDirectory->AddressOfNames)).value_or(0);
+    const quint32 nameRva = dll->valueAt<quint32>(dll->rvaToFoa(dll->exportDirectory()->AddressOfNames)).value_or(0);
     const quint32 at = dll->rvaToFoa(nameRva);
     if (at == 0 || bytes.mid(int(at), 6) != QByteArray("SayHi", 6))
         return {};

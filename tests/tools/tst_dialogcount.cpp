@@ -87,7 +87,7 @@ struct Calculator {
 
     QByteArray buffer() const
     {
-        return QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+        return QByteArray(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize()));
     }
 
     std::unique_ptr<PeImage> image;
@@ -414,7 +414,7 @@ void TestDialogCount::refreshReloadsAndComputesAgain()
     QCOMPARE(calc.text("line_raw"), QStringLiteral("410"));
 
     // An in-place header edit elsewhere; the main window's refresh reloads the reference only.
-    const quint64 optional = quint64(calc.image->offsetOf(&calc.image->ntHeaders32->OptionalHeader));
+    const quint64 optional = quint64(calc.image->offsetOf(&calc.image->ntHeaders32()->OptionalHeader));
     const auto put32 = [&](size_t field, quint32 value) {
         QVERIFY(calc.image->writeBytes(optional + field, QByteArray(reinterpret_cast<const char*>(&value), 4)));
     };
@@ -449,7 +449,7 @@ void TestDialogCount::imageWithoutSections()
     builder.clearSections();
     const QByteArray bytes = builder.build();
     Calculator calc(bytes);
-    QVERIFY(calc.image->fileBuffer);
+    QVERIFY(calc.image->fileBuffer());
     QCOMPARE(calc.text("line_imagebase"), QStringLiteral("400000"));
 
     // Nothing lies beyond the base: every VA and RVA is out of range.
@@ -551,7 +551,7 @@ void TestDialogCount::followsAnEditMadeElsewhere()
     // A page writes the bytes shown and the image base; the calculator is
     // told, not made anew.
     QVERIFY(calc.image->writeBytes(0x8a0, "\x12\x34"));
-    const quint64 optional = quint64(calc.image->offsetOf(&calc.image->ntHeaders32->OptionalHeader));
+    const quint64 optional = quint64(calc.image->offsetOf(&calc.image->ntHeaders32()->OptionalHeader));
     QVERIFY(calc.image->writeBytes(optional + offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase),
                                    QByteArray("\x00\x00\x50\x00", 4)));
     QCOMPARE(calc.data(), before);
@@ -609,7 +609,7 @@ void TestDialogCount::timeTab()
     PeBuilder builder;
     Calculator calc(builder.build());
     // The image's own stamp is shown first.
-    const quint32 own = calc.image->fileHeader->TimeDateStamp;
+    const quint32 own = calc.image->fileHeader()->TimeDateStamp;
     QCOMPARE(calc.text("line_stampHex"), QString::number(own, 16));
 
     calc.line(line)->selectAll();

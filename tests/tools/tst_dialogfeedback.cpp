@@ -69,8 +69,8 @@ void TestDialogFeedback::fileSummary()
     const QString path = fixturePath(fixture);
     const QByteArray bytes = readFile(path);
     std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes, path));
-    QVERIFY(image && image->fileBuffer);
-    const int sections = image->fileHeader->NumberOfSections;
+    QVERIFY(image && image->fileBuffer());
+    const int sections = image->fileHeader()->NumberOfSections;
 
     DialogFeedback dialog;
     dialog.setFile(image.get(), modified);

@@ -29,7 +29,7 @@ enum class Operation { AddSection, Merge, MoveImport, MoveExport, MoveRelocation
 
 QByteArray bufferOf(const PeImage& image)
 {
-    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize));
+    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer()), int(image.fileSize()));
 }
 
 QString sectionName(const IMAGE_SECTION_HEADER* header)
@@ -319,7 +319,7 @@ void TestFrameTool::operationsLogTheirOutcome()
     QFETCH(QStringList, lines);
     Panel p(readFile(fixturePath(fixture)));
     if (target == QLatin1String("-")) {
-        const quint64 entry = quint64(p.image->offsetOf(&p.image->dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC]));
+        const quint64 entry = quint64(p.image->offsetOf(&p.image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_BASERELOC]));
         QVERIFY(p.image->writeBytes(entry, QByteArray(sizeof(IMAGE_DATA_DIRECTORY), '\0')));
         QVERIFY(p.image->parseHeaders());
     }
@@ -391,15 +391,15 @@ void TestFrameTool::operationsLogTheirOutcome()
         QCOMPARE(p.image->sectionCount(), 1);
         break;
     case Operation::MoveImport:
-        QCOMPARE(p.image->dataDirectories[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress,
+        QCOMPARE(p.image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress,
                  chosen->VirtualAddress + offset);
         break;
     case Operation::MoveRelocation:
-        QCOMPARE(p.image->dataDirectories[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress,
+        QCOMPARE(p.image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress,
                  chosen->VirtualAddress + offset);
         break;
     case Operation::MoveExport: {
-        const quint32 directory = p.image->dataDirectories[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress;
+        const quint32 directory = p.image->dataDirectories()[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress;
         QVERIFY(directory > chosen->VirtualAddress + offset);
         QVERIFY(directory < chosen->VirtualAddress + chosen->SizeOfRawData);
         break;

@@ -25,7 +25,7 @@ QAbstractItemModel* modelOf(const QAbstractItemView& view)
 std::unique_ptr<PeImage> load(const QByteArray& bytes)
 {
     std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes));
-    return image && image->fileBuffer ? std::move(image) : nullptr;
+    return image && image->fileBuffer() ? std::move(image) : nullptr;
 }
 
 QStringList rowTexts(const QAbstractItemModel* model, int firstColumn, int lastColumn,
@@ -217,7 +217,7 @@ void TestBoundIatViews::boundRowsStandForTheirBytes()
     view.setImage(image.get(), nullptr);
     view.rebuild();
     const QAbstractItemModel* model = modelOf(view);
-    const quint64 directory = quint64(image->offsetOf(image->boundImport));
+    const quint64 directory = quint64(image->offsetOf(image->boundImport()));
     // The second descriptor follows the first and its two forwarder references.
     const quint64 descriptors[] = {directory, directory + 8 * 3};
     for (int d = 0; d < 2; ++d) {
@@ -237,7 +237,7 @@ void TestBoundIatViews::boundIsDisplayOnly()
 {
     auto image = load(boundImage({{0x5F5E1000, 0x38, {}}}, {{0x38, "a.dll"}}));
     QVERIFY(image);
-    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize()));
     QLabel label(QStringLiteral("untouched"));
     Probe<BindImport> view;
     view.setImage(image.get(), &label);
@@ -251,7 +251,7 @@ void TestBoundIatViews::boundIsDisplayOnly()
     emit view.pressed(value);
     QVERIFY(model->setData(value, QStringLiteral("40")));
     QCOMPARE(label.text(), QStringLiteral("untouched"));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize)), before);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize())), before);
     QCOMPARE(value.data().toString(), QStringLiteral("40"));
 
     view.resize(600, 300);

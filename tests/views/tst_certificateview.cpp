@@ -231,7 +231,7 @@ void TestCertificateView::brokenTables()
     QFETCH(QByteArray, image);
     QFETCH(QStringList, expected);
     ImagePtr parsed = imageOf(image);
-    QVERIFY(parsed && parsed->fileBuffer);
+    QVERIFY(parsed && parsed->fileBuffer());
     Page page(parsed.get());
     const QStringList rows = allRows(page.model());
     int from = 0;
@@ -254,7 +254,7 @@ void TestCertificateView::hostileCorpusBuildsThePage()
     int pages = 0;
     for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
         ImagePtr image(new PeImage(corpus.filePath(name)));
-        if (!image->fileBuffer)
+        if (!image->fileBuffer())
             continue;
         Page page(image.get());
         const QStringList rows = allRows(page.model());

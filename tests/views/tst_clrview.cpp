@@ -47,7 +47,7 @@ private slots:
 void TestClrView::assemblyFromMono()
 {
     auto image = std::unique_ptr<PeImage>(PeImage::fromBytes(readFile(fixturePath("dotnet.exe"))));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ClrWalk walk = walkClr(*image);
     QVERIFY(walk.present && walk.headerOffset > 0 && walk.metadataSigned);
     // What a C# compiler writes for a console program: runtime 2.5, IL only,
@@ -101,7 +101,7 @@ void TestClrView::hostileHeaders()
         PeBuilder builder;
         builder.setDataDirectory(IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR, 0x11F0, 72);
         auto image = std::unique_ptr<PeImage>(PeImage::fromBytes(builder.build()));
-        QVERIFY(image && image->fileBuffer);
+        QVERIFY(image && image->fileBuffer());
         QCOMPARE(walkClr(*image).headerOffset, qint64(-1));
         Page page(image.get());
         QCOMPARE(rowsOf(page.view), QStringList{".NET头不在文件中|"});

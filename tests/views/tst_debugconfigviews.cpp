@@ -92,7 +92,7 @@ void TestDebugConfigViews::debugPageOfTheFixture()
 {
     QFETCH(QString, fixture);
     ImagePtr image(PeImage::fromBytes(readFile(fixturePath(fixture))));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const DebugWalk walk = walkDebug(*image);
     Page<DebugView> page(image.get());
     QAbstractItemModel* model = page.model();
@@ -200,8 +200,8 @@ void TestDebugConfigViews::loadConfigPageOfTheFixture()
 {
     QFETCH(QString, fixture);
     ImagePtr image(PeImage::fromBytes(readFile(fixturePath(fixture))));
-    QVERIFY(image && image->fileBuffer);
-    const bool pe32 = image->is32Bit;
+    QVERIFY(image && image->fileBuffer());
+    const bool pe32 = image->is32Bit();
     Page<LoadConfigView> page(image.get());
     QAbstractItemModel* model = page.model();
     const QStringList names = column(model, 0);
@@ -281,7 +281,7 @@ void TestDebugConfigViews::pagesOfTheHostileCorpus()
     int withLoadConfig = 0;
     for (const QString& name : corpus.entryList({QStringLiteral("*.exe"), QStringLiteral("*.dll")}, QDir::Files)) {
         ImagePtr image(new PeImage(corpus.filePath(name)));
-        if (!image->fileBuffer)
+        if (!image->fileBuffer())
             continue;
         withDebug += walkDebug(*image).entries.isEmpty() ? 0 : 1;
         withLoadConfig += walkLoadConfig(*image).directoryOffset >= 0 ? 1 : 0;

@@ -68,7 +68,7 @@ PeBuilder twoDlls()
 ImagePtr load(const QByteArray& bytes)
 {
     ImagePtr image = imageOf(bytes);
-    return image && image->fileBuffer ? std::move(image) : nullptr;
+    return image && image->fileBuffer() ? std::move(image) : nullptr;
 }
 
 QStringList rowTexts(const QAbstractItemModel* model, int firstColumn, int lastColumn,
@@ -270,7 +270,7 @@ void TestDelayImportView::vaFormOfTheCorpus()
     QFETCH(QString, dll);
     QFETCH(QString, function);
     ImagePtr image(new PeImage(QDir(corpusDir()).filePath(file)));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     Page page(image.get());
     QCOMPARE(rowTexts(page.tree(), 0, 2), QStringList{dll});
     page.press(page.dll(0));
@@ -403,7 +403,7 @@ void TestDelayImportView::hostileCorpus()
     int withTable = 0;
     for (const QFileInfo& file : files) {
         ImagePtr image(new PeImage(file.filePath()));
-        if (!image->fileBuffer)
+        if (!image->fileBuffer())
             continue;
         Page page(image.get());
         const int rows = page.tree()->rowCount();

@@ -76,7 +76,7 @@ void pressRows(QAbstractItemView& view, int limit)
 
 QByteArray bufferOf(const PeImage& image)
 {
-    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer), int(image.fileSize));
+    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer()), int(image.fileSize()));
 }
 
 const QString staleText = QStringLiteral("数据已失效，请刷新后再试");
@@ -102,7 +102,7 @@ void TestDirectoryPages::hostileCorpus()
     int opened = 0;
     for (const QFileInfo& file : files) {
         std::unique_ptr<PeImage> image(new PeImage(file.filePath()));
-        if (!image->fileBuffer)
+        if (!image->fileBuffer())
             continue;
         ++opened;
         Pages pages;
@@ -128,7 +128,7 @@ void TestDirectoryPages::hostileCorpus()
 void TestDirectoryPages::oneConnectionPerSignal()
 {
     std::unique_ptr<PeImage> image(new PeImage(fixturePath(QStringLiteral("exports64.dll"))));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     Pages pages;
     for (int i = 0; i < 5; ++i)
         pages.open(image.get());
@@ -160,7 +160,7 @@ void TestDirectoryPages::staleBufferIsNeverTouched()
 {
     QFETCH(bool, deleteImage);
     std::unique_ptr<PeImage> image(new PeImage(fixturePath(QStringLiteral("exports64.dll"))));
-    QVERIFY(image->fileBuffer);
+    QVERIFY(image->fileBuffer());
     Pages pages;
     pages.open(image.get());
     emit pages.imports.pressed(modelOf(pages.imports)->index(0, 0));
@@ -175,9 +175,9 @@ void TestDirectoryPages::staleBufferIsNeverTouched()
     if (deleteImage) {
         image.reset();
     } else {
-        auto* copy = static_cast<quint8*>(std::malloc(size_t(image->fileSize)));
-        std::memcpy(copy, image->fileBuffer, size_t(image->fileSize));
-        QVERIFY(image->replaceBuffer(copy, image->fileSize));
+        auto* copy = static_cast<quint8*>(std::malloc(size_t(image->fileSize())));
+        std::memcpy(copy, image->fileBuffer(), size_t(image->fileSize()));
+        QVERIFY(image->replaceBuffer(copy, image->fileSize()));
         replaced = bufferOf(*image);
     }
 
@@ -220,7 +220,7 @@ void TestDirectoryPages::staleBufferIsNeverTouched()
     QVERIFY(pages.label.text().startsWith(QStringLiteral("[重定位表]数目:")));
     modelOf(pages.exports)->setData(modelOf(pages.exports)->index(9, 1), "1234");
     QCOMPARE(pages.label.text(), QStringLiteral("保存成功"));
-    QCOMPARE(image->exportDirectory->AddressOfNames, 0x1234u);
+    QCOMPARE(image->exportDirectory()->AddressOfNames, 0x1234u);
 }
 
 QTEST_MAIN(TestDirectoryPages)

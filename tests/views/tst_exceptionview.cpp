@@ -199,7 +199,7 @@ void TestExceptionView::everyCorpusFileBuilds()
     int built = 0;
     for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
         ImagePtr image(new PeImage(corpus.filePath(name)));
-        if (!image->fileBuffer)
+        if (!image->fileBuffer())
             continue;
         Page page(image.get());
         QAbstractItemModel* model = modelOf(page.view);

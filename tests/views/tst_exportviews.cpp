@@ -62,7 +62,7 @@ QAbstractItemModel* modelOf(const QAbstractItemView& view)
 std::unique_ptr<PeImage> load(const QByteArray& bytes)
 {
     std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes));
-    return image && image->fileBuffer ? std::move(image) : nullptr;
+    return image && image->fileBuffer() ? std::move(image) : nullptr;
 }
 
 // "name|address|ordinal" for every row of the function list.
@@ -291,7 +291,7 @@ void TestExportViews::functionListEditsStayInModel()
 {
     auto image = load(exportImage(1, {0x1111, 0x2222}, {{"A", 0}}));
     QVERIFY(image);
-    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize()));
     QLabel label;
     ExportFuncView view;
     view.setImage(image.get(), &label);
@@ -299,7 +299,7 @@ void TestExportViews::functionListEditsStayInModel()
     QVERIFY(modelOf(view)->setData(modelOf(view)->index(0, 1), QStringLiteral("9999")));
     QVERIFY(modelOf(view)->setData(modelOf(view)->index(0, 0), QStringLiteral("Renamed")));
     QCOMPARE(modelOf(view)->index(0, 1).data().toString(), QStringLiteral("9999"));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize)), before);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize())), before);
     QVERIFY(label.text().isEmpty());
 }
 
@@ -384,12 +384,12 @@ void TestExportViews::directoryEditWritesField()
 
     QVERIFY(model->setData(model->index(9, 1), QStringLiteral("0x2000")));
     QCOMPARE(label.text(), QStringLiteral("保存成功"));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer) + addressOfNames, 4),
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer()) + addressOfNames, 4),
              QByteArray("\x00\x20\x00\x00", 4));
 
     QVERIFY(model->setData(model->index(2, 1), QStringLiteral("1ffff")));
     QCOMPARE(label.text(), QStringLiteral("超出范围 概不保存"));
-    QCOMPARE(image->exportDirectory->MajorVersion, quint16(5));
+    QCOMPARE(image->exportDirectory()->MajorVersion, quint16(5));
 
     // The function list follows the edit only after its own rebuild.
     QVERIFY(model->setData(model->index(8, 1), QStringLiteral("1044")));

@@ -139,10 +139,10 @@ struct Loaded {
         : bytes(raw), image(PeImage::fromBytes(raw, filePath)), path(filePath)
     {
     }
-    bool ok() const { return !bytes.isEmpty() && image && image->fileBuffer; }
+    bool ok() const { return !bytes.isEmpty() && image && image->fileBuffer(); }
     QByteArray current() const
     {
-        return QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+        return QByteArray(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize()));
     }
     std::unique_ptr<TreeView> view(Page page)
     {

@@ -83,7 +83,7 @@ QAbstractItemModel* modelOf(const QAbstractItemView& view)
 std::unique_ptr<PeImage> load(const QByteArray& bytes)
 {
     std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes));
-    return image && image->fileBuffer ? std::move(image) : nullptr;
+    return image && image->fileBuffer() ? std::move(image) : nullptr;
 }
 
 QStringList rowTexts(const QAbstractItemModel* model, int firstColumn, int lastColumn,
@@ -402,7 +402,7 @@ void TestImportView::editsOutsideValueColumnWriteNothing()
 {
     auto image = load(importImage(PeBuilder::Format::Pe32, {{"a.dll", {sleepRva}}}));
     QVERIFY(image);
-    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize()));
     ImportPage page(image.get());
     page.label.setText(QStringLiteral("untouched"));
     QVERIFY(page.tree()->setData(page.field(0, 4, 2), QStringLiteral("1234")));
@@ -410,7 +410,7 @@ void TestImportView::editsOutsideValueColumnWriteNothing()
     QCOMPARE(page.label.text(), QStringLiteral("untouched"));
     page.press(page.dll(0));
     QVERIFY(page.table.model()->setData(page.table.model()->index(0, 2), QStringLiteral("1234")));
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize)), before);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize())), before);
     QCOMPARE(page.label.text(), QStringLiteral("[导入表]数目:1  [Thunks]数目:1"));
 }
 
@@ -509,7 +509,7 @@ void TestImportView::menus()
 
     // "新增导入表" asks for the addition dialog, once per choice; the page
     // itself changes nothing.
-    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize()));
     QSignalSpy requests(&page.view, SIGNAL(addImportRequested()));
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(runMenus([&] { emit page.view.customContextMenuRequested(page.view.visualRect(nameCell).center()); },
@@ -518,7 +518,7 @@ void TestImportView::menus()
                  1);
     }
     QCOMPARE(requests.count(), 2);
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize)), before);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize())), before);
 
     page.press(page.dll(0));
     const QModelIndex nameOfSecond = page.table.model()->index(1, 5);

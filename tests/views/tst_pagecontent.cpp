@@ -182,7 +182,7 @@ void TestPageContent::pagesShowTheirRows()
 {
     QFETCH(QByteArray, bytes);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     // Each switch changes how values are written; both sides must follow it.
     for (const bool decimal : {false, true}) {
         TreeView::setShowDecimal(decimal);
@@ -213,7 +213,7 @@ void TestPageContent::delayImportFunctionsAsListed()
 {
     QFETCH(QByteArray, bytes);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     QLabel status;
     QTableView table;
     DelayImportView view;
@@ -239,7 +239,7 @@ void TestPageContent::resourceNodeFieldsAsListed()
 {
     QFETCH(QByteArray, bytes);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     QLabel status;
     ResourceDataView view;
     view.setImage(image.get(), &status);
@@ -285,7 +285,7 @@ void TestPageContent::noticesTakeNoEdit()
 {
     QFETCH(QByteArray, bytes);
     ImagePtr image = imageOf(bytes);
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     QVector<PageKind> kinds = pageKinds();
     kinds << PageKind{"delayimport", viewOf<DelayImportView>(), nullptr}
           << PageKind{"certificates", viewOf<CertificateView>(), nullptr}
@@ -350,7 +350,7 @@ void TestPageContent::cutListsTakeNoEditOnTheirLastRow()
     QFETCH(QString, list);
     ImagePtr program = imageOf(readFile(fixturePath(QStringLiteral("hello64.exe"))));
     ImagePtr dll = imageOf(readFile(fixturePath(QStringLiteral("exports64.dll"))));
-    QVERIFY(program && program->fileBuffer && dll && dll->fileBuffer);
+    QVERIFY(program && program->fileBuffer() && dll && dll->fileBuffer());
     ImportDescriptorWalk descriptors = listedImportDescriptors(*program);
     QVERIFY(!descriptors.offsets.isEmpty());
     descriptors.truncated = true;

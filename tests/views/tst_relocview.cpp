@@ -23,7 +23,7 @@ QAbstractItemModel* modelOf(const QAbstractItemView& view)
 std::unique_ptr<PeImage> load(const QByteArray& bytes)
 {
     std::unique_ptr<PeImage> image(PeImage::fromBytes(bytes));
-    return image && image->fileBuffer ? std::move(image) : nullptr;
+    return image && image->fileBuffer() ? std::move(image) : nullptr;
 }
 
 QStringList rowTexts(const QAbstractItemModel* model, int firstColumn, int lastColumn)

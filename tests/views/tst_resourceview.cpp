@@ -116,7 +116,7 @@ private slots:
 void TestResourceView::treeOfARealFile()
 {
     auto image = std::unique_ptr<PeImage>(PeImage::fromBytes(readFile(fixturePath("hello32.exe"))));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     Page page(image.get());
     QAbstractItemModel* model = modelOf(page.tree);
     QCOMPARE(model->rowCount(), 1);
@@ -289,7 +289,7 @@ void TestResourceView::oversizedPngIconIsNotDecoded()
         iconTree({1, 2}, {0, 1}, {png, dib},
                  iconGroup({groupMember(1, 0, quint32(png.size())), groupMember(2, 16, quint32(dib.size()))}));
     auto image = std::unique_ptr<PeImage>(PeImage::fromBytes(imageWithResources(tree)));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     Page page(image.get());
 
     QVERIFY(page.press({"资源目录", "图标 RT_ICON", "#1"}));
@@ -315,7 +315,7 @@ void TestResourceView::largeGroupShowsItsFirstImages()
     using namespace resourcetest;
     const QByteArray tree = largeIconGroupTree(false);
     auto image = std::unique_ptr<PeImage>(PeImage::fromBytes(imageWithResources(tree)));
-    QVERIFY(image && image->fileBuffer);
+    QVERIFY(image && image->fileBuffer());
     const ResourceWalk walk = walkResources(*image);
     QVERIFY(!walk.truncated);
 

@@ -193,7 +193,7 @@ void TestTlsView::arrayRunningToTheEndOfTheFileEnds()
     // 0x20 non-zero entries up to the last byte of .text and of the file,
     // no terminator.
     ImagePtr image = imageOf(withTls(QVector<quint32>(0x20, 0x401000)).build());
-    QCOMPARE(image->fileSize, qint64(0x600));
+    QCOMPARE(image->fileSize(), qint64(0x600));
     Page page(image.get());
     QAbstractItemModel* model = modelOf(page.view);
     QCOMPARE(model->rowCount(), 6 + 0x20);

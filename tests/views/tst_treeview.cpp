@@ -55,9 +55,9 @@ public:
     FieldRowList* buildRows() override
     {
         auto* list = new FieldRowList;
-        const quint8* base = image->fileBuffer;
+        const quint8* base = image->fileBuffer();
         list->append(makeRow("e_magic", fieldValueText(readField(base, 2), 2), 2, base, "MZ"));
-        list->append(makeRow("e_lfanew", signedFieldValueText(image->dosHeader->e_lfanew, 4), 4, base + 0x3C, " "));
+        list->append(makeRow("e_lfanew", signedFieldValueText(image->dosHeader()->e_lfanew, 4), 4, base + 0x3C, " "));
         list->append(makeRow("wide", fieldValueText(readField(base + 0x40, 8), 8), 8, base + 0x40, " "));
         list->append(makeRow("DataDirectory*", fieldValueText(readField(base + 0x100, 4), 4), 128, base + 0x100, " "));
         list->append(makeRow("blank", QString(), 0, nullptr, QString()));
@@ -67,7 +67,7 @@ public:
 
 QByteArray bytesAt(const PeImage& image, int offset, int length)
 {
-    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer) + offset, length);
+    return QByteArray(reinterpret_cast<const char*>(image.fileBuffer()) + offset, length);
 }
 
 } // namespace
@@ -99,8 +99,8 @@ void TestTreeView::init()
     TreeView::setShowPrefix(false);
     TreeView::setShowFullBytes(false);
     TreeView::setShowDecimal(false);
-    image.reset(PeImage::fromBytes(PeBuilder().build()));
-    QVERIFY(image->fileBuffer);
+    image = PeImage::fromBytes(PeBuilder().build());
+    QVERIFY(image->fileBuffer());
     label.reset(new QLabel);
     view.reset(new FieldView);
     view->setImage(image.get(), label.get());
@@ -186,13 +186,13 @@ void TestTreeView::edits()
     QFETCH(QString, status);
     QFETCH(int, offset);
     QFETCH(QByteArray, written);
-    const QByteArray before = bytesAt(*image, 0, int(image->fileSize));
+    const QByteArray before = bytesAt(*image, 0, int(image->fileSize()));
     label->setText("unchanged");
     view->model->setData(view->model->index(row, 1), text);
     QCOMPARE(label->text(), status);
     QByteArray expected = before;
     expected.replace(offset, written.size(), written);
-    QCOMPARE(bytesAt(*image, 0, int(image->fileSize)), expected);
+    QCOMPARE(bytesAt(*image, 0, int(image->fileSize())), expected);
     // The cell keeps what was typed, accepted or not.
     QCOMPARE(view->model->index(row, 1).data().toString(), text);
 }
@@ -212,11 +212,11 @@ void TestTreeView::decimalTextIsReadBackAsHexadecimal()
 
 void TestTreeView::noteEditsWriteNothing()
 {
-    const QByteArray before = bytesAt(*image, 0, int(image->fileSize));
+    const QByteArray before = bytesAt(*image, 0, int(image->fileSize()));
     label->setText("as it was");
     view->model->setData(view->model->index(0, 2), "1234");
     view->model->setData(view->model->index(0, 0), "1234");
-    QCOMPARE(bytesAt(*image, 0, int(image->fileSize)), before);
+    QCOMPARE(bytesAt(*image, 0, int(image->fileSize())), before);
     QCOMPARE(label->text(), QStringLiteral("as it was"));
 }
 
@@ -281,16 +281,16 @@ void TestTreeView::contextMenuCopiesTheCellUnderTheClick()
 void TestTreeView::staleRowsAreRefused()
 {
     // The buffer is replaced (as a structural edit does) and the old one freed.
-    auto* copy = static_cast<quint8*>(std::malloc(size_t(image->fileSize)));
-    std::memcpy(copy, image->fileBuffer, size_t(image->fileSize));
-    QVERIFY(image->replaceBuffer(copy, image->fileSize));
-    const QByteArray before = bytesAt(*image, 0, int(image->fileSize));
+    auto* copy = static_cast<quint8*>(std::malloc(size_t(image->fileSize())));
+    std::memcpy(copy, image->fileBuffer(), size_t(image->fileSize()));
+    QVERIFY(image->replaceBuffer(copy, image->fileSize()));
+    const QByteArray before = bytesAt(*image, 0, int(image->fileSize()));
 
     emit view->pressed(view->model->index(1, 0));
     QCOMPARE(label->text(), QStringLiteral("数据已失效，请刷新后再试"));
     view->model->setData(view->model->index(0, 1), "1234");
     QCOMPARE(label->text(), QStringLiteral("数据已失效，请刷新后再试"));
-    QCOMPARE(bytesAt(*image, 0, int(image->fileSize)), before);
+    QCOMPARE(bytesAt(*image, 0, int(image->fileSize())), before);
 
     // A rebuild takes the new buffer and edits work again.
     view->rebuild();
