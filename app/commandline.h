@@ -14,7 +14,7 @@ struct CommandLine {
     Action action = Action::Run;
     QString file;
     QString text;
-    QString language; // --lang: an interface language, or empty for the one chosen in the settings
+    QString language; // --lang: an interface language, or empty for AppSettings::language()
 };
 
 // `arguments` as main() gets them, the program first. Qt's own options

@@ -17,7 +17,9 @@ int main(int argc, char* argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     // Read before the application exists: --help and --version need no display.
     const CommandLine command = parseCommandLine(arguments);
-    const QString language = command.language.isEmpty() ? AppSettings().language() : command.language;
+    // --lang, else the one chosen in the settings, else the locale's; a language we
+    // do not have is refused in the settings' one.
+    const QString language = isInterfaceLanguage(command.language) ? command.language : AppSettings().language();
     if (command.action != CommandLine::Action::Run) {
         // Read again with the interface language installed, still without a display.
         QCoreApplication core(argc, argv);

@@ -93,8 +93,10 @@ int main(int argc, char* argv[])
     err.setCodec("UTF-8");
 
     Options options = parseOptions(QCoreApplication::arguments());
-    // Read again in English when asked, so that errors and help are too.
-    if (options.language == QLatin1String("en") && installTranslations(app, options.language))
+    // Read again in English when asked or, without a language of ours asked
+    // for, when the locale is English, so that errors and help are too.
+    const QString language = isInterfaceLanguage(options.language) ? options.language : localeLanguage();
+    if (language == QLatin1String("en") && installTranslations(app, language))
         options = parseOptions(QCoreApplication::arguments());
     if (options.help) {
         out << usageText();

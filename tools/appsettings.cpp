@@ -1,5 +1,7 @@
 #include "appsettings.h"
 
+#include "languages.h"
+
 #include <QFileInfo>
 
 #include <QFontDatabase>
@@ -107,7 +109,8 @@ QString AppSettings::defaultLanguage()
 
 QString AppSettings::language() const
 {
-    return settings.value(languageKey, defaultLanguage()).toString();
+    // Until the user chooses one, the language follows the locale.
+    return settings.value(languageKey, localeLanguage()).toString();
 }
 
 void AppSettings::setLanguage(const QString& locale)

@@ -40,7 +40,8 @@ public:
     bool updateChecksumOnSave() const;
     void setUpdateChecksumOnSave(bool on);
 
-    // The interface language as a locale name ("zh_CN").
+    // The interface language as a locale name ("zh_CN"): the one chosen, else
+    // the one the locale asks for (localeLanguage()).
     QString language() const;
     void setLanguage(const QString& locale);
     static QString defaultLanguage();

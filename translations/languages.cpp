@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTranslator>
 
 QStringList interfaceLanguages()
@@ -17,6 +19,27 @@ bool isInterfaceLanguage(const QString& locale)
 QString languageName(const QString& locale)
 {
     return locale == QLatin1String("en") ? QStringLiteral("English") : QStringLiteral("简体中文");
+}
+
+QString localeLanguage(const QProcessEnvironment& environment)
+{
+    // LANGUAGE lists languages by preference; only its first is ours to
+    // honour, as there is no third language to fall back to.
+    QString name = environment.value(QStringLiteral("LANGUAGE")).split(QLatin1Char(':'), Qt::SkipEmptyParts).value(0);
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (!name.isEmpty())
+            break;
+        name = environment.value(QString::fromLatin1(variable));
+    }
+    // language[_territory][.codeset][@modifier]
+    const QString language = name.section(QRegularExpression(QStringLiteral("[_.@]")), 0, 0);
+    return language.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0 ? QStringLiteral("en")
+                                                                           : QStringLiteral("zh_CN");
+}
+
+QString localeLanguage()
+{
+    return localeLanguage(QProcessEnvironment::systemEnvironment());
 }
 
 bool installQtTranslations(QCoreApplication& application, const QString& locale)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QCoreApplication;
+class QProcessEnvironment;
 
 // The interface languages: Chinese, in which every text is written, and
 // English, from quorvane_en.ts. A language is named by its locale ("zh_CN",
@@ -12,6 +13,15 @@ QStringList interfaceLanguages();
 bool isInterfaceLanguage(const QString& locale);
 // The language's name in itself, as a choice of languages shows it.
 QString languageName(const QString& locale);
+
+// The interface language the locale asks for, used when none was chosen:
+// the first non-empty of LANGUAGE (its first entry), LC_ALL, LC_MESSAGES and
+// LANG, as gettext picks a message language. English ("en", "en_US.UTF-8")
+// gives "en"; anything else, "C", "POSIX" or nothing gives Chinese, the
+// language every text is written in.
+QString localeLanguage(const QProcessEnvironment& environment);
+// The same for this process's environment.
+QString localeLanguage();
 
 // Installs Qt's own translations for `locale` (its dialogs and buttons, from
 // Debian's qttranslations5-l10n) and, for a language other than Chinese,

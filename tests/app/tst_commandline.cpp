@@ -27,6 +27,24 @@
 
 Q_DECLARE_METATYPE(CommandLine::Action)
 
+namespace {
+
+// The environment of a started program without a display, with the
+// settings of `config` and only the locale variables given ("LANG=C").
+QProcessEnvironment programEnvironment(const QString& config, const QStringList& locale)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    for (const QString& variable : locale)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    return environment;
+}
+
+} // namespace
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 private slots:
@@ -34,6 +52,8 @@ private slots:
     void arguments_data();
     void arguments();
     void helpAndVersionNeedNoDisplay();
+    void languageFollowsTheLocale_data();
+    void languageFollowsTheLocale();
     void givenFileOpensAsADrop();
     void recentFilesListTheLastOpened();
     void qtSpeaksTheInterfaceLanguage();
@@ -83,10 +103,9 @@ void TestCommandLine::arguments()
 
 void TestCommandLine::helpAndVersionNeedNoDisplay()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // A Chinese locale and the settings of this test: what the program
+    // speaks otherwise is languageFollowsTheLocale's.
+    const QProcessEnvironment environment = programEnvironment(dir.filePath("config"), {"LANG=C.UTF-8"});
     const struct {
         QStringList arguments;
         int exitCode;
@@ -110,6 +129,54 @@ void TestCommandLine::helpAndVersionNeedNoDisplay()
         QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains(c.out));
         QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(c.err));
     }
+}
+
+// --lang first, then the language chosen in 设置, then the locale's.
+void TestCommandLine::languageFollowsTheLocale_data()
+{
+    QTest::addColumn<QStringList>("locale");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("english");
+    const QStringList help{"--help"};
+    const QString none;
+    QTest::newRow("no locale") << QStringList{} << none << help << false;
+    QTest::newRow("LANG=en_US.UTF-8") << QStringList{"LANG=en_US.UTF-8"} << none << help << true;
+    QTest::newRow("LANG=C") << QStringList{"LANG=C"} << none << help << false;
+    QTest::newRow("LANGUAGE's first entry") << QStringList{"LANGUAGE=en:zh_CN", "LANG=C"} << none << help << true;
+    QTest::newRow("LC_MESSAGES over LANG")
+        << QStringList{"LC_MESSAGES=zh_CN.UTF-8", "LANG=en_US.UTF-8"} << none << help << false;
+    QTest::newRow("chosen Chinese over the locale") << QStringList{"LANG=en_US.UTF-8"} << "zh_CN" << help << false;
+    QTest::newRow("chosen English over the locale") << QStringList{"LANG=zh_CN.UTF-8"} << "en" << help << true;
+    QTest::newRow("--lang over the choice")
+        << QStringList{"LANG=C"} << "zh_CN" << QStringList{"--lang", "en", "-h"} << true;
+    QTest::newRow("an unknown --lang refused in the locale's")
+        << QStringList{"LANG=en_US.UTF-8"} << none << QStringList{"--lang", "xx"} << true;
+}
+
+void TestCommandLine::languageFollowsTheLocale()
+{
+    QFETCH(QStringList, locale);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, english);
+    QSettings(QStringLiteral("Quorvane"), QStringLiteral("Quorvane")).remove(QStringLiteral("interface/language"));
+    if (!chosen.isEmpty())
+        AppSettings().setLanguage(chosen);
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(dir.filePath("config"), locale));
+    program.start(QStringLiteral(QUORVANE_BINARY), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QSettings(QStringLiteral("Quorvane"), QStringLiteral("Quorvane")).remove(QStringLiteral("interface/language"));
+    const bool help = program.exitCode() == 0;
+    QCOMPARE(help, !arguments.contains(QStringLiteral("xx")));
+    const QString text = QString::fromUtf8(help ? program.readAllStandardOutput() : program.readAllStandardError());
+    const QString usage = english ? QStringLiteral("Usage: quorvane") : QStringLiteral("用法: quorvane");
+    QVERIFY2(text.contains(usage), qPrintable(text));
+    if (!help)
+        QVERIFY2(
+            text.contains(english ? QStringLiteral("Unsupported language: xx") : QStringLiteral("不支持的语言: xx")),
+            qPrintable(text));
 }
 
 void TestCommandLine::givenFileOpensAsADrop()

@@ -76,6 +76,8 @@ private slots:
     void textIsAligned();
     void everyPageIsValidJson();
     void englishOnRequest();
+    void languageFollowsTheLocale_data();
+    void languageFollowsTheLocale();
     void debugLinesOnlyOnRequest();
 
 private:
@@ -502,6 +504,52 @@ void TestQvpe::englishOnRequest()
     const Run refused = qvpe({"move-relocs", program, "--section", "99", "-o", dir.filePath("x.exe"), "--lang", "en"});
     QCOMPARE(refused.code, 1);
     QVERIFY2(!chinese.match(QString::fromUtf8(refused.err)).hasMatch(), refused.err.constData());
+}
+
+// Without --lang the texts follow the locale as gettext reads it: English
+// for an English locale, else Chinese.
+void TestQvpe::languageFollowsTheLocale_data()
+{
+    QTest::addColumn<QStringList>("locale");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("english");
+    const QStringList help{"--help"};
+    QTest::newRow("no locale") << QStringList{} << help << false;
+    QTest::newRow("LANG=en_US.UTF-8") << QStringList{"LANG=en_US.UTF-8"} << help << true;
+    QTest::newRow("LANG=C") << QStringList{"LANG=C"} << help << false;
+    QTest::newRow("LANG=zh_CN.UTF-8") << QStringList{"LANG=zh_CN.UTF-8"} << help << false;
+    QTest::newRow("LANGUAGE over LANG") << QStringList{"LANGUAGE=en_GB:zh_CN", "LANG=zh_CN.UTF-8"} << help << true;
+    QTest::newRow("LC_ALL over LANG") << QStringList{"LC_ALL=C", "LANG=en_US.UTF-8"} << help << false;
+    QTest::newRow("--lang zh_CN over the locale")
+        << QStringList{"LANG=en_US.UTF-8"} << QStringList{"--help", "--lang", "zh_CN"} << false;
+    QTest::newRow("--lang en over the locale")
+        << QStringList{"LANG=C"} << QStringList{"--help", "--lang", "en"} << true;
+    QTest::newRow("an unknown --lang refused in the locale's")
+        << QStringList{"LANG=en_US.UTF-8"} << QStringList{"dos", "--lang", "xx", "prog.exe"} << true;
+}
+
+void TestQvpe::languageFollowsTheLocale()
+{
+    QFETCH(QStringList, locale);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, english);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        environment.remove(QString::fromLatin1(name));
+    for (const QString& variable : locale)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    const Run run = qvpe(arguments, QByteArray(), environment);
+    const bool help = arguments.contains(QStringLiteral("--help"));
+    QCOMPARE(run.code, help ? 0 : 2);
+    // An error is followed by the usage, on standard error.
+    const QString text = QString::fromUtf8(help ? run.out : run.err);
+    const QString usage = english ? QStringLiteral("Usage: qvpe COMMAND") : QStringLiteral("用法: qvpe 命令");
+    QVERIFY2(text.contains(usage), qPrintable(text));
+    if (!help) {
+        const QString refusal =
+            english ? QStringLiteral("Unsupported language: xx") : QStringLiteral("不支持的语言: xx");
+        QVERIFY2(text.contains(refusal), qPrintable(text));
+    }
 }
 
 // The model's debug lines are off unless QT_LOGGING_RULES turns their
