@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder (DESTDIR) and checks what a
 # desktop finds there: the program, the launcher, the icons, the media type,
-# the AppStream description, the user manual, qvpe and the manual pages of
-# both programs, the launcher, the description and the pages passing their
-# checks.
+# the AppStream description, the user manual in Chinese and English, qvpe
+# and the manual pages of both programs, the launcher, the description and
+# the pages passing their checks.
 #   check_install.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -17,7 +17,8 @@ expected=(
   share/applications/org.quorvane.Quorvane.desktop
   share/metainfo/org.quorvane.Quorvane.metainfo.xml
   share/mime/packages/quorvane.xml
-  share/quorvane/manual
+  share/quorvane/manual/index.html
+  share/quorvane/manual/en/index.html
   share/man/man1/quorvane.1
   share/man/man1/qvpe.1
 )
