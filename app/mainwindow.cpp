@@ -20,6 +20,7 @@
 #include "frametool.h"
 #include "hexdock.h"
 #include "hexview.h"
+#include "pagecatalogue.h"
 #include "pageset.h"
 #include "peimage.h"
 #include "textfit.h"
@@ -53,41 +54,20 @@ const QString programName = QStringLiteral("Quorvane");
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
-    extra = std::make_unique<ExtraPages>(ui->groupBoxBtn, ui->stackedWidget, ui->groupBox_Btn2, ui->stackedWidget_2);
+    addExtraPages(ui->groupBoxBtn, ui->stackedWidget, ui->groupBox_Btn2, ui->stackedWidget_2);
     // The button columns were laid out for the Chinese names.
     fitTextsInPlace(ui->groupBoxBtn);
     fitTextsInPlace(ui->groupBox_Btn2);
     ui->scrollArea_btn2->setMinimumWidth(qMax(ui->scrollArea_btn2->minimumWidth(), ui->groupBox_Btn2->minimumWidth()));
-    for (const ExtraPages::Entry& entry : extra->entries) {
-        connect(entry.button, &QPushButton::clicked, this,
-                [this, entry] { showPage(entry.stack, entry.index, entry.title); });
+    // Every page's button, the form's and those added, shows its page.
+    for (const PageEntry& page : pageCatalogue()) {
+        if (!page.hasWindowPage())
+            continue;
+        QGroupBox* buttons = page.tab == PageEntry::StructureTab ? ui->groupBoxBtn : ui->groupBox_Btn2;
+        if (auto* button = buttons->findChild<QPushButton*>(page.buttonName()))
+            connect(button, &QPushButton::clicked, this, [this, &page] { showPage(page); });
     }
-    pages = std::make_unique<PageSet>(PageSet::Widgets{ui->treeView_peInfo,
-                                                       ui->treeView_dosHead,
-                                                       ui->treeView_fileHead,
-                                                       ui->treeView_optionHead,
-                                                       ui->treeView_sectionTable,
-                                                       ui->treeView_exportTable,
-                                                       ui->treeView_exportfunc,
-                                                       ui->treeView_reloc,
-                                                       ui->treeView_relocData,
-                                                       ui->treeView_import,
-                                                       ui->tableView_import_2,
-                                                       ui->treeView_bindImport,
-                                                       ui->treeView_iatDir,
-                                                       ui->tableView_iatThunk,
-                                                       ui->treeView_tls,
-                                                       ui->treeView_relourceDir,
-                                                       ui->treeView_relourceData,
-                                                       ui->widget_resourcePreview,
-                                                       extra->delayImports,
-                                                       extra->delayFunctions,
-                                                       extra->debug,
-                                                       extra->loadConfig,
-                                                       extra->exceptions,
-                                                       extra->certificates,
-                                                       extra->clr,
-                                                       extra->rich});
+    pages = std::make_unique<PageSet>(this);
     connect(ui->treeView_import, &ImportView::addImportRequested, this, &MainWindow::slotAddImport);
     hex = new HexDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, hex);
@@ -119,7 +99,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     statusLabel = new QLabel(QString(), this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);
     ui->tabWidget->setCurrentIndex(0);
-    on_btn_export_clicked();
+    showPage(*pageByWindow(QStringLiteral("export")));
 
     MyMenuBar* menu = ui->menuBar;
     connect(menu->openAction, &QAction::triggered, this, &MainWindow::on_btn_openFile_clicked);
@@ -310,65 +290,18 @@ void MainWindow::on_btn_openFile_clicked()
     openCurrentPath();
 }
 
-void MainWindow::showPage(int stack, int index, const QString& title)
+void MainWindow::showPage(const PageEntry& page)
 {
-    if (stack == 1) {
-        ui->stackedWidget->setCurrentIndex(index);
-        ui->groupBox_Context->setTitle(title);
-    } else {
-        ui->stackedWidget_2->setCurrentIndex(index);
-        ui->groupBox_Context2->setTitle(title);
-    }
+    const bool structure = page.tab == PageEntry::StructureTab;
+    QStackedWidget* stack = structure ? ui->stackedWidget : ui->stackedWidget_2;
+    // The stack's page that holds the page's tree.
+    QWidget* shown = stack->findChild<QWidget*>(page.viewName());
+    while (shown && shown->parentWidget() != stack)
+        shown = shown->parentWidget();
+    if (shown)
+        stack->setCurrentWidget(shown);
+    (structure ? ui->groupBox_Context : ui->groupBox_Context2)->setTitle(page.titleText());
     statusLabel->setText(QString());
-}
-
-void MainWindow::on_btn_info_clicked()
-{
-    showPage(1, 0, tr("PE文件信息"));
-}
-void MainWindow::on_btn_dosHeader_clicked()
-{
-    showPage(1, 1, tr("DOS头部"));
-}
-void MainWindow::on_btn_fileHeader_clicked()
-{
-    showPage(1, 2, tr("标准头部"));
-}
-void MainWindow::on_btn_optionHeader_clicked()
-{
-    showPage(1, 3, tr("可选PE头"));
-}
-void MainWindow::on_btn_sectionHeader_clicked()
-{
-    showPage(1, 4, tr("节表"));
-}
-void MainWindow::on_btn_export_clicked()
-{
-    showPage(2, 0, tr("导出表信息"));
-}
-void MainWindow::on_btn_import_clicked()
-{
-    showPage(2, 1, tr("导入表信息"));
-}
-void MainWindow::on_btn_reloc_clicked()
-{
-    showPage(2, 2, tr("重定位表"));
-}
-void MainWindow::on_btn_tls_clicked()
-{
-    showPage(2, 3, tr("TLS表信息"));
-}
-void MainWindow::on_btn_iat_clicked()
-{
-    showPage(2, 4, tr("IAT表信息"));
-}
-void MainWindow::on_btn_resource_clicked()
-{
-    showPage(2, 5, tr("资源表"));
-}
-void MainWindow::on_btn_bindImport_clicked()
-{
-    showPage(2, 7, tr("绑定导入表信息"));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -398,7 +331,7 @@ void MainWindow::openGiven(const QString& path)
         openCurrentPath();
         return;
     }
-    on_btn_info_clicked();
+    showPage(*pageByWindow(QStringLiteral("info")));
     auto* notFile = new QStandardItemModel(this);
     notFile->setItem(0, 0, new QStandardItem(tr("不是文件!")));
     notFile->setItem(1, 0, new QStandardItem(dropped.symLinkTarget()));
@@ -431,11 +364,11 @@ void MainWindow::openCurrentPath()
         if (code)
             code->setImage(image);
         enableActions();
-        on_btn_info_clicked();
+        showPage(*pageByWindow(QStringLiteral("info")));
         showTools();
         return;
     }
-    on_btn_info_clicked();
+    showPage(*pageByWindow(QStringLiteral("info")));
     auto* notPe = new QStandardItemModel(this);
     // A file that could not be read says why; one that was read is no PE file.
     const QString readError = lastOpenError();

@@ -10,7 +10,6 @@
 #include <memory>
 
 class DialogAbout;
-class ExtraPages;
 class DialogAddImp;
 class DialogCount;
 class DialogFeedback;
@@ -24,6 +23,7 @@ class Document;
 class FrameTool;
 class HexDock;
 class PeImage;
+struct PageEntry;
 class QLabel;
 class QMessageBox;
 class TreeView;
@@ -67,15 +67,6 @@ protected:
 
 private slots:
     void on_btn_openFile_clicked();
-    void on_btn_info_clicked();
-    void on_btn_dosHeader_clicked();
-    void on_btn_fileHeader_clicked();
-    void on_btn_optionHeader_clicked();
-    void on_btn_sectionHeader_clicked();
-    void on_btn_export_clicked();
-    void on_btn_import_clicked();
-    void on_btn_reloc_clicked();
-    void on_btn_bindImport_clicked();
     void on_saveAs();
     void on_save();
     void on_pushPE();
@@ -93,9 +84,6 @@ private slots:
     void showFeedback();
     void showManual();
     void showUpdate();
-    void on_btn_tls_clicked();
-    void on_btn_iat_clicked();
-    void on_btn_resource_clicked();
     // The import page's "新增导入表": the import addition dialog, modal,
     // over the import page.
     void slotAddImport();
@@ -134,7 +122,8 @@ private:
     void hideTools();
     void disableActions();
     void enableActions();
-    void showPage(int stack, int index, const QString& title);
+    // The page's stack shows it, under its title.
+    void showPage(const PageEntry& page);
     // "保存文件成功!", or "保存文件失败!" with the reason when there is one.
     void showSaveResult(bool saved, const QString& problem);
     // With "保存时更新校验和" on, writes the computed checksum when the file's
@@ -170,8 +159,6 @@ private:
     DialogGoto* gotoDialog = nullptr;
     DialogFind* findDialog = nullptr;
     DialogStrings* stringsDialog = nullptr;
-    // Before the pages: they list its views.
-    std::unique_ptr<ExtraPages> extra;
     std::unique_ptr<PageSet> pages;
     Document* doc = nullptr;
     HexDock* hex = nullptr;

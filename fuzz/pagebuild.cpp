@@ -4,6 +4,7 @@
 // measures time and memory of this on crafted files.
 
 #include "mainwindow.h"
+#include "pagecatalogue.h"
 #include "treeview.h"
 
 #include <QAbstractItemModel>
@@ -48,13 +49,14 @@ int main(int argc, char** argv)
     window.openPath(QString::fromLocal8Bit(argv[1]));
     QApplication::processEvents();
 
-    // Every page button of the two navigation groups (not the tools panel's,
-    // which edit), so each page is laid out and painted once.
-    for (const char* group : {"groupBoxBtn", "groupBox_Btn2"}) {
+    // Every page's button in the two navigation groups (not the tools
+    // panel's, which edit), so each page is laid out and painted once.
+    for (const PageEntry& page : pageCatalogue()) {
+        if (!page.hasWindowPage())
+            continue;
+        const char* group = page.tab == PageEntry::StructureTab ? "groupBoxBtn" : "groupBox_Btn2";
         auto* box = window.findChild<QGroupBox*>(QString::fromLatin1(group));
-        for (QPushButton* button : box->findChildren<QPushButton*>()) {
-            if (button->objectName() == QLatin1String("btn_openFile"))
-                continue;
+        if (auto* button = box->findChild<QPushButton*>(page.buttonName())) {
             button->click();
             QApplication::processEvents();
         }

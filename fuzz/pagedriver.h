@@ -1,7 +1,7 @@
 #pragma once
 
-// What a user reaches without typing, driven over one image: the twelve pages
-// built and wired as the main window builds them after an open, the first rows
+// What a user reaches without typing, driven over one image: every page of
+// the catalogue built and wired as the main window builds them after an open, the first rows
 // of every page pressed (which fills the companion lists of the import,
 // relocation and IAT pages), the address calculator's conversions and every
 // structural edit with fixed arguments, its result walked as the pages would.
@@ -9,38 +9,21 @@
 // all three walk the same roads. Header-only: the tests that include it link
 // qv_app and nothing else.
 
-#include "bindimport.h"
 #include "boundimportwalk.h"
-#include "certificateview.h"
-#include "clrview.h"
-#include "debugview.h"
-#include "delayimportview.h"
 #include "dialogcount.h"
-#include "dosview.h"
-#include "exceptionview.h"
-#include "exportfuncview.h"
-#include "exportview.h"
 #include "exportwalk.h"
-#include "fileheadview.h"
-#include "iatview.h"
 #include "importview.h"
 #include "importwalk.h"
 #include "listreader.h"
-#include "loadconfigview.h"
 #include "modeldriver.h"
-#include "optionheadview.h"
+#include "pagecatalogue.h"
 #include "pageset.h"
+#include "pageviews.h"
 #include "peimage.h"
-#include "peinfoview.h"
-#include "relocview.h"
-#include "relocwalk.h"
-#include "resourcedataview.h"
 #include "resourcedirview.h"
-#include "resourcepreview.h"
 #include "resourcewalk.h"
-#include "richheaderview.h"
 #include "sectionheadview.h"
-#include "tlsview.h"
+#include "treeview.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -81,72 +64,41 @@ public:
     }
 
     QLabel status;
-    PeInfoView info;
-    DosView dos;
-    FileHeadView fileHead;
-    OptionHeadView optionHead;
-    SectionHeadView sections;
-    ExportView exports;
-    ExportFuncView functions;
-    RelocView relocs;
-    RelocView relocEntries;
-    ImportView imports;
-    QTableView thunks;
-    BindImport bound;
-    IATView iat;
-    QTableView iatEntries;
-    TlsView tls;
-    ResourceDirView resources;
-    ResourceDataView resourceFields;
-    ResourcePreview resourcePreview;
-    DelayImportView delayImports;
-    QTableView delayFunctions;
-    DebugView debug;
-    LoadConfigView loadConfig;
-    ExceptionView exceptions;
-    CertificateView certificates;
-    ClrView clr;
-    RichHeaderView rich;
 
     // Presses the first `count` nodes of the resource tree, which decodes
     // each one's content for the preview.
     void pressResources(int count = 64)
     {
-        const std::shared_ptr<const ResourceWalk> walk = resources.shownWalk();
+        auto* resources = root.findChild<ResourceDirView*>();
+        const std::shared_ptr<const ResourceWalk> walk = resources ? resources->shownWalk() : nullptr;
         for (int node = 0; walk && node < qMin(int(walk->nodes.size()), count); ++node) {
-            const QModelIndex index = resources.indexOfNode(node);
+            const QModelIndex index = resources->indexOfNode(node);
             if (index.isValid())
-                emit resources.pressed(index);
+                emit resources->pressed(index);
         }
     }
 
 private:
-    PageSet pages{{&info,
-                   &dos,
-                   &fileHead,
-                   &optionHead,
-                   &sections,
-                   &exports,
-                   &functions,
-                   &relocs,
-                   &relocEntries,
-                   &imports,
-                   &thunks,
-                   &bound,
-                   &iat,
-                   &iatEntries,
-                   &tls,
-                   &resources,
-                   &resourceFields,
-                   &resourcePreview,
-                   &delayImports,
-                   &delayFunctions,
-                   &debug,
-                   &loadConfig,
-                   &exceptions,
-                   &certificates,
-                   &clr,
-                   &rich}};
+    // Every page's widgets under one parent, named as the window names them.
+    static QWidget* withEveryPage(QWidget* root)
+    {
+        for (const PageEntry& page : pageCatalogue()) {
+            if (page.hasWindowPage())
+                makePageWidget(page)->setParent(root);
+        }
+        return root;
+    }
+
+    template <typename View> View& child(const QString& name) { return *root.findChild<View*>(name); }
+
+    QWidget root;
+    PageSet pages{withEveryPage(&root)};
+
+public:
+    // The pages the tests press themselves.
+    ImportView& imports = child<ImportView>(pageByWindow(QStringLiteral("import"))->viewName());
+    QTableView& thunks = child<QTableView>(pageByWindow(QStringLiteral("import"))->companionName());
+    SectionHeadView& sections = child<SectionHeadView>(pageByWindow(QStringLiteral("sectionHeader"))->viewName());
 };
 
 // Converts a few addresses of each kind in the calculator: directory and

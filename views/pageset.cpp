@@ -1,60 +1,38 @@
 #include "pageset.h"
 
-#include "bindimport.h"
-#include "certificateview.h"
-#include "clrview.h"
-#include "debugview.h"
-#include "delayimportview.h"
-#include "dosview.h"
-#include "exceptionview.h"
-#include "exportfuncview.h"
-#include "exportview.h"
-#include "fileheadview.h"
-#include "iatview.h"
-#include "importview.h"
-#include "loadconfigview.h"
-#include "optionheadview.h"
+#include "pagecatalogue.h"
 #include "peimage.h"
-#include "peinfoview.h"
 #include "pestructs.h"
-#include "relocview.h"
-#include "resourcedataview.h"
 #include "resourcedirview.h"
-#include "richheaderview.h"
-#include "sectionheadview.h"
-#include "tlsview.h"
+#include "resourcepreview.h"
+#include "treeview.h"
 
 #include <cstddef>
 
-PageSet::PageSet(const Widgets& w)
+PageSet::PageSet(QWidget* root)
 {
-    // page, companion list, status label, cleared by an open, notes switch,
-    // shows headers, shows directories
-    // clang-format off
-    pages = {
-        {w.info, nullptr, false, true, false, true, false},
-        {w.dos, nullptr, true, true, true, true, false},
-        {w.fileHead, nullptr, true, true, true, true, false},
-        {w.optionHead, nullptr, true, true, true, true, false},
-        {w.sections, nullptr, true, true, true, true, false},
-        {w.exports, nullptr, true, true, true, false, true},
-        {w.functions, nullptr, true, true, false, false, true},
-        {w.relocs, w.relocEntries, true, true, false, false, true},
-        {w.imports, w.thunks, true, true, false, false, true},
-        {w.bound, nullptr, true, false, false, false, true},
-        {w.iat, w.iatEntries, true, true, false, false, true},
-        {w.tls, nullptr, true, true, true, false, true},
-        {w.resources, w.resourceFields, true, true, true, false, true},
-        {w.delayImports, w.delayFunctions, true, true, false, false, true},
-        {w.debug, nullptr, true, true, true, false, true},
-        {w.loadConfig, nullptr, true, true, true, false, true},
-        {w.exceptions, nullptr, true, true, true, false, true},
-        {w.certificates, nullptr, true, true, true, false, true},
-        {w.clr, nullptr, true, true, true, false, true},
-        {w.rich, nullptr, true, true, true, true, false},
-    };
-    // clang-format on
-    w.resources->setPreview(w.resourcePreview);
+    for (const PageEntry& entry : pageCatalogue()) {
+        if (!entry.hasWindowPage())
+            continue;
+        auto* view = root->findChild<TreeView*>(entry.viewName());
+        Q_ASSERT_X(view, "PageSet", qPrintable(entry.viewName()));
+        if (!view)
+            continue;
+        QAbstractItemView* companion = nullptr;
+        if (entry.companionShows != PageEntry::NoCompanion)
+            companion = root->findChild<QAbstractItemView*>(entry.companionName());
+        pages.append({&entry, view, companion, entry.notes});
+        if (entry.listView) {
+            if (auto* list = root->findChild<TreeView*>(QString::fromLatin1(entry.listView)))
+                pages.append({&entry, list, nullptr, false});
+        }
+        if (entry.preview) {
+            auto* tree = qobject_cast<ResourceDirView*>(view);
+            auto* preview = root->findChild<ResourcePreview*>(QString::fromLatin1(entry.preview));
+            if (tree && preview)
+                tree->setPreview(preview);
+        }
+    }
 }
 
 QList<TreeView*> PageSet::views() const
@@ -91,7 +69,7 @@ QList<TreeView*> PageSet::notedViews() const
 void PageSet::show(PeImage* image, QLabel* statusLabel)
 {
     for (const Page& page : pages) {
-        page.view->setImage(image, page.takesStatusLabel ? statusLabel : nullptr);
+        page.view->setImage(image, page.entry->takesStatusLabel ? statusLabel : nullptr);
         if (page.companion)
             page.view->setCompanionView(page.companion);
         page.view->rebuild();
@@ -107,7 +85,7 @@ void PageSet::detach()
 void PageSet::clearForOpen()
 {
     for (const Page& page : pages) {
-        if (page.clearedOnOpen)
+        if (page.entry->clearedOnOpen)
             page.view->clearData();
     }
 }
@@ -149,7 +127,7 @@ void PageSet::refreshAfterWrites(const PeImage& image, const QVector<WrittenRang
             (image.dataDirectories() && end > quint64(image.offsetOf(image.dataDirectories())));
     }
     for (const Page& page : pages) {
-        if ((headers && page.showsHeaders) || (directories && page.showsDirectories))
+        if ((headers && page.entry->showsHeaders) || (directories && page.entry->showsDirectories))
             page.view->refresh();
     }
 }

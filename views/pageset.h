@@ -4,70 +4,22 @@
 #include <QPair>
 #include <QVector>
 
-class BindImport;
-class CertificateView;
-class ClrView;
-class DebugView;
-class DelayImportView;
-class ExceptionView;
-class LoadConfigView;
-class DosView;
-class ExportFuncView;
-class ExportView;
-class FileHeadView;
-class IATView;
-class ImportView;
-class OptionHeadView;
+struct PageEntry;
 class PeImage;
-class PeInfoView;
 class QAbstractItemView;
 class QLabel;
-class RelocView;
-class ResourceDataView;
-class ResourceDirView;
-class RichHeaderView;
-class ResourcePreview;
-class SectionHeadView;
-class TlsView;
+class QWidget;
 class TreeView;
 
-// The structure pages and how they are wired: which list each shows
-// beside it, which take the status label, which a new open clears, which a
-// refresh keeps and which follow the notes switch. The main window and every
-// driver that builds the pages without it use this one list; a new page is
-// added here and in its own files.
+// The structure pages and how they are wired, as the page catalogue says:
+// which list each shows beside it, which take the status label, which a new
+// open clears, which a refresh keeps and which follow the notes switch. The
+// main window and every driver that builds the pages without it use this.
 class PageSet {
 public:
-    struct Widgets {
-        PeInfoView* info;
-        DosView* dos;
-        FileHeadView* fileHead;
-        OptionHeadView* optionHead;
-        SectionHeadView* sections;
-        ExportView* exports;
-        ExportFuncView* functions;
-        RelocView* relocs;
-        QAbstractItemView* relocEntries;
-        ImportView* imports;
-        QAbstractItemView* thunks;
-        BindImport* bound;
-        IATView* iat;
-        QAbstractItemView* iatEntries;
-        TlsView* tls;
-        ResourceDirView* resources;
-        ResourceDataView* resourceFields;
-        ResourcePreview* resourcePreview;
-        DelayImportView* delayImports;
-        QAbstractItemView* delayFunctions;
-        DebugView* debug;
-        LoadConfigView* loadConfig;
-        ExceptionView* exceptions;
-        CertificateView* certificates;
-        ClrView* clr;
-        RichHeaderView* rich;
-    };
-
-    explicit PageSet(const Widgets& widgets);
+    // The pages of the catalogue found under `root` by their object names:
+    // the window's, or those a driver made with makePageWidget.
+    explicit PageSet(QWidget* root);
 
     // In the order an open feeds them.
     QList<TreeView*> views() const;
@@ -100,13 +52,10 @@ public:
 
 private:
     struct Page {
+        const PageEntry* entry;
         TreeView* view;
         QAbstractItemView* companion; // the list beside the page, or null
-        bool takesStatusLabel;
-        bool clearedOnOpen;
         bool notesSwitch;
-        bool showsHeaders;     // fields of the DOS, file, optional or section headers
-        bool showsDirectories; // what the data directories lead to
     };
     QVector<Page> pages;
 };

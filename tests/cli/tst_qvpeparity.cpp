@@ -3,37 +3,30 @@
 // depth, with the window's page (and the lists beside it) under both number
 // styles.
 
-#include "bindimport.h"
-#include "certificateview.h"
-#include "clrview.h"
-#include "debugview.h"
-#include "delayimportview.h"
-#include "dosview.h"
-#include "exceptionview.h"
+#include "exitcodes.h"
 #include "exportfuncview.h"
-#include "exportview.h"
-#include "fileheadview.h"
 #include "fixtures.h"
-#include "iatview.h"
-#include "importview.h"
+#include "jsonwriter.h"
 #include "linediff.h"
-#include "loadconfigview.h"
-#include "optionheadview.h"
+#include "mainwindow.h"
+#include "pagecatalogue.h"
 #include "pages.h"
+#include "pageviews.h"
 #include "peimage.h"
-#include "peinfoview.h"
-#include "relocview.h"
-#include "resourcedirview.h"
-#include "richheaderview.h"
-#include "sectionheadview.h"
-#include "tlsview.h"
+#include "qvperun.h"
 
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -109,51 +102,36 @@ QStringList dumpTable(const ReportTable& table)
     return out;
 }
 
-struct PageKind {
-    const char* page;
-    std::function<TreeView*()> makeView;
-    Columns columns;
-    // The list beside the page, for pages whose rows each have one.
-    bool companion = false;
-};
-
-template <typename View> std::function<TreeView*()> viewOf()
-{
-    return [] { return new View; };
-}
-
-const QVector<PageKind>& pageKinds()
+// How a page's rows are written beside qvpe's: the data directory entries
+// under DataDirectory lose their index; a relocation block is its index,
+// section and page RVA; an IAT row its DLL and FirstThunk.
+Columns columnsOf(const PageEntry& page)
 {
     static const QRegularExpression directoryIndex(QStringLiteral("^\\s*\\[\\d+\\]\\s*"));
-    Columns optional;
-    optional.nameOf = [](QString name) { return name.remove(directoryIndex); };
-    Columns blocks; // index, section, page RVA
-    blocks.value = 2;
-    blocks.note = 1;
-    Columns dlls; // name, FirstThunk
-    dlls.note = -1;
-    static const QVector<PageKind> kinds{
-        {"info", viewOf<PeInfoView>(), Columns()},
-        {"dos", viewOf<DosView>(), Columns()},
-        {"file", viewOf<FileHeadView>(), Columns()},
-        {"optional", viewOf<OptionHeadView>(), optional},
-        {"sections", viewOf<SectionHeadView>(), Columns()},
-        {"exports", viewOf<ExportView>(), Columns()},
-        {"imports", viewOf<ImportView>(), Columns(), true},
-        {"relocs", viewOf<RelocView>(), blocks, true},
-        {"bound", viewOf<BindImport>(), Columns()},
-        {"iat", viewOf<IATView>(), dlls, true},
-        {"tls", viewOf<TlsView>(), Columns()},
-        {"resources", viewOf<ResourceDirView>(), Columns()},
-        {"delay", viewOf<DelayImportView>(), Columns(), true},
-        {"debug", viewOf<DebugView>(), Columns()},
-        {"loadconfig", viewOf<LoadConfigView>(), Columns()},
-        {"exceptions", viewOf<ExceptionView>(), Columns()},
-        {"certificates", viewOf<CertificateView>(), Columns()},
-        {"clr", viewOf<ClrView>(), Columns()},
-        {"rich", viewOf<RichHeaderView>(), Columns()},
-    };
-    return kinds;
+    Columns columns;
+    if (page.commandName() == QLatin1String("optional")) {
+        columns.nameOf = [](QString name) { return name.remove(directoryIndex); };
+    } else if (page.commandName() == QLatin1String("relocs")) {
+        columns.value = 2;
+        columns.note = 1;
+    } else if (page.commandName() == QLatin1String("iat")) {
+        columns.note = -1;
+    }
+    return columns;
+}
+
+// Every fixture and every file of the hostile corpus.
+QStringList everyInput()
+{
+    QStringList paths;
+    for (const QString& name : fixtureNames())
+        paths << fixturePath(name);
+    const QDir corpus(corpusDir());
+    for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {
+        if (!name.endsWith(QLatin1String(".md")) && !name.endsWith(QLatin1String(".tsv")))
+            paths << corpus.filePath(name);
+    }
+    return paths;
 }
 
 } // namespace
@@ -161,12 +139,24 @@ const QVector<PageKind>& pageKinds()
 class TestQvpeParity : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false")); }
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+        // The window reads its settings: none of the user's.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    }
+    void catalogueIsConsistent();
+    void everyPageOfTheWindowFromTheCatalogue();
     void everyPageAsTheWindowShowsIt_data();
     void everyPageAsTheWindowShowsIt();
+    void everyPageAsQvpePrintsIt_data();
+    void everyPageAsQvpePrintsIt();
     void exportedFunctionsAsListed();
     void importsAsPefileReadsThem_data();
     void importsAsPefileReadsThem();
+
+private:
+    QTemporaryDir settings;
 };
 
 void TestQvpeParity::everyPageAsTheWindowShowsIt_data()
@@ -192,19 +182,22 @@ void TestQvpeParity::everyPageAsTheWindowShowsIt()
         TreeView::setShowDecimal(decimal);
         TreeView::setShowPrefix(decimal);
         TreeView::setShowFullBytes(decimal);
-        for (const PageKind& kind : pageKinds()) {
-            const QString page = QString::fromLatin1(kind.page);
-            QVERIFY2(isPageName(page), kind.page);
+        for (const PageEntry& entry : pageCatalogue()) {
+            if (!entry.hasWindowPage())
+                continue;
+            const QString page = entry.commandName();
+            QVERIFY2(isPageName(page), entry.command);
+            const bool listBeside = entry.companionShows == PageEntry::RowList;
             QLabel status;
             QTableView companion;
-            std::unique_ptr<TreeView> view(kind.makeView());
+            std::unique_ptr<TreeView> view(makePageView(entry));
             view->setImage(image.get(), &status);
-            if (kind.companion)
+            if (listBeside)
                 view->setCompanionView(&companion);
             view->rebuild();
             const QAbstractItemModel* model = view->QAbstractItemView::model();
             QStringList shown;
-            dumpModel(model, QModelIndex(), 0, kind.columns, &shown);
+            dumpModel(model, QModelIndex(), 0, columnsOf(entry), &shown);
 
             const Report report = pageReport(*image, page);
             QStringList printed;
@@ -213,7 +206,7 @@ void TestQvpeParity::everyPageAsTheWindowShowsIt()
                      qPrintable(page + QLatin1String(": ") +
                                 firstDifference(shown, printed, QStringLiteral("window"), QStringLiteral("qvpe"))));
 
-            if (!kind.companion)
+            if (!listBeside)
                 continue;
             // Each row's list, as pressing the row shows it.
             for (int row = 0; row < report.rows.size(); ++row) {
@@ -296,6 +289,137 @@ for entry in pe.DIRECTORY_ENTRY_IMPORT:
         listed << row.name + QLatin1Char('|') + functions.join(QLatin1Char(','));
     }
     QCOMPARE(listed, expected);
+}
+
+// Each page is declared once: unique names, a builder for every command,
+// every command in qvpe's help, and a command without a page of its own
+// shown on a page that exists.
+void TestQvpeParity::catalogueIsConsistent()
+{
+    QSet<QString> windows;
+    QSet<QString> commands;
+    QSet<QString> views;
+    QStringList order;
+    for (const PageEntry& entry : pageCatalogue()) {
+        const QString command = entry.commandName();
+        QVERIFY2(!command.isEmpty() && !commands.contains(command), entry.command);
+        commands << command;
+        order << command;
+        QVERIFY2(entry.rows || entry.report, entry.command);
+        if (!entry.hasWindowPage()) {
+            QVERIFY2(entry.shownOn && pageByWindow(QString::fromLatin1(entry.shownOn)), entry.command);
+            QCOMPARE(entry.tab, PageEntry::NoTab);
+            continue;
+        }
+        QVERIFY2(!windows.contains(entry.windowName()), entry.window);
+        windows << entry.windowName();
+        QVERIFY2(entry.tab == PageEntry::StructureTab || entry.tab == PageEntry::DirectoryTab, entry.window);
+        QVERIFY2(entry.title && entry.button && entry.context, entry.window);
+        for (const QString& name : {entry.viewName(), entry.companionName(), QString::fromLatin1(entry.listView),
+                                    QString::fromLatin1(entry.preview)}) {
+            if (name.isEmpty())
+                continue;
+            QVERIFY2(!views.contains(name), qPrintable(name));
+            views << name;
+        }
+        QCOMPARE(pageByWindow(entry.windowName()), &entry);
+        QCOMPARE(pageByCommand(command), &entry);
+    }
+    QCOMPARE(pageNames(), order);
+
+    const QvpeRun help = runQvpe({QStringLiteral("--help"), QStringLiteral("--lang"), QStringLiteral("zh_CN")});
+    QCOMPARE(help.code, 0);
+    const QString text = QString::fromUtf8(help.out);
+    QVERIFY2(text.contains(QLatin1String("  ") + order.join(QLatin1Char(' ')) + QLatin1Char('\n')), qPrintable(text));
+}
+
+// The window holds every page of the catalogue as it declares it: the
+// button with its name and text in its tab's group, the tree, the list
+// beside it, the page's list view and preview; the button shows the page
+// under its title. The form's pages are the form's; the others are added.
+void TestQvpeParity::everyPageOfTheWindowFromTheCatalogue()
+{
+    MainWindow window;
+    for (const PageEntry& entry : pageCatalogue()) {
+        if (!entry.hasWindowPage())
+            continue;
+        const bool structure = entry.tab == PageEntry::StructureTab;
+        auto* buttons = window.findChild<QGroupBox*>(structure ? "groupBoxBtn" : "groupBox_Btn2");
+        auto* stack = window.findChild<QStackedWidget*>(structure ? "stackedWidget" : "stackedWidget_2");
+        auto* box = window.findChild<QGroupBox*>(structure ? "groupBox_Context" : "groupBox_Context2");
+        QVERIFY(buttons && stack && box);
+        auto* button = buttons->findChild<QPushButton*>(entry.buttonName());
+        QVERIFY2(button, entry.window);
+        QCOMPARE(button->text(), entry.buttonText());
+        QCOMPARE(button->text(), QString::fromUtf8(entry.button));
+        auto* view = stack->findChild<TreeView*>(entry.viewName());
+        QVERIFY2(view, entry.window);
+        // A page the window adds is a stack page of its own.
+        if (!entry.inForm)
+            QVERIFY2(stack->findChild<QWidget*>(entry.pageName(), Qt::FindDirectChildrenOnly), entry.window);
+        if (!entry.companionName().isEmpty())
+            QVERIFY2(stack->findChild<QAbstractItemView*>(entry.companionName()), entry.window);
+        if (entry.listView)
+            QVERIFY2(stack->findChild<TreeView*>(QString::fromLatin1(entry.listView)), entry.listView);
+        if (entry.preview)
+            QVERIFY2(stack->findChild<QWidget*>(QString::fromLatin1(entry.preview)), entry.preview);
+        button->click();
+        QVERIFY2(stack->currentWidget()->isAncestorOf(view), entry.window);
+        QCOMPARE(box->title(), entry.titleText());
+        QCOMPARE(box->title(), QString::fromUtf8(entry.title));
+    }
+}
+
+void TestQvpeParity::everyPageAsQvpePrintsIt_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("decimal");
+    for (const PageEntry& entry : pageCatalogue()) {
+        QTest::newRow(qPrintable(entry.commandName() + QLatin1String(" --hex"))) << entry.commandName() << false;
+        QTest::newRow(qPrintable(entry.commandName() + QLatin1String(" --dec"))) << entry.commandName() << true;
+    }
+}
+
+// qvpe --json prints, for every fixture and hostile file, what the page's
+// builder makes of it, or the error of a file that is no PE file.
+void TestQvpeParity::everyPageAsQvpePrintsIt()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, decimal);
+    const QStringList files = everyInput();
+    QVERIFY(files.size() > fixtureNames().size());
+    QStringList arguments{page, QStringLiteral("--json"), QStringLiteral("--lang"), QStringLiteral("zh_CN"),
+                          decimal ? QStringLiteral("--dec") : QStringLiteral("--hex")};
+    const QvpeRun run = runQvpe(arguments + files);
+    QVERIFY2(run.code == ExitDone || run.code == ExitUnreadable, run.err.constData());
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), files.size() + 1);
+    QVERIFY(lines.last().isEmpty());
+
+    valueStyle() = ValueStyle();
+    valueStyle().decimal = decimal;
+    const PageEntry* entry = pageByCommand(page);
+    QVERIFY(entry);
+    for (int i = 0; i < files.size(); ++i) {
+        const std::unique_ptr<PeImage> image(new PeImage(files[i]));
+        QByteArray expected;
+        if (!image->fileBuffer()) {
+            const QString error = image->readError().isEmpty() ? QStringLiteral("不是PE文件!") : image->readError();
+            expected = errorJson(files[i], page, error, ExitUnreadable);
+        } else {
+            Report report;
+            report.page = page;
+            entry->build(*image, report);
+            expected = reportJson(report, files[i]);
+        }
+        if (expected.endsWith('\n'))
+            expected.chop(1);
+        QVERIFY2(lines[i] == expected, qPrintable(files[i] + QLatin1String(": ") +
+                                                  firstDifference(QString::fromUtf8(expected).split(QLatin1Char(',')),
+                                                                  QString::fromUtf8(lines[i]).split(QLatin1Char(',')),
+                                                                  QStringLiteral("builder"), QStringLiteral("qvpe"))));
+    }
+    valueStyle() = ValueStyle();
 }
 
 QTEST_MAIN(TestQvpeParity)
