@@ -159,17 +159,13 @@ private:
     QTemporaryDir settings;
 };
 
+// Every fixture and every hostile file that opens.
 void TestQvpeParity::everyPageAsTheWindowShowsIt_data()
 {
     QTest::addColumn<QString>("path");
-    for (const QString& name : fixtureNames())
-        QTest::newRow(qPrintable(name)) << fixturePath(name);
-    for (const char* name :
-         {"debug.exe", "dotnet20.exe", "tls_aoi.exe", "dllbound-ld.exe", "signature.exe", "truncsectbl.exe",
-          "tinyW7.exe", "dllweirdexp.dll", "dllfwloop.dll", "dump_imports.exe", "bigsec.exe", "corkamix.exe"}) {
-        const QString path = QDir(corpusDir()).filePath(QString::fromLatin1(name));
-        if (QFile::exists(path))
-            QTest::newRow(name) << path;
+    for (const QString& path : everyInput()) {
+        if (PeImage(path).fileBuffer())
+            QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
     }
 }
 
@@ -354,11 +350,18 @@ void TestQvpeParity::everyPageOfTheWindowFromTheCatalogue()
         QCOMPARE(button->text(), QString::fromUtf8(entry.button));
         auto* view = stack->findChild<TreeView*>(entry.viewName());
         QVERIFY2(view, entry.window);
+        // What drivers and tests make for the page is what the window shows.
+        const std::unique_ptr<TreeView> made(makePageView(entry));
+        QCOMPARE(view->metaObject()->className(), made->metaObject()->className());
         // A page the window adds is a stack page of its own.
         if (!entry.inForm)
             QVERIFY2(stack->findChild<QWidget*>(entry.pageName(), Qt::FindDirectChildrenOnly), entry.window);
-        if (!entry.companionName().isEmpty())
-            QVERIFY2(stack->findChild<QAbstractItemView*>(entry.companionName()), entry.window);
+        if (!entry.companionName().isEmpty()) {
+            auto* companion = stack->findChild<QAbstractItemView*>(entry.companionName());
+            QVERIFY2(companion, entry.window);
+            const std::unique_ptr<QAbstractItemView> madeCompanion(makeCompanionView(entry));
+            QCOMPARE(companion->metaObject()->className(), madeCompanion->metaObject()->className());
+        }
         if (entry.listView)
             QVERIFY2(stack->findChild<TreeView*>(QString::fromLatin1(entry.listView)), entry.listView);
         if (entry.preview)
