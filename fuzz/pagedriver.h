@@ -1,9 +1,9 @@
 #pragma once
 
 // What a user reaches without typing, driven over one image: every page of
-// the catalogue built and wired as the main window builds them after an open, the first rows
-// of every page pressed (which fills the companion lists of the import,
-// relocation and IAT pages), the address calculator's conversions and every
+// the catalogue built and wired as the main window builds them after an
+// open, the first rows of every page pressed (which fills the lists beside
+// the pages that have one), the address calculator's conversions and every
 // structural edit with fixed arguments, its result walked as the pages would.
 // Shared by the fuzz target, the truncation sweep and the regression test so
 // all three walk the same roads. Header-only: the tests that include it link
