@@ -1,8 +1,11 @@
 #pragma once
 
+#include "bytesearch.h"
+
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class PeImage;
 class QComboBox;
@@ -27,11 +30,26 @@ public:
     // was found or the pattern is refused (the reason is shown).
     bool find(bool forward);
 
+    // Every match of the pattern typed, one line each: offset, section and
+    // the bytes matched, separated by tabs; at most maxMatchesListed lines
+    // and a last line saying the list was cut. Empty, with the reason shown,
+    // for a pattern refused or found nowhere.
+    QString matchesText();
+    // "保存到文件…": asks for a file (never the opened PE file) and writes
+    // matchesText() there in UTF-8.
+    void saveMatches();
+
+    // A pattern of one byte matches a large part of a file; past a million
+    // lines nobody reads the list, and the find box reaches the rest.
+    static constexpr int maxMatchesListed = 1 << 20;
+
 signals:
     // A match of `length` bytes at `offset`.
     void found(quint64 offset, quint64 length);
 
 private:
+    std::optional<BytePattern> typedPattern();
+
     const PeImage* image = nullptr;
     std::function<quint64()> cursorOf;
     qint64 lastFound = -1; // the match last shown, passed over by the next search forward

@@ -1,5 +1,6 @@
 #include "dialogstrings.h"
 
+#include "exportfile.h"
 #include "headerfields.h"
 #include "peimage.h"
 #include "treeview.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -105,6 +107,9 @@ DialogStrings::DialogStrings(QWidget* parent) : QDialog(parent)
     filterText->setClearButtonEnabled(true);
     count = new QLabel(this);
     count->setObjectName(QStringLiteral("label_count"));
+    auto* save = new QPushButton(tr("保存到文件…"), this);
+    save->setObjectName(QStringLiteral("btn_save"));
+    connect(save, &QPushButton::clicked, this, &DialogStrings::saveList);
     model = new StringListModel;
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("tableView_strings"));
@@ -121,6 +126,7 @@ DialogStrings::DialogStrings(QWidget* parent) : QDialog(parent)
     line->addWidget(minLength);
     line->addWidget(filterText, 1);
     line->addWidget(count);
+    line->addWidget(save);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(line);
     layout->addWidget(table, 1);
@@ -141,6 +147,32 @@ void DialogStrings::setImage(const PeImage* shown)
 int DialogStrings::shownCount() const
 {
     return model->stringCount();
+}
+
+QString DialogStrings::listText() const
+{
+    QString text;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (column > 0)
+                text += QLatin1Char('\t');
+            text += model->index(row, column).data().toString().replace(QLatin1Char('\t'), QLatin1String("\\t"));
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+void DialogStrings::saveList()
+{
+    if (!image || !image->fileBuffer())
+        return;
+    const QString opened = image->filePath();
+    const QString path = ExportFile::choose(this, tr("保存到文件"), tr("文本文件 (*.txt);;所有文件 (*)"), opened);
+    if (path.isEmpty())
+        return;
+    const QByteArray bytes = listText().toUtf8();
+    ExportFile::writeOrSay(this, path, bytes.constData(), bytes.size(), opened);
 }
 
 void DialogStrings::scan()

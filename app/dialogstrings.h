@@ -28,6 +28,13 @@ public:
     void setImage(const PeImage* image);
     int shownCount() const;
 
+    // The rows shown, one line each, columns separated by tabs (a tab in a
+    // string written as \t); what "保存到文件…" writes.
+    QString listText() const;
+    // "保存到文件…": asks for a file (never the opened PE file) and writes
+    // listText() there in UTF-8.
+    void saveList();
+
 signals:
     // The string pressed: `length` bytes at `offset`.
     void found(quint64 offset, quint64 length);

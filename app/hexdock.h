@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QString>
 
+class DialogRange;
 class HexView;
 class PeImage;
 
@@ -33,6 +34,13 @@ public:
     // section and the header field it belongs to, when one is known.
     static QString describeByte(const PeImage& image, quint64 offset);
 
+    // The hex view's "保存选中内容…": the selected bytes to a file the user
+    // chooses, never the opened one.
+    void saveSelection();
+    // The hex view's "选择范围…": a dialog for offsets, left open for another
+    // range when one is refused.
+    void selectRange();
+
 signals:
     // Text for the window's status label.
     void status(const QString& text);
@@ -40,4 +48,5 @@ signals:
 private:
     HexView* hex = nullptr;
     PeImage* image = nullptr;
+    DialogRange* rangeDialog = nullptr;
 };

@@ -3,9 +3,12 @@
 #include "headerfields.h"
 #include "peimage.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -43,6 +46,92 @@ HexView::HexView(QWidget* parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     updateMetrics();
+
+    const auto addCopy = [this](const QString& text, const char* name, CopyFormat format) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [this, format] { copySelection(format); });
+        menuActions << action;
+    };
+    addCopy(tr("复制为十六进制"), "action_copyHex", CopyFormat::Hex);
+    addCopy(tr("复制为C数组"), "action_copyCArray", CopyFormat::CArray);
+    addCopy(tr("复制为Base64"), "action_copyBase64", CopyFormat::Base64);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    menuActions << separator;
+    auto* save = new QAction(tr("保存选中内容…"), this);
+    save->setObjectName(QStringLiteral("action_saveSelection"));
+    connect(save, &QAction::triggered, this, &HexView::saveSelectionRequested);
+    menuActions << save;
+    auto* range = new QAction(tr("选择范围…"), this);
+    range->setObjectName(QStringLiteral("action_selectRange"));
+    connect(range, &QAction::triggered, this, &HexView::selectRangeRequested);
+    menuActions << range;
+}
+
+QString HexView::formatBytes(const QByteArray& bytes, CopyFormat format)
+{
+    switch (format) {
+    case CopyFormat::Hex:
+        return QString::fromLatin1(bytes.toHex(' '));
+    case CopyFormat::Base64:
+        return QString::fromLatin1(bytes.toBase64());
+    case CopyFormat::CArray:
+        break;
+    }
+    QString text = QStringLiteral("unsigned char data[%1] = {").arg(bytes.size());
+    text.reserve(text.size() + bytes.size() * 6 + bytes.size() / bytesPerRow * 5 + 8);
+    for (int i = 0; i < bytes.size(); ++i) {
+        text += i % bytesPerRow == 0 ? QStringLiteral("\n    ") : QStringLiteral(" ");
+        const quint8 byte = quint8(bytes[i]);
+        text += QLatin1String("0x");
+        text += QLatin1Char(hexDigit(byte >> 4));
+        text += QLatin1Char(hexDigit(byte));
+        if (i + 1 < bytes.size())
+            text += QLatin1Char(',');
+    }
+    text += QLatin1String("\n};");
+    return text;
+}
+
+QByteArray HexView::selectedBytes() const
+{
+    const quint8* bytes = live() && selLength > 0 ? image->bytesAt(selStart, selLength) : nullptr;
+    return bytes && selLength <= quint64(INT_MAX) ? QByteArray(reinterpret_cast<const char*>(bytes), int(selLength))
+                                                  : QByteArray();
+}
+
+bool HexView::copySelection(CopyFormat format)
+{
+    commitPending();
+    if (selLength > maxCopiedBytes) {
+        emit notice(tr("选中了%1字节，超过可复制的%2字节；请用“保存选中内容…”").arg(selLength).arg(maxCopiedBytes));
+        return false;
+    }
+    const QByteArray bytes = selectedBytes();
+    if (bytes.isEmpty()) {
+        emit notice(tr("没有选中内容"));
+        return false;
+    }
+    QApplication::clipboard()->setText(formatBytes(bytes, format));
+    return true;
+}
+
+void HexView::showMenu(const QPoint& globalPos)
+{
+    const bool selected = live() && selLength > 0;
+    for (QAction* action : menuActions) {
+        if (!action->isSeparator())
+            action->setEnabled(action->objectName() == QLatin1String("action_selectRange") ? size() > 0 : selected);
+    }
+    QMenu menu(this);
+    menu.addActions(menuActions);
+    menu.exec(globalPos);
+}
+
+void HexView::contextMenuEvent(QContextMenuEvent* event)
+{
+    showMenu(event->globalPos());
 }
 
 void HexView::setImage(PeImage* shown)
@@ -434,10 +523,7 @@ void HexView::keyPressEvent(QKeyEvent* event)
         break;
     }
     if (event->matches(QKeySequence::Copy)) {
-        const quint8* bytes = selLength ? image->bytesAt(selStart, selLength) : nullptr;
-        if (bytes)
-            QApplication::clipboard()->setText(
-                QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), int(selLength)).toHex(' ')));
+        copySelection(CopyFormat::Hex);
         return;
     }
     const QString text = event->text();

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class PeImage;
+class QAction;
 
 // The whole file as rows of 16 bytes: offset, hexadecimal bytes, text, and
 // a band naming and colouring the section each byte's raw data belongs to.
@@ -19,6 +20,18 @@ class HexView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr int bytesPerRow = 16;
+    // The most bytes copied as text: 4 MiB is some 26 million characters as
+    // a C array, as much as a clipboard and an editor take in comfort; more
+    // is saved to a file instead.
+    static constexpr quint64 maxCopiedBytes = 4 << 20;
+
+    // How the context menu copies the selection.
+    enum class CopyFormat {
+        Hex,    // "4d 5a 90", as Ctrl+C copies it
+        CArray, // an unsigned char array, 16 bytes a line
+        Base64, // one line, padded
+    };
+    static QString formatBytes(const QByteArray& bytes, CopyFormat format);
 
     explicit HexView(QWidget* parent = nullptr);
 
@@ -38,6 +51,17 @@ public:
     // The first row drawn at the top.
     quint64 firstRow() const;
 
+    // The selected bytes as the image holds them; empty with nothing
+    // selected or the image gone.
+    QByteArray selectedBytes() const;
+    // Puts the selection on the clipboard in `format`; false (and said
+    // through notice()) with nothing selected or more than maxCopiedBytes.
+    bool copySelection(CopyFormat format);
+
+    // The context menu at `globalPos`: the copy formats, saving the
+    // selection, selecting a range.
+    void showMenu(const QPoint& globalPos);
+
     // What the band shows for each section number (0: no section).
     QString sectionLabel(int section) const;
 
@@ -49,6 +73,12 @@ signals:
     void bytePressed(quint64 offset);
     // A write could not be made: `reason` for the status label.
     void editRefused(const QString& reason);
+    // Something else the status label should say.
+    void notice(const QString& text);
+    // The menu's "保存选中内容…" and "选择范围…": the window asks for a file or
+    // a range.
+    void saveSelectionRequested();
+    void selectRangeRequested();
 
 protected:
     bool event(QEvent* event) override;
@@ -60,6 +90,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     enum class Area { Hex, Text };
@@ -84,6 +115,7 @@ private:
 
     PeImage* image = nullptr;
     BufferWatch builtFrom;
+    QList<QAction*> menuActions;
     SectionMap sections;
     QStringList sectionNames; // by section number, 0 = headers/none
 

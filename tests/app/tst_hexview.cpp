@@ -6,10 +6,12 @@
 #include "appsettings.h"
 #include "dialogfind.h"
 #include "dialoggoto.h"
+#include "dialogrange.h"
 #include "dialogstrings.h"
 #include "disassemblyview.h"
 #include "document.h"
 #include "exceptionwalk.h"
+#include "exportfile.h"
 #include "exportwalk.h"
 #include "fixtures.h"
 #include "headerfields.h"
@@ -20,15 +22,21 @@
 #include "mymenubar.h"
 #include "peimage.h"
 #include "relocwalk.h"
+#include "sectionmap.h"
 #include "stringscan.h"
 #include "treeview.h"
+#include "truncatedrow.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -40,8 +48,59 @@
 #include <QtTest>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
+
+// Answers the modal windows a save brings, from inside their loops, until
+// it is destroyed: the file dialog with `path`, the question whether to
+// replace a file with yes, and any other message box by closing it, whose
+// text it keeps.
+class SaveAnswers {
+public:
+    explicit SaveAnswers(const QString& path)
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this, path] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                if (dialog == answered)
+                    return;
+                answered = dialog;
+                ++dialogs;
+                dialog->selectFile(path);
+                // Queued: a question it asks opens a loop of its own, in
+                // which this timer must fire again.
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                    yes->click();
+                } else {
+                    warnings << box->text();
+                    box->close();
+                }
+            }
+        });
+        timer.start();
+    }
+
+    int dialogs = 0;
+    QStringList warnings;
+
+private:
+    QTimer timer;
+    QPointer<QFileDialog> answered;
+};
+
+QString hexActionText(HexView* hex, const char* action)
+{
+    QAction* found = hex->findChild<QAction*>(QString::fromLatin1(action));
+    if (!found)
+        return QStringLiteral("no action");
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    found->trigger();
+    return QApplication::clipboard()->text();
+}
 
 struct Expected {
     QString view; // object name of the view pressed
@@ -70,6 +129,19 @@ private slots:
     void findWalksTheMatchesBothWays();
     void stringsListJumpsToTheBytes();
     void exportMenuDisassemblesTheFunction();
+    void menuOffersTheSelectionsUses();
+    void copyFormats_data();
+    void copyFormats();
+    void copyOfTooManyBytesIsRefused();
+    void saveWritesTheSelectedBytes();
+    void exportNeverWritesTheOpenedFile_data();
+    void exportNeverWritesTheOpenedFile();
+    void rangeTyped_data();
+    void rangeTyped();
+    void rangeDialogSelectsOrSaysWhy();
+    void stringsListSavesItsRows();
+    void findSavesEveryMatch();
+    void savedMatchesStopAtTheLimit();
     void followedImportShowsItsSlotThenUndoes();
 
 private:
@@ -547,6 +619,402 @@ void TestHexView::exportMenuDisassemblesTheFunction()
     // Back leads to the entry point, shown before.
     QVERIFY(code->back());
     QCOMPARE(code->startRva(), window->shownImage()->entryPoint());
+}
+
+void TestHexView::menuOffersTheSelectionsUses()
+{
+    window->openPath(fixturePath("hello64.exe"));
+    HexView* hex = window->hexDock()->view();
+    QStringList offered;
+    QStringList enabled;
+    const auto openMenu = [&] {
+        offered.clear();
+        enabled.clear();
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions()) {
+                offered << action->text();
+                if (action->isEnabled() && !action->isSeparator())
+                    enabled << action->text();
+            }
+            menu->close();
+        });
+        hex->showMenu(hex->mapToGlobal(QPoint(10, 10)));
+    };
+    // Nothing selected yet: only a range can be chosen.
+    openMenu();
+    const QStringList entries{"复制为十六进制", "复制为C数组", "复制为Base64", "", "保存选中内容…", "选择范围…"};
+    QCOMPARE(offered, entries);
+    QCOMPARE(enabled, QStringList{"选择范围…"});
+    QVERIFY(hex->select(0x40, 4));
+    openMenu();
+    QCOMPARE(enabled, (QStringList{"复制为十六进制", "复制为C数组", "复制为Base64", "保存选中内容…", "选择范围…"}));
+}
+
+// The bytes of the DOS header every mingw program starts with.
+void TestHexView::copyFormats_data()
+{
+    QTest::addColumn<quint64>("length");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("hex, one byte") << quint64(1) << "action_copyHex"
+                                   << "4d";
+    QTest::newRow("hex, past a row") << quint64(18) << "action_copyHex"
+                                     << "4d 5a 90 00 03 00 00 00 04 00 00 00 ff ff 00 00 b8 00";
+    QTest::newRow("C array, one byte") << quint64(1) << "action_copyCArray"
+                                       << "unsigned char data[1] = {\n    0x4d\n};";
+    QTest::newRow("C array, one whole line") << quint64(16) << "action_copyCArray"
+                                             << "unsigned char data[16] = {\n"
+                                                "    0x4d, 0x5a, 0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, "
+                                                "0x00, 0xff, 0xff, 0x00, 0x00\n};";
+    QTest::newRow("C array, past a line") << quint64(18) << "action_copyCArray"
+                                          << "unsigned char data[18] = {\n"
+                                             "    0x4d, 0x5a, 0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, "
+                                             "0x00, 0xff, 0xff, 0x00, 0x00,\n    0xb8, 0x00\n};";
+    QTest::newRow("Base64, padded twice") << quint64(1) << "action_copyBase64"
+                                          << "TQ==";
+    QTest::newRow("Base64, unpadded") << quint64(3) << "action_copyBase64"
+                                      << "TVqQ";
+    QTest::newRow("Base64, padded once") << quint64(16) << "action_copyBase64"
+                                         << "TVqQAAMAAAAEAAAA//8AAA==";
+    QTest::newRow("Base64, 18 bytes") << quint64(18) << "action_copyBase64"
+                                      << "TVqQAAMAAAAEAAAA//8AALgA";
+}
+
+void TestHexView::copyFormats()
+{
+    QFETCH(quint64, length);
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+    window->openPath(fixturePath("hello64.exe"));
+    QCOMPARE(readFile(fixturePath("hello64.exe")).left(18).toHex(' '),
+             QByteArray("4d 5a 90 00 03 00 00 00 04 00 00 00 ff ff 00 00 b8 00"));
+    HexView* hex = window->hexDock()->view();
+    QVERIFY(hex->select(0, length));
+    QCOMPARE(hexActionText(hex, action.toLatin1().constData()), expected);
+}
+
+// More than a clipboard takes is refused with the way out, and Ctrl+C
+// follows the same rule; one byte fewer is copied.
+void TestHexView::copyOfTooManyBytesIsRefused()
+{
+    const QString path = dir.filePath("overlay.exe");
+    QVERIFY(writeFile(path, readFile(fixturePath("hello64.exe")) + QByteArray(int(HexView::maxCopiedBytes), 'A')));
+    window->openPath(path);
+    HexView* hex = window->hexDock()->view();
+    QVERIFY(hex->select(0, HexView::maxCopiedBytes + 1));
+    QCOMPARE(hex->selectionLength(), HexView::maxCopiedBytes + 1);
+    QCOMPARE(hexActionText(hex, "action_copyBase64"), QStringLiteral("before"));
+    QCOMPARE(statusLabel()->text(), QStringLiteral("选中了%1字节，超过可复制的%2字节；请用“保存选中内容…”")
+                                        .arg(HexView::maxCopiedBytes + 1)
+                                        .arg(HexView::maxCopiedBytes));
+    hex->setFocus();
+    QTest::keySequence(hex, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    const quint64 start = quint64(window->shownImage()->fileSize()) - HexView::maxCopiedBytes;
+    QVERIFY(hex->select(start, HexView::maxCopiedBytes));
+    QCOMPARE(hexActionText(hex, "action_copyBase64").size(), int((HexView::maxCopiedBytes + 2) / 3 * 4));
+}
+
+void TestHexView::saveWritesTheSelectedBytes()
+{
+    const QString path = copyOf("hello64.exe");
+    QVERIFY(!path.isEmpty());
+    const QByteArray file = readFile(path);
+    window->openPath(path);
+    HexView* hex = window->hexDock()->view();
+    // A section's first bytes, after a byte typed there: what the image holds.
+    const quint64 start = window->shownImage()->sectionHeader(0)->PointerToRawData;
+    QVERIFY(hex->select(start, 1));
+    hex->setFocus();
+    QTest::keyClicks(hex, QStringLiteral("c3"));
+    QVERIFY(hex->select(start, 0x123));
+    const QString out = dir.filePath("selection.bin");
+    QFile::remove(out);
+    {
+        SaveAnswers answers(out);
+        hex->findChild<QAction*>("action_saveSelection")->trigger();
+        QCOMPARE(answers.dialogs, 1);
+        QCOMPARE(answers.warnings, QStringList());
+    }
+    QCOMPARE(readFile(out), QByteArray(1, char(0xc3)) + file.mid(int(start) + 1, 0x123 - 1));
+    QCOMPARE(statusLabel()->text(), QStringLiteral("已保存291字节到 %1").arg(out));
+    // Saved again over the same file, which is replaced whole.
+    QVERIFY(hex->select(0, 2));
+    {
+        SaveAnswers answers(out);
+        hex->findChild<QAction*>("action_saveSelection")->trigger();
+    }
+    QCOMPARE(readFile(out), QByteArray("MZ"));
+
+    // Never the opened file: it keeps its bytes and the reason is said.
+    QVERIFY(hex->select(0, 2));
+    {
+        SaveAnswers answers(path);
+        hex->findChild<QAction*>("action_saveSelection")->trigger();
+        QCOMPARE(
+            answers.warnings,
+            QStringList{QStringLiteral("无法保存到 %1：这是正在打开的PE文件，写入会覆盖它；请另选一个文件").arg(path)});
+    }
+    QCOMPARE(readFile(path), file);
+}
+
+// The opened file under any of its names is refused; a file beside it is
+// written, and a failed write says why.
+void TestHexView::exportNeverWritesTheOpenedFile_data()
+{
+    QTest::addColumn<QString>("target"); // how the path written is made
+    QTest::addColumn<QString>("reason"); // empty: written
+    const QString opened = QStringLiteral("这是正在打开的PE文件，写入会覆盖它；请另选一个文件");
+    QTest::newRow("the same path") << "same" << opened;
+    QTest::newRow("a path through ..") << "dotted" << opened;
+    QTest::newRow("a symbolic link to it") << "symlink" << opened;
+    QTest::newRow("a hard link to it") << "hardlink" << opened;
+    QTest::newRow("a new file beside it") << "new" << QString();
+    QTest::newRow("another file, replaced") << "other" << QString();
+    QTest::newRow("a folder that does not exist") << "nofolder" << QStringLiteral("文件不存在");
+}
+
+void TestHexView::exportNeverWritesTheOpenedFile()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString opened = folder.filePath("opened.exe");
+    QVERIFY(writeFile(opened, "MZ opened"));
+    QString path = folder.filePath("out.bin");
+    if (target == QLatin1String("same"))
+        path = opened;
+    else if (target == QLatin1String("dotted"))
+        path = folder.path() + QStringLiteral("/sub/../opened.exe");
+    else if (target == QLatin1String("symlink"))
+        QVERIFY(QFile::link(opened, path));
+    else if (target == QLatin1String("hardlink"))
+        QCOMPARE(::link(QFile::encodeName(opened).constData(), QFile::encodeName(path).constData()), 0);
+    else if (target == QLatin1String("other"))
+        QVERIFY(writeFile(path, "an older export, longer than the new one"));
+    else if (target == QLatin1String("nofolder"))
+        path = folder.filePath("gone/out.bin");
+    QVERIFY(QDir().mkpath(folder.filePath("sub")));
+    QString said;
+    const bool written = ExportFile::write(path, "new", 3, opened, &said);
+    QCOMPARE(written, reason.isEmpty());
+    QCOMPARE(said, reason);
+    QCOMPARE(readFile(opened), QByteArray("MZ opened"));
+    if (written)
+        QCOMPARE(readFile(path), QByteArray("new"));
+}
+
+void TestHexView::rangeTyped_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint64>("offset"); // the range chosen, when there is one
+    QTest::addColumn<quint64>("length");
+    QTest::addColumn<QString>("reason"); // else why not
+    const int end = DialogRange::End;
+    const int length = DialogRange::Length;
+    // A file of 0x100 bytes.
+    QTest::newRow("start and end") << "0x10"
+                                   << "0x1f" << end << quint64(0x10) << quint64(0x10) << QString();
+    QTest::newRow("start and length, 0x optional") << "10"
+                                                   << " 0X10 " << length << quint64(0x10) << quint64(0x10) << QString();
+    QTest::newRow("one byte") << "0x20"
+                              << "0x20" << end << quint64(0x20) << quint64(1) << QString();
+    QTest::newRow("the whole file by end") << "0"
+                                           << "0xff" << end << quint64(0) << quint64(0x100) << QString();
+    QTest::newRow("up to the last byte by length") << "0xf0"
+                                                   << "0x10" << length << quint64(0xf0) << quint64(0x10) << QString();
+    QTest::newRow("end past the file") << "0"
+                                       << "0x100" << end << quint64(0) << quint64(0)
+                                       << "结束偏移超出文件末尾(最后一个字节在 0xff)";
+    QTest::newRow("length past the file")
+        << "0xf0"
+        << "0x11" << length << quint64(0) << quint64(0) << "范围超出文件末尾: 0xf0 + 0x11 大于文件大小 0x100";
+    QTest::newRow("a length that wraps around") << "0x10"
+                                                << "0xffffffffffffffff" << length << quint64(0) << quint64(0)
+                                                << "范围超出文件末尾: 0x10 + 0xffffffffffffffff 大于文件大小 0x100";
+    QTest::newRow("start at the end") << "0x100"
+                                      << "1" << length << quint64(0) << quint64(0)
+                                      << "起始偏移超出文件末尾(文件大小 0x100)";
+    QTest::newRow("end before start") << "0x20"
+                                      << "0x1f" << end << quint64(0) << quint64(0) << "结束偏移小于起始偏移";
+    QTest::newRow("no length") << "0x20"
+                               << "0" << length << quint64(0) << quint64(0) << "长度不能为0";
+    QTest::newRow("start not hexadecimal") << "0x1g"
+                                           << "1" << length << quint64(0) << quint64(0) << "起始偏移不是16进制";
+    QTest::newRow("end empty") << "0x10"
+                               << "" << end << quint64(0) << quint64(0) << "结束偏移不是16进制";
+    QTest::newRow("length negative") << "0x10"
+                                     << "-1" << length << quint64(0) << quint64(0) << "长度不是16进制";
+}
+
+void TestHexView::rangeTyped()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, value);
+    QFETCH(int, kind);
+    QFETCH(quint64, offset);
+    QFETCH(quint64, length);
+    QFETCH(QString, reason);
+    QString said;
+    const std::optional<FileRange> range = DialogRange::parse(start, value, DialogRange::Kind(kind), 0x100, &said);
+    QCOMPARE(said, reason);
+    QCOMPARE(range.has_value(), reason.isEmpty());
+    if (range) {
+        QCOMPARE(range->offset, offset);
+        QCOMPARE(range->length, length);
+    }
+}
+
+void TestHexView::rangeDialogSelectsOrSaysWhy()
+{
+    window->openPath(fixturePath("hello64.exe"));
+    const quint64 size = quint64(window->shownImage()->fileSize());
+    HexView* hex = window->hexDock()->view();
+    QVERIFY(hex->select(0x40, 8));
+    hex->findChild<QAction*>("action_selectRange")->trigger();
+    auto* dialog = window->findChild<DialogRange*>();
+    QVERIFY(dialog && dialog->isVisible());
+    auto* start = dialog->findChild<QLineEdit*>("line_start");
+    auto* kind = dialog->findChild<QComboBox*>("combo_kind");
+    auto* value = dialog->findChild<QLineEdit*>("line_value");
+    auto* message = dialog->findChild<QLabel*>("label_message");
+    auto* select = dialog->findChild<QPushButton*>("btn_select");
+    // It starts from the selection, its last byte as the end.
+    QCOMPARE(start->text(), QStringLiteral("0x40"));
+    QCOMPARE(value->text(), QStringLiteral("0x47"));
+    QCOMPARE(message->text(), QStringLiteral("文件大小: 0x%1").arg(size, 0, 16));
+    // Turned into a length, the same range.
+    kind->setCurrentIndex(kind->findData(DialogRange::Length));
+    QCOMPARE(value->text(), QStringLiteral("0x8"));
+
+    // Past the end: refused, the dialog stays and the selection with it.
+    start->setText(QStringLiteral("0x%1").arg(size - 4, 0, 16));
+    value->setText(QStringLiteral("5"));
+    select->click();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(message->text().startsWith(QStringLiteral("范围超出文件末尾")));
+    QCOMPARE(hex->selectionStart(), quint64(0x40));
+    QCOMPARE(hex->selectionLength(), quint64(8));
+    // Up to the last byte: selected, and the status says where it starts.
+    value->setText(QStringLiteral("4"));
+    select->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(hex->selectionStart(), size - 4);
+    QCOMPARE(hex->selectionLength(), quint64(4));
+    QVERIFY(statusLabel()->text().startsWith(QStringLiteral("偏移: %1").arg(size - 4, 0, 16)));
+}
+
+// The rows shown, one a line, tab between columns; a tab inside a string
+// is written as \t so that the columns stay apart.
+void TestHexView::stringsListSavesItsRows()
+{
+    const QByteArray overlay("\0zq\tyxwvut\0", 11);
+    const QString path = dir.filePath("strings.exe");
+    const QByteArray program = readFile(fixturePath("hello64.exe"));
+    QVERIFY(writeFile(path, program + overlay));
+    window->openPath(path);
+    const PeImage& image = *window->shownImage();
+    window->findChild<MyMenuBar*>("menuBar")->stringsAction->trigger();
+    auto* dialog = window->findChild<DialogStrings*>();
+    QVERIFY(dialog && dialog->isVisible());
+    auto* filter = dialog->findChild<QLineEdit*>("line_filter");
+    const QString out = dir.filePath("strings.txt");
+
+    const auto saved = [&] {
+        QFile::remove(out);
+        SaveAnswers answers(out);
+        dialog->findChild<QPushButton*>("btn_save")->click();
+        return QString::fromUtf8(readFile(out));
+    };
+    filter->setText(QStringLiteral("yxwv"));
+    QCOMPARE(saved(), QStringLiteral("%1\t\tASCII\tzq\\tyxwvut\n").arg(program.size() + 1, 0, 16));
+
+    // Every string of a section name, as the scan finds them.
+    filter->setText(QStringLiteral(".text"));
+    QString expected;
+    for (const FoundString& found : scanStrings(image, DialogStrings::defaultMinLength).strings) {
+        if (!found.text.contains(QStringLiteral(".text"), Qt::CaseInsensitive))
+            continue;
+        const QString section =
+            found.section > 0 ? decodeSectionName(*image.sectionHeader(found.section - 1)) : QString();
+        expected += QStringLiteral("%1\t%2\t%3\t%4\n")
+                        .arg(QString::number(found.offset, 16), section,
+                             found.utf16 ? QStringLiteral("UTF-16") : QStringLiteral("ASCII"), found.text);
+    }
+    QVERIFY(expected.count(QLatin1Char('\n')) >= 1);
+    QCOMPARE(saved(), expected);
+    QCOMPARE(dialog->listText(), expected);
+}
+
+// Every match, overlapping ones too, with its section and the bytes it
+// matched; a pattern found nowhere asks for no file.
+void TestHexView::findSavesEveryMatch()
+{
+    window->openPath(fixturePath("hello64.exe"));
+    const PeImage& image = *window->shownImage();
+    const QByteArray file = readFile(fixturePath("hello64.exe"));
+    window->findChild<MyMenuBar*>("menuBar")->findAction->trigger();
+    auto* dialog = window->findChild<DialogFind*>();
+    QVERIFY(dialog && dialog->isVisible());
+    auto* pattern = dialog->findChild<QLineEdit*>("line_pattern");
+    auto* message = dialog->findChild<QLabel*>("label_message");
+    const SectionMap sections(image);
+    const QString out = dir.filePath("matches.txt");
+
+    // A wildcard between: the bytes matched differ from line to line.
+    pattern->setText(QStringLiteral("2e ?? 65"));
+    QString expected;
+    for (int at = 0; at + 3 <= file.size(); ++at) {
+        if (file[at] != '.' || file[at + 2] != 'e')
+            continue;
+        const int section = sections.sectionAt(quint64(at));
+        expected += QStringLiteral("%1\t%2\t%3\n")
+                        .arg(QString::number(at, 16),
+                             section > 0 ? decodeSectionName(*image.sectionHeader(section - 1)) : QString(),
+                             QString::fromLatin1(file.mid(at, 3).toHex(' ')));
+    }
+    QVERIFY(expected.count(QLatin1Char('\n')) >= 2);
+    {
+        SaveAnswers answers(out);
+        dialog->findChild<QPushButton*>("btn_save")->click();
+        QCOMPARE(answers.dialogs, 1);
+    }
+    QCOMPARE(QString::fromUtf8(readFile(out)), expected);
+    QCOMPARE(message->text(), QStringLiteral("已保存到 %1").arg(out));
+
+    pattern->setText(QStringLiteral("aa bb cc dd ee ff 11 22 33"));
+    QFile::remove(out);
+    {
+        SaveAnswers answers(out);
+        dialog->findChild<QPushButton*>("btn_save")->click();
+        QCOMPARE(answers.dialogs, 0);
+    }
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(message->text(), QStringLiteral("未找到"));
+    pattern->setText(QStringLiteral("4g"));
+    QCOMPARE(dialog->matchesText(), QString());
+    QVERIFY(!message->text().isEmpty());
+}
+
+// A one-byte pattern in a file of zeros: the list stops at its limit and
+// says it was cut.
+void TestHexView::savedMatchesStopAtTheLimit()
+{
+    const QString path = dir.filePath("zeros.exe");
+    QVERIFY(writeFile(path, readFile(fixturePath("hello64.exe")) + QByteArray(DialogFind::maxMatchesListed, '\0')));
+    window->openPath(path);
+    window->findChild<MyMenuBar*>("menuBar")->findAction->trigger();
+    auto* dialog = window->findChild<DialogFind*>();
+    dialog->findChild<QLineEdit*>("line_pattern")->setText(QStringLiteral("00"));
+    const QStringList lines = dialog->matchesText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), DialogFind::maxMatchesListed + 1);
+    QCOMPARE(lines.first().section(QLatin1Char('\t'), 2), QStringLiteral("00"));
+    QCOMPARE(lines.last(), truncatedRowText());
 }
 
 void TestHexView::followedImportShowsItsSlotThenUndoes()
