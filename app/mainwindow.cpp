@@ -271,7 +271,7 @@ FrameTool* MainWindow::tools()
 
 void MainWindow::openPath(const QString& path)
 {
-    if (!mayDiscardChanges())
+    if (showMissing(path) || !mayDiscardChanges())
         return;
     currentPath = path;
     openCurrentPath();
@@ -281,8 +281,11 @@ void MainWindow::on_btn_openFile_clicked()
 {
     if (!mayDiscardChanges())
         return;
-    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("open file"), QStringLiteral("./"),
-                                                      QStringLiteral("PE(*.exe *.dll *.lib);;*.*"));
+    // Drivers, firmware, controls, screen savers and control panel items are
+    // PE files too.
+    const QString path = QFileDialog::getOpenFileName(
+        nullptr, QStringLiteral("open file"), QStringLiteral("./"),
+        QStringLiteral("PE(*.exe *.dll *.lib);;PE(*.exe *.dll *.lib *.sys *.efi *.ocx *.scr *.cpl *.drv);;*.*"));
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     qCDebug(qvDebug) << path;
@@ -322,7 +325,7 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::openGiven(const QString& path)
 {
-    if (!mayDiscardChanges())
+    if (showMissing(path) || !mayDiscardChanges())
         return;
     const QFileInfo dropped(path);
     currentPath = dropped.isSymLink() ? dropped.symLinkTarget() : path;
@@ -341,6 +344,25 @@ void MainWindow::openGiven(const QString& path)
     resetViews();
     // The image stays open but out of reach: its history goes with it.
     doc->setImage(nullptr);
+}
+
+bool MainWindow::showMissing(const QString& path)
+{
+    // A link to nothing is missing too: its target is what would be read.
+    const QFileInfo given(path);
+    if (given.exists())
+        return false;
+    const QString shown = given.absoluteFilePath();
+    if (doc->image()) {
+        statusLabel->setText(tr("文件不存在：%1").arg(shown));
+        return true;
+    }
+    showPage(*pageByWindow(QStringLiteral("info")));
+    auto* missing = new QStandardItemModel(this);
+    missing->setItem(0, 0, new QStandardItem(tr("文件不存在")));
+    missing->setItem(1, 0, new QStandardItem(shown));
+    ui->treeView_peInfo->setModel(missing);
+    return true;
 }
 
 void MainWindow::openCurrentPath()

@@ -109,6 +109,10 @@ private slots:
 
 private:
     void openCurrentPath();
+    // A path that names nothing: says so, in the summary when no file is
+    // shown, else in the status label with the file shown kept; false for a
+    // path that exists.
+    bool showMissing(const QString& path);
     // Pressing a row of any page, or of a list beside one, selects the
     // bytes the row stands for in the hex view.
     void connectRowBytes();

@@ -191,11 +191,13 @@ void TestCommandLine::givenFileOpensAsADrop()
     window.openGiven(link);
     QVERIFY(window.shownImage());
     QCOMPARE(window.shownImage()->filePath(), fixturePath("hello32.exe"));
-    // A folder or a missing file is no file; a text file is no PE file.
+    // A folder is no file, a missing file is none; a text file is no PE file.
     auto* summary = window.findChild<QTreeView*>("treeView_peInfo");
-    for (const QString& path : {dir.path(), dir.filePath("missing.exe")}) {
+    const QPair<QString, QString> notFiles[] = {{dir.path(), QStringLiteral("不是文件!")},
+                                                {dir.filePath("missing.exe"), QStringLiteral("文件不存在")}};
+    for (const auto& [path, said] : notFiles) {
         window.openGiven(path);
-        QCOMPARE(summary->model()->index(0, 0).data().toString(), QStringLiteral("不是文件!"));
+        QCOMPARE(summary->model()->index(0, 0).data().toString(), said);
     }
     const QString text = dir.filePath("notes.txt");
     QFile file(text);

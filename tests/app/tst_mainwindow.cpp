@@ -19,6 +19,7 @@
 #include "pebuilder.h"
 #include "peimage.h"
 #include "treeview.h"
+#include "usermanual.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -235,6 +237,9 @@ private slots:
     void openingANonPeRightAfterAPeKeepsTheHeadersSound();
     void droppingADirectoryShowsNotFile();
     void droppingALinkOpensItsTarget();
+    void missingFileSaysSoOnce_data();
+    void missingFileSaysSoOnce();
+    void openDialogOffersEveryKindOfPeFile();
     void droppingSeveralFilesOpensTheFirst();
     void saveWritesAByteIdenticalFile();
     void saveAsMakesTheCopyTheDocument();
@@ -261,6 +266,7 @@ private slots:
     void unreadableFileSaysWhy();
     void helpMenuOpensItsWindows();
     void websiteOpensTheManual();
+    void manualWithoutABrowserSaysWhereItIs();
     void fontChosenInSettingsReachesThePages();
 
 private:
@@ -482,11 +488,103 @@ void TestMainWindow::droppingALinkOpensItsTarget()
     QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()).value(0), QStringLiteral("不是文件!"));
 }
 
+// A path that names nothing says so once, keeps the title, and keeps a file
+// that is shown (without asking to save its changes).
+void TestMainWindow::missingFileSaysSoOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("shownBefore");
+    for (const char* how : {"given", "dropped", "opened"}) {
+        QTest::addRow("%s, nothing shown", how) << how << false << false;
+        QTest::addRow("%s, a file shown", how) << how << false << true;
+    }
+    QTest::newRow("a link to nothing, given") << "given" << true << false;
+    QTest::newRow("a link to nothing, dropped over a file") << "dropped" << true << true;
+}
+
+void TestMainWindow::missingFileSaysSoOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, link);
+    QFETCH(bool, shownBefore);
+    QString shown;
+    if (shownBefore) {
+        shown = dir.filePath("shown.exe");
+        QFile::remove(shown);
+        QVERIFY(QFile::copy(fixturePath("hello64.exe"), shown));
+        QFile(shown).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        window->openPath(shown);
+        QVERIFY(window->shownImage());
+        flipByte(window->shownImage(), 0x40);
+        QVERIFY(window->isWindowModified());
+    }
+    const QString titleBefore = shownTitle(*window);
+    QString missing = dir.filePath("missing.exe");
+    QVERIFY(!QFileInfo::exists(missing));
+    if (link) {
+        const QString dangling = dir.filePath("dangling.exe");
+        QFile::remove(dangling);
+        QVERIFY(QFile::link(missing, dangling));
+        missing = dangling;
+    }
+    const auto saveAsked = answerSaveQuestion(QStringLiteral("取消"));
+    if (how == QLatin1String("given"))
+        window->openGiven(missing);
+    else if (how == QLatin1String("dropped"))
+        drop(*window, {missing});
+    else
+        window->openPath(missing);
+    QCoreApplication::processEvents();
+    QVERIFY(!*saveAsked);
+
+    QCOMPARE(shownTitle(*window), titleBefore);
+    QVERIFY(!window->windowTitle().contains(QFileInfo(missing).fileName()));
+    const QStringList summary = columnZero(child<QTreeView>("treeView_peInfo")->model());
+    if (shownBefore) {
+        QVERIFY(window->shownImage());
+        QCOMPARE(window->shownImage()->filePath(), shown);
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(statusLabel()->text(), QStringLiteral("文件不存在：") + missing);
+        QVERIFY(!summary.contains(QStringLiteral("文件不存在")));
+    } else {
+        QVERIFY(!window->shownImage());
+        QCOMPARE(summary, (QStringList{"文件不存在", missing}));
+        QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
+        QCOMPARE(enabledActions(child<MyMenuBar>("menuBar")), enabledWithoutImage);
+    }
+}
+
+// 打开 lists drivers, firmware and the other PE kinds beside the programs
+// and libraries, and opens them.
+void TestMainWindow::openDialogOffersEveryKindOfPeFile()
+{
+    const QString driver = dir.filePath("driver.sys");
+    QFile::remove(driver);
+    QVERIFY(QFile::copy(fixturePath("hello64.exe"), driver));
+    QStringList filters;
+    QTimer::singleShot(0, [&filters, driver] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters();
+        dialog->selectNameFilter(filters.value(1));
+        dialog->selectFile(driver);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    child<MyMenuBar>("menuBar")->openAction->trigger();
+    QCOMPARE(filters.value(0), QStringLiteral("PE(*.exe *.dll *.lib)"));
+    QCOMPARE(filters.value(1), QStringLiteral("PE(*.exe *.dll *.lib *.sys *.efi *.ocx *.scr *.cpl *.drv)"));
+    QCOMPARE(filters.value(2), QStringLiteral("*.*"));
+    QVERIFY(window->shownImage());
+    QCOMPARE(window->shownImage()->filePath(), driver);
+}
+
 void TestMainWindow::droppingSeveralFilesOpensTheFirst()
 {
     drop(*window, {fixturePath("exports32.dll"), fixturePath("hello64.exe")});
     QVERIFY(window->shownImage());
-    QCOMPARE(window->shownImage()->filePath, fixturePath("exports32.dll"));
+    QCOMPARE(window->shownImage()->filePath(), fixturePath("exports32.dll"));
 }
 
 void TestMainWindow::saveWritesAByteIdenticalFile()
@@ -1264,6 +1362,24 @@ void TestMainWindow::websiteOpensTheManual()
     QVERIFY2(QFileInfo(url.toLocalFile()).isFile(), qPrintable(url.toString()));
     const QByteArray page = readFile(url.toLocalFile());
     QVERIFY(page.contains("用户手册"));
+}
+
+// The offscreen platform has no browser: the manual's place is said instead.
+void TestMainWindow::manualWithoutABrowserSaysWhereItIs()
+{
+    const QString index = UserManual::indexPath();
+    QVERIFY(QFileInfo(index).isFile());
+    auto boxShown = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [boxShown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *boxShown = true;
+            box->close();
+        }
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not support QPlatformServices::openDocument"));
+    child<MyMenuBar>("menuBar")->websiteAction->trigger();
+    QVERIFY(!*boxShown);
+    QCOMPARE(statusLabel()->text(), QStringLiteral("无法用浏览器打开用户手册：") + index);
 }
 
 void TestMainWindow::fontChosenInSettingsReachesThePages()
