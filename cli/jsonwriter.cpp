@@ -1,14 +1,40 @@
 #include "jsonwriter.h"
 
+#include "textlist.h"
+
+#include <cstdio>
+#include <functional>
+
 namespace {
 
 class JsonWriter {
 public:
     QByteArray out;
+    // Called with the bytes so far at the end of each table row once they
+    // are many; none: everything stays in `out`.
+    std::function<void(QByteArray&)> drain;
+    // A list's cell, read into the buffer kept for it.
+    QString scratch;
 
     void string(const QString& text)
     {
         out += '"';
+        // Plain ASCII, nearly every cell, goes in without a UTF-8 copy.
+        const QChar* chars = text.constData();
+        const int size = text.size();
+        int ascii = 0;
+        while (ascii < size && chars[ascii].unicode() >= 0x20 && chars[ascii].unicode() < 0x80 &&
+               chars[ascii] != QLatin1Char('"') && chars[ascii] != QLatin1Char('\\'))
+            ++ascii;
+        if (ascii == size) {
+            const int at = out.size();
+            out.resize(at + size);
+            char* to = out.data() + at;
+            for (int i = 0; i < size; ++i)
+                to[i] = char(chars[i].unicode());
+            out += '"';
+            return;
+        }
         const QByteArray bytes = text.toUtf8();
         // Runs of plain bytes go in whole; only quotes, backslashes and
         // control characters are escaped.
@@ -69,7 +95,18 @@ public:
     void field(const char* name, qint64 number)
     {
         key(name);
-        out += QByteArray::number(number);
+        // Digits written in place: a list prints two numbers a row.
+        char digits[24];
+        char* end = digits + sizeof digits;
+        char* at = end;
+        quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
+        do {
+            *--at = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (number < 0)
+            *--at = '-';
+        out.append(at, int(end - at));
     }
 
     void strings(const QStringList& list)
@@ -92,8 +129,13 @@ public:
         strings(table.columns);
         key("rows");
         out += '[';
+        if (const TextList* list = table.rows.list()) {
+            listRows(*list);
+            out += "]}";
+            return;
+        }
         for (int i = 0; i < table.rows.size(); ++i) {
-            const ReportTable::Row& row = table.rows[i];
+            const ReportTable::Row row = table.rows[i];
             if (i)
                 out += ',';
             out += '{';
@@ -106,6 +148,35 @@ public:
             out += '}';
         }
         out += "]}";
+    }
+
+    // A list's rows straight from its cells.
+    void listRows(const TextList& list)
+    {
+        const int rows = list.rowCount();
+        const int columns = list.columnCount();
+        for (int i = 0; i < rows; ++i) {
+            if (i)
+                out += ',';
+            out += "{\"cells\":[";
+            for (int column = 0; column < columns; ++column) {
+                if (column)
+                    out += ',';
+                // No cell is written as an empty one.
+                scratch.resize(0);
+                list.appendText(i, column, scratch);
+                string(scratch);
+            }
+            out += ']';
+            FileRange bytes;
+            if (list.range(i, &bytes) && qint64(bytes.offset) >= 0) {
+                field("offset", qint64(bytes.offset));
+                field("size", qint64(bytes.length));
+            }
+            out += '}';
+            if (drain && out.size() >= (1 << 16))
+                drain(out);
+        }
     }
 
     void tables(const QVector<ReportTable>& list)
@@ -167,10 +238,10 @@ public:
 
 } // namespace
 
-QByteArray reportJson(const Report& report, const QString& file)
+namespace {
+
+void writeReport(JsonWriter& writer, const Report& report, const QString& file)
 {
-    JsonWriter writer;
-    writer.out.reserve(4096);
     writer.out += '{';
     writer.field("file", file);
     writer.field("page", report.page);
@@ -179,7 +250,28 @@ QByteArray reportJson(const Report& report, const QString& file)
     writer.key("tables");
     writer.tables(report.tables);
     writer.out += "}\n";
+}
+
+} // namespace
+
+QByteArray reportJson(const Report& report, const QString& file)
+{
+    JsonWriter writer;
+    writer.out.reserve(4096);
+    writeReport(writer, report, file);
     return writer.out;
+}
+
+void writeReportJson(const Report& report, const QString& file, FILE* to)
+{
+    JsonWriter writer;
+    writer.out.reserve((1 << 16) + 4096);
+    writer.drain = [to](QByteArray& bytes) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+        bytes.resize(0);
+    };
+    writeReport(writer, report, file);
+    writer.drain(writer.out);
 }
 
 QByteArray errorJson(const QString& file, const QString& page, const QString& error, int exitCode)

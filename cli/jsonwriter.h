@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <cstdio>
+
 // A page as one line of JSON: {"file", "page", "rows": [...], "tables":
 // [...]}. A row has its name, value text and note; a field also its "id",
 // "offset", "size" and, where exact, "number"; the fields shown beside a row
@@ -13,6 +15,8 @@
 // bytes it stands for. Written straight into bytes: a list of 65,536
 // functions is printed in milliseconds.
 QByteArray reportJson(const Report& report, const QString& file);
+// The same written to `to` a piece at a time.
+void writeReportJson(const Report& report, const QString& file, FILE* to);
 
 // What a file that could not be read gives in place of its page.
 QByteArray errorJson(const QString& file, const QString& page, const QString& error, int exitCode);

@@ -66,13 +66,12 @@ int printPages(const Options& options, QTextStream& out, QTextStream& err)
         if (options.json) {
             // One line a file: a single document, or JSON Lines for several.
             out.flush();
-            const QByteArray json = reportJson(report, file);
-            std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+            writeReportJson(report, file, stdout);
             continue;
         }
         if (lines)
             out << "==> " << file << " <==\n";
-        out << reportText(report);
+        writeReportText(report, out);
     }
     return status;
 }

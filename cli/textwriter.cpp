@@ -1,5 +1,9 @@
 #include "textwriter.h"
 
+#include "textlist.h"
+
+#include <QTextStream>
+
 namespace {
 
 bool isWide(uint code)
@@ -10,39 +14,110 @@ bool isWide(uint code)
            (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
 }
 
-QString padded(const QString& text, int width)
-{
-    return text + QString(qMax(0, width - displayWidth(text)), QLatin1Char(' '));
-}
+// Writes lines into a buffer that it hands to `flush` whenever it has grown
+// past a few pages, so that memory does not grow with the page.
+class TextWriter {
+public:
+    explicit TextWriter(std::function<void(const QString&)> flush) : flush(std::move(flush))
+    {
+        out.reserve(chunk + 1024);
+    }
+    ~TextWriter() { finish(); }
 
-// Joins cells padded to `widths`, without trailing blanks.
-QString line(const QString& indent, const QStringList& cells, const QVector<int>& widths)
-{
-    QString text = indent;
-    for (int i = 0; i < cells.size(); ++i)
-        text += i + 1 < cells.size() ? padded(cells[i], widths.value(i)) + QStringLiteral("  ") : cells[i];
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text + QLatin1Char('\n');
-}
+    void finish()
+    {
+        if (!out.isEmpty())
+            flush(out);
+        out.resize(0);
+    }
 
-void writeTable(QString& out, const ReportTable& table, const QString& indent)
+    void writeRows(const QVector<ReportRow>& rows, const QString& indent);
+    void writeTable(const ReportTable& table, const QString& indent);
+    void blankLine() { out += QLatin1Char('\n'); }
+
+private:
+    static constexpr int chunk = 1 << 16;
+
+    // A line of cells, each but the last padded to its column's width and
+    // followed by two blanks, without trailing blanks. `appendCell(i, out)`
+    // appends cell i.
+    template <typename AppendCell>
+    void line(const QString& indent, int cells, const QVector<int>& widths, AppendCell appendCell)
+    {
+        const int start = out.size();
+        out += indent;
+        for (int i = 0; i < cells; ++i) {
+            const int cellStart = out.size();
+            appendCell(i, out);
+            if (i + 1 == cells)
+                break;
+            const int width = displayWidth(out.constData() + cellStart, out.size() - cellStart);
+            appendBlanks(qMax(0, widths.value(i) - width) + 2);
+        }
+        int end = out.size();
+        while (end > start && out.at(end - 1) == QLatin1Char(' '))
+            --end;
+        out.resize(end);
+        out += QLatin1Char('\n');
+        if (out.size() >= chunk) {
+            flush(out);
+            out.resize(0);
+        }
+    }
+
+    void appendBlanks(int count)
+    {
+        static const QString blanks(64, QLatin1Char(' '));
+        for (; count > 0; count -= blanks.size())
+            out.append(blanks.constData(), qMin(count, blanks.size()));
+    }
+
+    // The cells of a list's row, read into the buffer kept for them.
+    QString scratch;
+    std::function<void(const QString&)> flush;
+    QString out;
+};
+
+void TextWriter::writeTable(const ReportTable& table, const QString& indent)
 {
-    if (!table.title.isEmpty())
-        out += indent + table.title + QLatin1Char('\n');
-    QVector<int> widths(table.columns.size());
-    for (int i = 0; i < table.columns.size(); ++i)
-        widths[i] = displayWidth(table.columns[i]);
+    if (!table.title.isEmpty()) {
+        out += indent;
+        out += table.title;
+        out += QLatin1Char('\n');
+    }
+    const QStringList& columns = table.columns;
+    QVector<int> widths(columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        widths[i] = displayWidth(columns[i]);
+    const auto header = [&](int i, QString& to) { to += columns[i]; };
+    if (const TextList* list = table.rows.list()) {
+        // Straight from the list: each cell made once to measure its column
+        // and once to be written, none kept.
+        const int rows = list->rowCount();
+        const int cells = list->columnCount();
+        const int measured = qMin(cells, widths.size());
+        for (int row = 0; row < rows; ++row) {
+            for (int i = 0; i < measured; ++i) {
+                scratch.resize(0);
+                list->appendText(row, i, scratch);
+                widths[i] = qMax(widths[i], displayWidth(scratch.constData(), scratch.size()));
+            }
+        }
+        line(indent, columns.size(), widths, header);
+        for (int row = 0; row < rows; ++row)
+            line(indent, cells, widths, [&](int i, QString& to) { list->appendText(row, i, to); });
+        return;
+    }
     for (const ReportTable::Row& row : table.rows) {
         for (int i = 0; i < row.cells.size() && i < widths.size(); ++i)
             widths[i] = qMax(widths[i], displayWidth(row.cells[i]));
     }
-    out += line(indent, table.columns, widths);
+    line(indent, columns.size(), widths, header);
     for (const ReportTable::Row& row : table.rows)
-        out += line(indent, row.cells, widths);
+        line(indent, row.cells.size(), widths, [&](int i, QString& to) { to += row.cells[i]; });
 }
 
-void writeRows(QString& out, const QVector<ReportRow>& rows, const QString& indent)
+void TextWriter::writeRows(const QVector<ReportRow>& rows, const QString& indent)
 {
     // One alignment for the rows of one level: a block of fields reads as a table.
     QVector<int> widths(2, 0);
@@ -52,38 +127,73 @@ void writeRows(QString& out, const QVector<ReportRow>& rows, const QString& inde
         widths[0] = qMax(widths[0], displayWidth(row.name));
         widths[1] = qMax(widths[1], displayWidth(row.value));
     }
+    const QString deeper = indent + QStringLiteral("    ");
+    const QString marked = indent + QStringLiteral("  | ");
     for (const ReportRow& row : rows) {
-        if (row.notice)
-            out += indent + row.name + QLatin1Char('\n');
-        else
-            out += line(indent, {row.name, row.value, row.note}, widths);
-        const QString deeper = indent + QStringLiteral("    ");
+        if (row.notice) {
+            out += indent;
+            out += row.name;
+            out += QLatin1Char('\n');
+        } else {
+            line(indent, 3, widths, [&](int i, QString& to) {
+                to += i == 0 ? row.name : i == 1 ? row.value : row.note;
+            });
+        }
         // A node's own fields first, marked off from the nodes under it.
         if (!row.fields.isEmpty())
-            writeRows(out, row.fields, indent + QStringLiteral("  | "));
-        writeRows(out, row.rows, deeper);
+            writeRows(row.fields, marked);
+        writeRows(row.rows, deeper);
         for (const ReportTable& table : row.tables)
-            writeTable(out, table, deeper);
+            writeTable(table, deeper);
     }
+}
+
+void writeReport(const Report& report, TextWriter& writer)
+{
+    writer.writeRows(report.rows, QString());
+    for (const ReportTable& table : report.tables) {
+        writer.blankLine();
+        writer.writeTable(table, QString());
+    }
+    writer.finish();
 }
 
 } // namespace
 
 int displayWidth(const QString& text)
 {
-    int width = 0;
-    for (const uint code : text.toUcs4())
-        width += isWide(code) ? 2 : 1;
+    return displayWidth(text.constData(), text.size());
+}
+
+int displayWidth(const QChar* chars, int size)
+{
+    int width = size;
+    for (int i = 0; i < size; ++i) {
+        const ushort unit = chars[i].unicode();
+        if (unit < 0x1100)
+            continue;
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1].unicode())) {
+            // A pair is one character: one column, two if it is wide.
+            width -= isWide(QChar::surrogateToUcs4(unit, chars[i + 1].unicode())) ? 0 : 1;
+            ++i;
+            continue;
+        }
+        if (isWide(unit))
+            ++width;
+    }
     return width;
 }
 
 QString reportText(const Report& report)
 {
-    QString out;
-    writeRows(out, report.rows, QString());
-    for (const ReportTable& table : report.tables) {
-        out += QLatin1Char('\n');
-        writeTable(out, table, QString());
-    }
-    return out;
+    QString text;
+    TextWriter writer([&text](const QString& piece) { text += piece; });
+    writeReport(report, writer);
+    return text;
+}
+
+void writeReportText(const Report& report, QTextStream& out)
+{
+    TextWriter writer([&out](const QString& piece) { out << piece; });
+    writeReport(report, writer);
 }

@@ -48,10 +48,12 @@ QVariant CellModel::data(const QModelIndex& index, int role) const
     }
     if (!isLive())
         return {};
-    const Cell shown = cell(index);
-    const QString& text = role == Qt::StatusTipRole ? shown.statusTip
-                          : role == Qt::ToolTipRole ? shown.toolTip
-                                                    : shown.text;
+    if (role == Qt::StatusTipRole || role == Qt::ToolTipRole) {
+        const CellTips tips = cellTips(index);
+        const QString& tip = role == Qt::StatusTipRole ? tips.statusTip : tips.toolTip;
+        return tip.isNull() ? QVariant() : QVariant(tip);
+    }
+    const QString text = cellText(index);
     return text.isNull() ? QVariant() : QVariant(text);
 }
 
@@ -81,10 +83,13 @@ QVariant CellModel::headerData(int section, Qt::Orientation orientation, int rol
     return QAbstractItemModel::headerData(section, orientation, role);
 }
 
-ListModel::ListModel(const PeImage* image, const QStringList& headers, int rowCount, int columnCount)
-    : CellModel(image, headers), rows(qMax(rowCount, 0)), columns(columnCount < 0 ? headers.size() : columnCount)
+ListModel::ListModel(std::unique_ptr<TextList> list)
+    : CellModel(list->image(), list->headers()), textList(std::move(list)), rows(qMax(textList->rowCount(), 0)),
+      columns(textList->columnCount())
 {
 }
+
+ListModel::~ListModel() = default;
 
 QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const
 {
@@ -112,4 +117,24 @@ int ListModel::columnCount(const QModelIndex& parent) const
 bool ListModel::hasChildren(const QModelIndex& parent) const
 {
     return !parent.isValid() && rows > 0;
+}
+
+QString ListModel::cellText(const QModelIndex& index) const
+{
+    return textList->text(index.row(), index.column());
+}
+
+CellTips ListModel::cellTips(const QModelIndex& index) const
+{
+    return textList->tips(index.row(), index.column());
+}
+
+bool ListModel::rangeOf(const QModelIndex& index, FileRange* range) const
+{
+    return textList->range(index.row(), range);
+}
+
+bool ListModel::editable(const QModelIndex& index) const
+{
+    return textList->editable(index.row(), index.column());
 }

@@ -3,6 +3,7 @@
 #include "bufferwatch.h"
 #include "filerangerole.h"
 #include "listreader.h"
+#include "textlist.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -53,8 +54,15 @@ public:
     bool isLive() const;
 
 protected:
-    // The cell at `index`, which is valid and within the model's rows.
-    virtual Cell cell(const QModelIndex& index) const = 0;
+    // The text of the cell at `index`, which is valid and within the model's
+    // rows; null where there is no cell at all.
+    virtual QString cellText(const QModelIndex& index) const = 0;
+    // Its tips, asked for only under their roles.
+    virtual CellTips cellTips(const QModelIndex& index) const
+    {
+        Q_UNUSED(index);
+        return {};
+    }
     // The bytes of the file the row of `index` stands for, answered under
     // FileRangeRole; none unless a list says otherwise. Read only while the
     // model is live.
@@ -89,12 +97,14 @@ private:
     mutable std::unique_ptr<ListReader> listReader;
 };
 
-// A flat list of `rowCount` rows under the headers; `columnCount` columns
-// when there are more than labels (the rest numbered, as an item model's).
+// The window's model of a plain-text list: a flat list of its rows under its
+// labels, each cell's text, tips, edit flag and file range asked of the list
+// when a view asks for them.
 class ListModel : public CellModel {
     Q_OBJECT
 public:
-    ListModel(const PeImage* image, const QStringList& headers, int rowCount, int columnCount = -1);
+    explicit ListModel(std::unique_ptr<TextList> list);
+    ~ListModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -102,11 +112,16 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
 
+    const TextList& list() const { return *textList; }
+
 protected:
-    Cell cell(const QModelIndex& index) const override { return cellAt(index.row(), index.column()); }
-    virtual Cell cellAt(int row, int column) const = 0;
+    QString cellText(const QModelIndex& index) const override;
+    CellTips cellTips(const QModelIndex& index) const override;
+    bool rangeOf(const QModelIndex& index, FileRange* range) const override;
+    bool editable(const QModelIndex& index) const override;
 
 private:
-    int rows = 0;
-    int columns = 0;
+    const std::unique_ptr<TextList> textList;
+    const int rows;
+    const int columns;
 };

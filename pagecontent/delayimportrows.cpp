@@ -8,13 +8,6 @@
 
 namespace {
 
-// Lower-case hexadecimal; zero-filled to `digits` only under the full-bytes
-// switch, as in the import page's thunk table.
-QString hexText(quint64 value, int digits)
-{
-    return QStringLiteral("%1").arg(value, valueStyle().fullBytes ? digits : 0, 16, QLatin1Char('0'));
-}
-
 // The note of a DLL's row: how many functions it has, or what stops them
 // from being read.
 QString dllNote(const DelayImportDescriptor& dll)
@@ -77,61 +70,96 @@ FieldRowList* delayImportRows(const PeImage& image, const DelayImportWalk& walk)
     return list;
 }
 
-CellTable delayImportFunctionTable(const PeImage& image, const DelayImportDescriptor& dll)
-{
-    CellTable table;
-    // The two optional tables get a column when the descriptor names them.
-    const bool bound = dll.hasBoundTable;
-    const bool unload = dll.hasUnloadTable;
-    table.headers = QStringList{QCoreApplication::translate("DelayImportRows", "函数名"),
-                                QCoreApplication::translate("DelayImportRows", "提示"),
-                                QCoreApplication::translate("DelayImportRows", "IAT偏移"),
-                                QCoreApplication::translate("DelayImportRows", "IAT值"),
-                                QCoreApplication::translate("DelayImportRows", "INT值")};
-    if (bound)
-        table.headers << QCoreApplication::translate("DelayImportRows", "绑定IAT值");
-    if (unload)
-        table.headers << QCoreApplication::translate("DelayImportRows", "卸载IAT值");
-    const int columns = table.headers.size();
+namespace {
 
-    const int digits = image.is32Bit() ? 8 : 16;
-    const int count = dll.functions.size();
-    table.rows.reserve(count + 1);
-    for (int k = 0; k < count; ++k) {
-        const DelayImportFunction& function = dll.functions[k];
-        QVector<Cell> cells(columns);
-        if (function.byOrdinal) {
-            cells[0] =
-                Cell(QCoreApplication::translate("DelayImportRows", "序号: %1").arg(hexText(function.ordinal, 4)),
-                     QCoreApplication::translate("DelayImportRows", "十进制: %1").arg(function.ordinal));
-        } else if (function.nameFound) {
+// The labels of a DLL's function table: the two optional tables get a column
+// when the descriptor names them.
+QStringList functionHeaders(const DelayImportDescriptor& dll)
+{
+    QStringList headers{QCoreApplication::translate("DelayImportRows", "函数名"),
+                        QCoreApplication::translate("DelayImportRows", "提示"),
+                        QCoreApplication::translate("DelayImportRows", "IAT偏移"),
+                        QCoreApplication::translate("DelayImportRows", "IAT值"),
+                        QCoreApplication::translate("DelayImportRows", "INT值")};
+    if (dll.hasBoundTable)
+        headers << QCoreApplication::translate("DelayImportRows", "绑定IAT值");
+    if (dll.hasUnloadTable)
+        headers << QCoreApplication::translate("DelayImportRows", "卸载IAT值");
+    return headers;
+}
+
+} // namespace
+
+DelayImportFunctionList::DelayImportFunctionList(const PeImage* image, const DelayImportDescriptor& dll)
+    : TextList(image, functionHeaders(dll)), dll(dll), digits(image->is32Bit() ? 8 : 16)
+{
+}
+
+QString DelayImportFunctionList::text(int row, int column) const
+{
+    if (row >= dll.functions.size())
+        return column == 0 ? truncatedRowText() : QString();
+    const DelayImportFunction& function = dll.functions[row];
+    switch (column) {
+    case 0:
+        if (function.byOrdinal)
+            return QCoreApplication::translate("DelayImportRows", "序号: %1").arg(listHexString(function.ordinal, 4));
+        if (function.nameFound) {
             // A cell, even for an empty name: a null text is no cell at all.
             const QString name = QString::fromUtf8(function.name);
-            cells[0] = Cell(name.isNull() ? QStringLiteral("") : name);
-            cells[1] = Cell(hexText(function.hint, 4));
-        } else {
-            cells[0] = Cell(QCoreApplication::translate("DelayImportRows", "(名称不在文件中)"));
+            return name.isNull() ? QStringLiteral("") : name;
         }
-        if (function.iatOffset >= 0) {
-            cells[2] = Cell(hexText(quint64(function.iatOffset), 8));
-            cells[3] = Cell(hexText(function.iatValue, digits));
-        }
-        cells[4] =
-            Cell(hexText(function.intValue, digits),
-                 QCoreApplication::translate("DelayImportRows", "文件偏移: %1").arg(hexText(function.intOffset, 8)));
-        int column = 5;
-        if (bound) {
-            if (function.hasBoundValue)
-                cells[column] = Cell(hexText(function.boundValue, digits));
-            ++column;
-        }
-        if (unload && function.hasUnloadValue)
-            cells[column] = Cell(hexText(function.unloadValue, digits));
-        table.rows.append(cells);
+        return QCoreApplication::translate("DelayImportRows", "(名称不在文件中)");
+    case 1:
+        return !function.byOrdinal && function.nameFound ? listHexString(function.hint, 4) : QString();
+    case 2:
+        return function.iatOffset >= 0 ? listHexString(quint64(function.iatOffset), 8) : QString();
+    case 3:
+        return function.iatOffset >= 0 ? listHexString(function.iatValue, digits) : QString();
+    case 4:
+        return listHexString(function.intValue, digits);
+    default:
+        break;
     }
-    if (dll.functionsTruncated) {
+    // The bound column comes first when there is one.
+    if (column == 5 && dll.hasBoundTable)
+        return function.hasBoundValue ? listHexString(function.boundValue, digits) : QString();
+    if (column == columnCount() - 1 && dll.hasUnloadTable)
+        return function.hasUnloadValue ? listHexString(function.unloadValue, digits) : QString();
+    return {};
+}
+
+CellTips DelayImportFunctionList::tips(int row, int column) const
+{
+    if (row >= dll.functions.size())
+        return {};
+    const DelayImportFunction& function = dll.functions[row];
+    if (column == 0 && function.byOrdinal)
+        return {QCoreApplication::translate("DelayImportRows", "十进制: %1").arg(function.ordinal), QString()};
+    if (column == 4)
+        return {
+            QCoreApplication::translate("DelayImportRows", "文件偏移: %1").arg(listHexString(function.intOffset, 8)),
+            QString()};
+    return {};
+}
+
+CellTable delayImportFunctionTable(const PeImage& image, const DelayImportDescriptor& dll)
+{
+    const DelayImportFunctionList list(&image, dll);
+    CellTable table;
+    table.headers = list.headers();
+    const int columns = list.columnCount();
+    const int count = list.rowCount();
+    table.rows.reserve(count);
+    for (int row = 0; row < count; ++row) {
         QVector<Cell> cells(columns);
-        cells[0] = Cell(truncatedRowText());
+        for (int column = 0; column < columns; ++column) {
+            const QString text = list.text(row, column);
+            if (text.isNull())
+                continue;
+            const CellTips tips = list.tips(row, column);
+            cells[column] = Cell(text, tips.statusTip, tips.toolTip);
+        }
         table.rows.append(cells);
     }
     return table;

@@ -3,6 +3,7 @@
 #include "cellmodel.h"
 #include "delayimportwalk.h"
 #include "fieldrow.h"
+#include "textlist.h"
 
 #include <QStringList>
 #include <QVector>
@@ -22,6 +23,20 @@ FieldRowList* delayImportRows(const PeImage& image, const DelayImportWalk& walk)
 // per column (the bound and unload IAT columns only when the descriptor names
 // those tables) and per function a row of cells, a null cell where the table
 // has none; a last row when the list stopped at its limit.
+class DelayImportFunctionList : public TextList {
+public:
+    DelayImportFunctionList(const PeImage* image, const DelayImportDescriptor& dll);
+
+    int rowCount() const override { return dll.functions.size() + (dll.functionsTruncated ? 1 : 0); }
+    QString text(int row, int column) const override;
+    CellTips tips(int row, int column) const override;
+
+private:
+    const DelayImportDescriptor dll;
+    const int digits; // of an address: 8 in a PE32, 16 in a PE32+
+};
+
+// The same table with every cell written out.
 struct CellTable {
     QStringList headers;
     QVector<QVector<Cell>> rows;

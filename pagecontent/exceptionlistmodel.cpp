@@ -95,88 +95,95 @@ ExceptionPage exceptionPage(const PeImage& image)
     return page;
 }
 
-ExceptionListModel::ExceptionListModel(const PeImage* image, const FieldRowList* fields, ExceptionWalk walk,
-                                       QStringList trailingRows)
-    : CellModel(image, {}), fields(fields ? fields->size() : 0), fieldRows(fields), walk(std::move(walk)),
+ExceptionList::ExceptionList(const PeImage* image, const FieldRowList* fields, ExceptionWalk walk,
+                             QStringList trailingRows)
+    : TextList(image, {}, 3), fields(fields ? fields->size() : 0), fieldRows(fields), walk(std::move(walk)),
       trailingRows(std::move(trailingRows))
 {
 }
 
-FieldRow* ExceptionListModel::functionRow(int i) const
+FieldRow* ExceptionList::makeFunctionRow(int i) const
 {
-    if (i < 0 || i >= walk.entries.size() || !isLive())
-        return nullptr;
-    if (!shownRow || shownFunction != i) {
-        const ExceptionWalk::Entry& entry = walk.entries[i];
-        shownRow.reset(makeRow(QCoreApplication::translate("ExceptionListModel", "函数 %1").arg(i),
-                               fieldValueText(entry.beginAddress, 4), walk.entrySize,
-                               image->bytesAt(entry.offset, quint64(walk.entrySize)), noteOf(entry)));
-        shownFunction = i;
-    }
-    return shownRow.get();
-}
-QModelIndex ExceptionListModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= 3)
-        return {};
-    return createIndex(row, column);
-}
-QModelIndex ExceptionListModel::parent(const QModelIndex& child) const
-{
-    Q_UNUSED(child);
-    return {};
-}
-int ExceptionListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : fields + walk.entries.size() + trailingRows.size();
-}
-int ExceptionListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 3;
+    const ExceptionWalk::Entry& entry = walk.entries[i];
+    return makeRow(QCoreApplication::translate("ExceptionListModel", "函数 %1").arg(i),
+                   fieldValueText(entry.beginAddress, 4), walk.entrySize,
+                   source->bytesAt(entry.offset, quint64(walk.entrySize)), noteOf(entry));
 }
 
-bool ExceptionListModel::hasChildren(const QModelIndex& parent) const
-{
-    return !parent.isValid() && rowCount() > 0;
-}
-bool ExceptionListModel::editable(const QModelIndex& index) const
+bool ExceptionList::editable(int row, int column) const
 {
     // Of a field its value; a function's row stands for its whole entry;
     // a notice is the page's.
-    const int row = index.row();
-    return row < fields && index.column() == 1;
+    return row < fields && column == 1;
 }
-Cell ExceptionListModel::cell(const QModelIndex& index) const
+
+QString ExceptionList::text(int row, int column) const
 {
-    const int row = index.row();
     if (row < fields) {
         const FieldRow* field = fieldRows->at(row);
-        switch (index.column()) {
+        switch (column) {
         case 0:
-            return {field->name, field->note};
+            return field->name;
         case 1:
-            return {field->valueText, QString(), field->valueToolTip};
+            return field->valueText;
         default:
-            return {field->note};
+            return field->note;
         }
     }
     const int function = row - fields;
     if (function >= walk.entries.size()) {
         const int notice = function - walk.entries.size();
-        return index.column() == 0 ? Cell(trailingRows.value(notice)) : Cell();
+        return column == 0 ? trailingRows.value(notice) : QString();
     }
     const ExceptionWalk::Entry& entry = walk.entries[function];
-    const QString details = detailsOf(entry);
-    switch (index.column()) {
+    switch (column) {
     case 0:
-        return {QCoreApplication::translate("ExceptionListModel", "函数 %1").arg(function), noteOf(entry), details};
+        return QCoreApplication::translate("ExceptionListModel", "函数 %1").arg(function);
     case 1:
-        return {fieldValueText(entry.beginAddress, 4), QString(), details};
+        return fieldValueText(entry.beginAddress, 4);
     default:
-        return {noteOf(entry), QString(), details};
+        return noteOf(entry);
     }
 }
-QString ExceptionListModel::noteOf(const ExceptionWalk::Entry& entry) const
+
+CellTips ExceptionList::tips(int row, int column) const
+{
+    if (row < fields) {
+        const FieldRow* field = fieldRows->at(row);
+        switch (column) {
+        case 0:
+            return {field->note, QString()};
+        case 1:
+            return {QString(), field->valueToolTip};
+        default:
+            return {};
+        }
+    }
+    const int function = row - fields;
+    if (function >= walk.entries.size())
+        return {};
+    const ExceptionWalk::Entry& entry = walk.entries[function];
+    return {column == 0 ? noteOf(entry) : QString(), detailsOf(entry)};
+}
+
+ExceptionListModel::ExceptionListModel(const PeImage* image, const FieldRowList* fields, ExceptionWalk walk,
+                                       QStringList trailingRows)
+    : ListModel(std::unique_ptr<TextList>(new ExceptionList(image, fields, std::move(walk), std::move(trailingRows))))
+{
+}
+
+FieldRow* ExceptionListModel::functionRow(int i) const
+{
+    if (i < 0 || i >= functionCount() || !isLive())
+        return nullptr;
+    if (!shownRow || shownFunction != i) {
+        shownRow.reset(functions().makeFunctionRow(i));
+        shownFunction = i;
+    }
+    return shownRow.get();
+}
+
+QString ExceptionList::noteOf(const ExceptionWalk::Entry& entry) const
 {
     const QString section = reader().sectionNameOfFoa(reader().rvaToFoa(entry.beginAddress));
     if (walk.format == ExceptionWalk::Format::X64) {
@@ -193,7 +200,7 @@ QString ExceptionListModel::noteOf(const ExceptionWalk::Entry& entry) const
     return QCoreApplication::translate("ExceptionListModel", "展开信息: %1  节: %2")
         .arg(fieldValueText(entry.unwindData, 4), section);
 }
-QString ExceptionListModel::detailsOf(const ExceptionWalk::Entry& entry) const
+QString ExceptionList::detailsOf(const ExceptionWalk::Entry& entry) const
 {
     if (walk.format == ExceptionWalk::Format::X64)
         return x64Details(entry);

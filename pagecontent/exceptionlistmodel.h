@@ -3,6 +3,7 @@
 #include "cellmodel.h"
 #include "exceptionwalk.h"
 #include "fieldrow.h"
+#include "textlist.h"
 
 #include <QStringList>
 
@@ -20,34 +21,44 @@ ExceptionPage exceptionPage(const PeImage& image);
 
 // The directory's field rows, then one row per function written when it is
 // shown, then the closing lines.
-class ExceptionListModel : public CellModel {
+class ExceptionList : public TextList {
 public:
-    ExceptionListModel(const PeImage* image, const FieldRowList* fields, ExceptionWalk walk, QStringList trailingRows);
+    ExceptionList(const PeImage* image, const FieldRowList* fields, ExceptionWalk walk, QStringList trailingRows);
 
     int functionCount() const { return walk.entries.size(); }
     int firstFunctionRow() const { return fields; }
+    // Function `i` as a field row (its entry's bytes, value and note); the
+    // caller's to delete.
+    FieldRow* makeFunctionRow(int i) const;
 
-    // The row a press or an edit of function `i` reaches, as a field row.
-    FieldRow* functionRow(int i) const;
-
-    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
-
-protected:
-    bool editable(const QModelIndex& index) const override;
-    Cell cell(const QModelIndex& index) const override;
+    int rowCount() const override { return fields + walk.entries.size() + trailingRows.size(); }
+    QString text(int row, int column) const override;
+    CellTips tips(int row, int column) const override;
+    bool editable(int row, int column) const override;
 
 private:
     QString noteOf(const ExceptionWalk::Entry& entry) const;
     QString detailsOf(const ExceptionWalk::Entry& entry) const;
 
     const int fields;
-    const FieldRowList* fieldRows; // the page's, rebuilt with the model
+    const FieldRowList* fieldRows; // the page's, rebuilt with the list
     const ExceptionWalk walk;
     const QStringList trailingRows;
+};
+
+class ExceptionListModel : public ListModel {
+public:
+    ExceptionListModel(const PeImage* image, const FieldRowList* fields, ExceptionWalk walk, QStringList trailingRows);
+
+    int functionCount() const { return functions().functionCount(); }
+    int firstFunctionRow() const { return functions().firstFunctionRow(); }
+
+    // The row a press or an edit of function `i` reaches, as a field row.
+    FieldRow* functionRow(int i) const;
+
+private:
+    const ExceptionList& functions() const { return static_cast<const ExceptionList&>(list()); }
+
     mutable std::unique_ptr<FieldRow> shownRow;
     mutable int shownFunction = -1;
 };

@@ -3,38 +3,57 @@
 #include "truncatedrow.h"
 #include <QCoreApplication>
 
-ExportListModel::ExportListModel(const PeImage* image, ExportWalk walk)
-    : ListModel(image,
-                {QCoreApplication::translate("ExportListModel", "函数名"),
-                 QCoreApplication::translate("ExportListModel", "函数地址"),
-                 QCoreApplication::translate("ExportListModel", "函数序号")},
-                walk.functions.size() + (walk.truncated ? 1 : 0)),
-      functions(std::move(walk.functions)), functionsOffset(walk.functionsOffset)
+ExportList::ExportList(const PeImage* image, ExportWalk walk)
+    : TextList(image, {QCoreApplication::translate("ExportListModel", "函数名"),
+                       QCoreApplication::translate("ExportListModel", "函数地址"),
+                       QCoreApplication::translate("ExportListModel", "函数序号")}),
+      functions(std::move(walk.functions)), functionsOffset(walk.functionsOffset), truncated(walk.truncated)
 {
 }
 
-Cell ExportListModel::cellAt(int row, int column) const
+bool ExportList::appendText(int row, int column, QString& out) const
 {
-    if (row >= functions.size())
-        return column == 0 ? Cell{truncatedRowText()} : Cell{};
+    if (row >= functions.size()) {
+        if (column != 0)
+            return false;
+        out += truncatedRowText();
+        return true;
+    }
     const ExportedFunction& function = functions.at(row);
     switch (column) {
     case 0:
-        return {function.name, function.name};
-    case 1: {
-        Cell address{QString::number(function.address, 16)};
-        if (!function.forwarder.isEmpty())
-            address.toolTip =
-                QCoreApplication::translate("ExportListModel", "转发到 %1").arg(QString::fromUtf8(function.forwarder));
-        return address;
-    }
+        if (function.name.isNull())
+            return false;
+        out += function.name;
+        return true;
+    case 1:
+        appendHex(out, function.address);
+        return true;
     default:
-        return {QString::number(function.ordinal, 16),
-                QCoreApplication::translate("ExportListModel", "十进制: %1").arg(function.ordinal)};
+        appendHex(out, function.ordinal);
+        return true;
     }
 }
 
-bool ExportListModel::codeRva(int row, quint32* rva) const
+CellTips ExportList::tips(int row, int column) const
+{
+    if (row >= functions.size())
+        return {};
+    const ExportedFunction& function = functions.at(row);
+    switch (column) {
+    case 0:
+        return {function.name, QString()};
+    case 1:
+        if (function.forwarder.isEmpty())
+            return {};
+        return {QString(),
+                QCoreApplication::translate("ExportListModel", "转发到 %1").arg(QString::fromUtf8(function.forwarder))};
+    default:
+        return {QCoreApplication::translate("ExportListModel", "十进制: %1").arg(function.ordinal), QString()};
+    }
+}
+
+bool ExportList::codeRva(int row, quint32* rva) const
 {
     if (row < 0 || row >= functions.size() || !functions[row].forwarder.isEmpty())
         return false;
@@ -42,10 +61,15 @@ bool ExportListModel::codeRva(int row, quint32* rva) const
     return true;
 }
 
-bool ExportListModel::rangeOf(const QModelIndex& index, FileRange* range) const
+bool ExportList::range(int row, FileRange* range) const
 {
-    if (index.row() >= functions.size())
+    if (row >= functions.size())
         return false;
-    *range = {functionsOffset + 4 * quint64(functions.at(index.row()).index), 4};
+    *range = {functionsOffset + 4 * quint64(functions.at(row).index), 4};
     return true;
+}
+
+ExportListModel::ExportListModel(const PeImage* image, ExportWalk walk)
+    : ListModel(std::unique_ptr<TextList>(new ExportList(image, std::move(walk))))
+{
 }

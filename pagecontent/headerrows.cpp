@@ -94,33 +94,43 @@ FieldRowList* dataDirectoryRows(const PeImage& image)
     return list;
 }
 
+void appendSectionRows(const PeImage& image, int k, FieldRowList* list)
+{
+    for (const HeaderField& field : sectionHeaderFields(image, k)) {
+        if (!field.id.endsWith(QLatin1String(".Name"))) {
+            list->append(makeFieldRow(image, field));
+            continue;
+        }
+        // The name is text; an 8-character one has no terminator: never
+        // read past the field.
+        const auto* name = reinterpret_cast<const char*>(image.bytesAt(field.offset, IMAGE_SIZEOF_SHORT_NAME));
+        const QString text = QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
+        FieldRow* row =
+            makeRow(QString::fromUtf8(field.name), QStringLiteral("[%1]").arg(text), field.size,
+                    reinterpret_cast<const quint8*>(name), QCoreApplication::translate("HeaderFields", field.note));
+        row->id = field.id;
+        list->append(row);
+    }
+    for (int blank = sectionFieldRows; blank < sectionRowsPerEntry; ++blank)
+        list->append(makeRow(QString(), QString(), 0, nullptr, QString()));
+}
+
+int shownSectionCount(const PeImage& image)
+{
+    // sectionCount() stops where the table would leave the buffer, whatever
+    // NumberOfSections claims.
+    return image.sectionHeaders() ? qMin(image.sectionCount(), kMaxSectionsShown) : 0;
+}
+
 FieldRowList* sectionRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
     if (!image.sectionHeaders())
         return list;
-    // sectionCount() stops where the table would leave the buffer, whatever
-    // NumberOfSections claims.
-    const int count = qMin(image.sectionCount(), kMaxSectionsShown);
-    for (int k = 0; k < count; ++k) {
-        for (const HeaderField& field : sectionHeaderFields(image, k)) {
-            if (!field.id.endsWith(QLatin1String(".Name"))) {
-                list->append(makeFieldRow(image, field));
-                continue;
-            }
-            // The name is text; an 8-character one has no terminator: never
-            // read past the field.
-            const auto* name = reinterpret_cast<const char*>(image.bytesAt(field.offset, IMAGE_SIZEOF_SHORT_NAME));
-            const QString text = QString::fromUtf8(name, int(qstrnlen(name, IMAGE_SIZEOF_SHORT_NAME)));
-            FieldRow* row =
-                makeRow(QString::fromUtf8(field.name), QStringLiteral("[%1]").arg(text), field.size,
-                        reinterpret_cast<const quint8*>(name), QCoreApplication::translate("HeaderFields", field.note));
-            row->id = field.id;
-            list->append(row);
-        }
-        for (int blank = sectionFieldRows; blank < sectionRowsPerEntry; ++blank)
-            list->append(makeRow(QString(), QString(), 0, nullptr, QString()));
-    }
+    const int count = shownSectionCount(image);
+    list->reserve(count * sectionRowsPerEntry + 1);
+    for (int k = 0; k < count; ++k)
+        appendSectionRows(image, k, list);
     if (image.sectionCount() > kMaxSectionsShown)
         list->append(makeNotice(truncatedRowText()));
     return list;

@@ -25,6 +25,10 @@ FieldRowList* dataDirectoryRows(const PeImage& image);
 constexpr int sectionRowsPerEntry = 13;
 constexpr int sectionFieldRows = 10; // rows 10 to 12 of each group are blank
 FieldRowList* sectionRows(const PeImage& image);
+// The sections the page shows (at most kMaxSectionsShown), and the rows of
+// section `k` appended to `list`.
+int shownSectionCount(const PeImage& image);
+void appendSectionRows(const PeImage& image, int k, FieldRowList* list);
 
 // The export directory; the notes name the DLL and the time.
 FieldRowList* exportDirectoryRows(const PeImage& image);

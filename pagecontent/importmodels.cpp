@@ -9,13 +9,6 @@
 
 namespace {
 
-// Lower-case hexadecimal; zero-filled to `digits` only under the full-bytes
-// switch. The prefix and decimal switches do not apply to these lists.
-QString hexText(quint64 value, int digits)
-{
-    return QStringLiteral("%1").arg(value, valueStyle().fullBytes ? digits : 0, 16, QLatin1Char('0'));
-}
-
 QString dllName(const PeImage& image, ListReader& reader, quint32 descriptorOffset)
 {
     const auto* descriptor = image.at<IMAGE_IMPORT_DESCRIPTOR>(descriptorOffset);
@@ -41,8 +34,9 @@ ImportDescriptorModel::ImportDescriptorModel(const PeImage* image, ImportDescrip
 
 ImportDescriptorModel::~ImportDescriptorModel() = default;
 
-void ImportDescriptorModel::makeRows(int descriptor) const
+QVector<FieldRow*> ImportDescriptorModel::makeRows(int descriptor) const
 {
+    QVector<FieldRow*> made;
     const quint32 offset = offsets[descriptor];
     const auto* header = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
     const QString name = dllNameOf(descriptor);
@@ -60,18 +54,32 @@ void ImportDescriptorModel::makeRows(int descriptor) const
                                 image->bytesAt(field.offset, quint64(field.size)), note, value);
         row->id = field.id;
         row->depth = 1;
-        rows[size_t(descriptor) * fieldsPerDescriptor + size_t(k)].reset(row);
+        made.append(row);
     }
+    return made;
+}
+
+FieldRowList* ImportDescriptorModel::fieldRowsOf(int descriptor) const
+{
+    auto* list = new FieldRowList;
+    if (descriptor < 0 || descriptor >= offsets.size() || !isLive())
+        return list;
+    for (FieldRow* row : makeRows(descriptor))
+        list->append(row);
+    return list;
 }
 
 FieldRow* ImportDescriptorModel::fieldRow(int descriptor, int field) const
 {
     if (descriptor < 0 || descriptor >= offsets.size() || field < 0 || field >= fieldsPerDescriptor || !isLive())
         return nullptr;
-    const size_t at = size_t(descriptor) * fieldsPerDescriptor + size_t(field);
-    if (!rows[at])
-        makeRows(descriptor);
-    return rows[at].get();
+    const size_t first = size_t(descriptor) * fieldsPerDescriptor;
+    if (!rows[first + size_t(field)]) {
+        const QVector<FieldRow*> made = makeRows(descriptor);
+        for (int k = 0; k < made.size(); ++k)
+            rows[first + size_t(k)].reset(made[k]);
+    }
+    return rows[first + size_t(field)].get();
 }
 
 QModelIndex ImportDescriptorModel::index(int row, int column, const QModelIndex& parent) const
@@ -128,24 +136,34 @@ QString ImportDescriptorModel::dllNameOf(int descriptor) const
     return *known;
 }
 
-Cell ImportDescriptorModel::cell(const QModelIndex& index) const
+QString ImportDescriptorModel::cellText(const QModelIndex& index) const
 {
     if (index.internalId() == 0) {
         if (index.row() >= offsets.size())
-            return index.column() == 0 ? Cell(truncatedRowText()) : Cell();
-        return index.column() == 0 ? Cell(dllNameOf(index.row())) : Cell();
+            return index.column() == 0 ? truncatedRowText() : QString();
+        return index.column() == 0 ? dllNameOf(index.row()) : QString();
     }
     const FieldRow* row = fieldRow(int(index.internalId() - 1), index.row());
     if (!row)
         return {};
     switch (index.column()) {
     case 0:
-        return {QStringLiteral("%1    ").arg(row->name), row->note};
+        return row->name + QLatin1String("    ");
     case 1:
-        return {row->valueText, row->note};
+        return row->valueText;
     default:
-        return {row->note};
+        return row->note;
     }
+}
+
+CellTips ImportDescriptorModel::cellTips(const QModelIndex& index) const
+{
+    if (index.internalId() == 0 || index.column() > 1)
+        return {};
+    const FieldRow* row = fieldRow(int(index.internalId() - 1), index.row());
+    if (!row)
+        return {};
+    return {row->note, QString()};
 }
 
 bool ImportDescriptorModel::rangeOf(const QModelIndex& index, FileRange* range) const
@@ -158,135 +176,203 @@ bool ImportDescriptorModel::rangeOf(const QModelIndex& index, FileRange* range) 
     return true;
 }
 
-ThunkListModel::ThunkListModel(const PeImage* image, quint32 originalFirstThunk, quint32 firstThunk, ThunkWalk walk)
-    : ListModel(image,
-                {QStringLiteral("Thunk RVA"), QStringLiteral("FirstThunk RVA"), QStringLiteral("Thunk Value"),
-                 QStringLiteral("Hint"), QStringLiteral("Origianl"), QStringLiteral("API Name")},
-                walk.entries.size() + (walk.truncated ? 1 : 0)),
+ThunkList::ThunkList(const PeImage* image, quint32 originalFirstThunk, quint32 firstThunk, ThunkWalk walk)
+    : TextList(image, {QStringLiteral("Thunk RVA"), QStringLiteral("FirstThunk RVA"), QStringLiteral("Thunk Value"),
+                       QStringLiteral("Hint"), QStringLiteral("Origianl"), QStringLiteral("API Name")}),
       originalFirstThunk(originalFirstThunk), firstThunk(firstThunk), firstThunkOffset(image->rvaToFoa(firstThunk)),
       walk(std::move(walk)), names(importNameSpans(*image, reader(), this->walk))
 {
 }
 
-Cell ThunkListModel::cellAt(int row, int column) const
+bool ThunkList::appendText(int row, int column, QString& out) const
 {
-    if (row >= walk.entries.size())
-        return column == 0 ? Cell{truncatedRowText()} : Cell{};
+    if (row >= walk.entries.size()) {
+        if (column != 0)
+            return false;
+        out += truncatedRowText();
+        return true;
+    }
     const quint64 entrySize = quint64(walk.entrySize);
     const quint64 entry = walk.entries[row];
     switch (column) {
     case 0:
-        return {hexText(originalFirstThunk + row * entrySize, 8)};
+        appendListHex(out, originalFirstThunk + row * entrySize, 8);
+        return true;
     case 1:
-        return {hexText(firstThunk + row * entrySize, 8),
-                tr("文件偏移: %1").arg(hexText(firstThunkOffset + row * entrySize, 8))};
+        appendListHex(out, firstThunk + row * entrySize, 8);
+        return true;
     case 2:
-        return {hexText(entry, 2 * walk.entrySize)};
+        appendListHex(out, entry, 2 * walk.entrySize);
+        return true;
     default:
         break;
     }
     if (thunkIsOrdinal(entry, walk.entrySize)) {
-        const quint16 ordinal = thunkOrdinal(entry);
-        return column == 4 ? Cell{hexText(ordinal, 4), tr("十进制: %1").arg(ordinal)} : Cell{};
+        if (column != 4)
+            return false;
+        appendListHex(out, thunkOrdinal(entry), 4);
+        return true;
     }
     const ImportNameSpan& name = names[row];
-    if (name.offset == 0)
-        return {};
-    if (column == 3)
-        return {QStringLiteral("%1  ").arg(hexText(image->valueAt<quint16>(name.offset).value_or(0), 4))};
-    if (column == 5)
-        return {QStringLiteral("%1  ").arg(QString::fromUtf8(reader().nameOf(quint64(name.offset) + 2, name.name)))};
-    return {};
-}
-
-bool ThunkListModel::rangeOf(const QModelIndex& index, FileRange* range) const
-{
-    if (index.row() >= walk.entries.size())
+    if (name.offset == 0 || (column != 3 && column != 5))
         return false;
-    *range = {walk.tableOffset + quint64(index.row()) * quint64(walk.entrySize), quint64(walk.entrySize)};
+    if (column == 3) {
+        appendListHex(out, source->valueAt<quint16>(name.offset).value_or(0), 4);
+    } else if (const auto* bytes =
+                   reinterpret_cast<const char*>(source->bytesAt(quint64(name.offset) + 2, name.name.length));
+               bytes && !name.name.cut) {
+        appendUtf8(out, bytes, int(name.name.length));
+    } else {
+        out += QString::fromUtf8(reader().nameOf(quint64(name.offset) + 2, name.name));
+    }
+    out += QLatin1String("  ");
     return true;
 }
 
-IatDescriptorModel::IatDescriptorModel(const PeImage* image, ImportDescriptorWalk walk)
-    : ListModel(image, {}, walk.offsets.size() + (walk.truncated ? 1 : 0), 2), offsets(std::move(walk.offsets))
+CellTips ThunkList::tips(int row, int column) const
+{
+    if (row >= walk.entries.size())
+        return {};
+    const quint64 entrySize = quint64(walk.entrySize);
+    if (column == 1)
+        return {ThunkListModel::tr("文件偏移: %1").arg(listHexString(firstThunkOffset + row * entrySize, 8)),
+                QString()};
+    const quint64 entry = walk.entries[row];
+    if (column == 4 && thunkIsOrdinal(entry, walk.entrySize))
+        return {ThunkListModel::tr("十进制: %1").arg(thunkOrdinal(entry)), QString()};
+    return {};
+}
+
+bool ThunkList::range(int row, FileRange* range) const
+{
+    if (row >= walk.entries.size())
+        return false;
+    *range = {walk.tableOffset + quint64(row) * quint64(walk.entrySize), quint64(walk.entrySize)};
+    return true;
+}
+
+ThunkListModel::ThunkListModel(std::unique_ptr<ThunkList> list) : ListModel(std::move(list))
 {
 }
 
-quint32 IatDescriptorModel::firstThunk(int descriptor) const
+ThunkListModel::ThunkListModel(const PeImage* image, quint32 originalFirstThunk, quint32 firstThunk, ThunkWalk walk)
+    : ListModel(std::unique_ptr<TextList>(new ThunkList(image, originalFirstThunk, firstThunk, std::move(walk))))
+{
+}
+
+IatDescriptorList::IatDescriptorList(const PeImage* image, ImportDescriptorWalk walk)
+    : TextList(image, {}, 2), offsets(std::move(walk.offsets)), truncated(walk.truncated)
+{
+}
+
+quint32 IatDescriptorList::firstThunk(int descriptor) const
 {
     const auto* header = descriptor >= 0 && descriptor < offsets.size()
-                             ? image->at<IMAGE_IMPORT_DESCRIPTOR>(offsets[descriptor])
+                             ? source->at<IMAGE_IMPORT_DESCRIPTOR>(offsets[descriptor])
                              : nullptr;
     return header ? header->FirstThunk : 0;
 }
 
-Cell IatDescriptorModel::cellAt(int row, int column) const
+QString IatDescriptorList::text(int row, int column) const
 {
     if (row >= offsets.size())
-        return column == 0 ? Cell{truncatedRowText()} : Cell{};
+        return column == 0 ? truncatedRowText() : QString();
     if (column == 1)
-        return {fieldValueText(firstThunk(row), 4)};
+        return fieldValueText(firstThunk(row), 4);
     auto known = names.constFind(row);
     if (known == names.constEnd())
-        known = names.insert(row, dllName(*image, reader(), offsets[row]));
-    return {*known};
+        known = names.insert(row, dllName(*source, reader(), offsets[row]));
+    return *known;
 }
 
-bool IatDescriptorModel::rangeOf(const QModelIndex& index, FileRange* range) const
+bool IatDescriptorList::range(int row, FileRange* range) const
 {
-    if (index.row() >= offsets.size())
+    if (row >= offsets.size())
         return false;
-    *range = {offsets[index.row()], sizeof(IMAGE_IMPORT_DESCRIPTOR)};
+    *range = {offsets[row], sizeof(IMAGE_IMPORT_DESCRIPTOR)};
     return true;
 }
 
-IatEntryModel::IatEntryModel(const PeImage* image, quint32 firstThunk, ThunkWalk walk)
-    : ListModel(image,
-                {QStringLiteral("FirstThunk RVA"), QStringLiteral("FirstThunk FOA"), tr("加载前FirstThunk Value"),
-                 tr("加载后FirstThunk Value")},
-                walk.entries.size() + (walk.truncated ? 1 : 0)),
+IatDescriptorModel::IatDescriptorModel(const PeImage* image, ImportDescriptorWalk walk)
+    : ListModel(std::unique_ptr<TextList>(new IatDescriptorList(image, std::move(walk))))
+{
+}
+
+IatEntryList::IatEntryList(const PeImage* image, quint32 firstThunk, ThunkWalk walk)
+    : TextList(image, {QStringLiteral("FirstThunk RVA"), QStringLiteral("FirstThunk FOA"),
+                       IatEntryModel::tr("加载前FirstThunk Value"), IatEntryModel::tr("加载后FirstThunk Value")}),
       firstThunk(firstThunk), walk(std::move(walk))
 {
 }
 
-Cell IatEntryModel::cellAt(int row, int column) const
+bool IatEntryList::appendText(int row, int column, QString& out) const
 {
-    if (row >= walk.entries.size())
-        return column == 0 ? Cell{truncatedRowText()} : Cell{};
+    if (row >= walk.entries.size()) {
+        if (column != 0)
+            return false;
+        out += truncatedRowText();
+        return true;
+    }
     const quint64 entrySize = quint64(walk.entrySize);
     switch (column) {
     case 0:
-        return {QString::number(firstThunk + row * entrySize, 16)};
+        appendHex(out, firstThunk + row * entrySize);
+        return true;
     case 1:
-        return {QString::number(walk.tableOffset + row * entrySize, 16)};
+        appendHex(out, walk.tableOffset + row * entrySize);
+        return true;
     case 2:
-        return {QString::number(walk.entries[row], 16)};
+        appendHex(out, walk.entries[row]);
+        return true;
     default:
-        return {};
+        return false;
     }
 }
 
-bool IatEntryModel::rangeOf(const QModelIndex& index, FileRange* range) const
+bool IatEntryList::range(int row, FileRange* range) const
 {
-    if (index.row() >= walk.entries.size())
+    if (row >= walk.entries.size())
         return false;
-    *range = {walk.tableOffset + quint64(index.row()) * quint64(walk.entrySize), quint64(walk.entrySize)};
+    *range = {walk.tableOffset + quint64(row) * quint64(walk.entrySize), quint64(walk.entrySize)};
     return true;
+}
+
+IatEntryModel::IatEntryModel(std::unique_ptr<IatEntryList> list) : ListModel(std::move(list))
+{
+}
+
+IatEntryModel::IatEntryModel(const PeImage* image, quint32 firstThunk, ThunkWalk walk)
+    : ListModel(std::unique_ptr<TextList>(new IatEntryList(image, firstThunk, std::move(walk))))
+{
+}
+
+std::unique_ptr<ThunkList> ImportDescriptorModel::thunkList(int descriptor) const
+{
+    if (descriptor < 0 || descriptor >= offsets.size() || !isLive())
+        return nullptr;
+    // Read from the file as it is now, not from the rows shown.
+    const auto* header = image->at<IMAGE_IMPORT_DESCRIPTOR>(offsets[descriptor]);
+    if (!header)
+        return nullptr;
+    const quint32 originalFirstThunk = header->OriginalFirstThunk;
+    const quint32 firstThunk = header->FirstThunk;
+    return std::unique_ptr<ThunkList>(
+        new ThunkList(image, originalFirstThunk, firstThunk, walkThunks(*image, originalFirstThunk)));
 }
 
 ThunkListModel* ImportDescriptorModel::thunkModel(int descriptor) const
 {
-    const FieldRow* originalFirstThunkRow = fieldRow(descriptor, 0);
-    const FieldRow* firstThunkRow = fieldRow(descriptor, 4);
-    if (!originalFirstThunkRow || !firstThunkRow)
-        return nullptr;
-    const auto originalFirstThunk = quint32(readField(originalFirstThunkRow->data, originalFirstThunkRow->size));
-    const auto firstThunk = quint32(readField(firstThunkRow->data, firstThunkRow->size));
-    return new ThunkListModel(image, originalFirstThunk, firstThunk, walkThunks(*image, originalFirstThunk));
+    std::unique_ptr<ThunkList> list = thunkList(descriptor);
+    return list ? new ThunkListModel(std::move(list)) : nullptr;
+}
+
+std::unique_ptr<IatEntryList> IatDescriptorList::entryList(int descriptor) const
+{
+    const quint32 thunk = firstThunk(descriptor);
+    return std::unique_ptr<IatEntryList>(new IatEntryList(source, thunk, walkThunks(*source, thunk)));
 }
 
 IatEntryModel* IatDescriptorModel::entryModel(int descriptor) const
 {
-    const quint32 thunk = firstThunk(descriptor);
-    return new IatEntryModel(image, thunk, walkThunks(*image, thunk));
+    return new IatEntryModel(descriptors().entryList(descriptor));
 }

@@ -4,6 +4,7 @@
 #include "fieldrow.h"
 #include "importwalk.h"
 #include "listreader.h"
+#include "textlist.h"
 
 #include <QHash>
 #include <QVector>
@@ -31,10 +32,14 @@ public:
     int descriptorCount() const { return offsets.size(); }
     // Field `field` of descriptor `descriptor`, null outside the tree.
     FieldRow* fieldRow(int descriptor, int field) const;
+    // The fields of descriptor `descriptor` made afresh and not kept (what
+    // qvpe prints of each of 16,384 DLLs); the caller's to delete.
+    FieldRowList* fieldRowsOf(int descriptor) const;
     // The thunks of descriptor `descriptor` as the file holds it now (an
     // edit of either thunk field since the tree was made moves the table to
     // where the file points); the caller's to delete, null outside the tree.
     class ThunkListModel* thunkModel(int descriptor) const;
+    std::unique_ptr<class ThunkList> thunkList(int descriptor) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -43,12 +48,13 @@ public:
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
 
 protected:
-    Cell cell(const QModelIndex& index) const override;
+    QString cellText(const QModelIndex& index) const override;
+    CellTips cellTips(const QModelIndex& index) const override;
     bool editable(const QModelIndex& index) const override;
     bool rangeOf(const QModelIndex& index, FileRange* range) const override;
 
 private:
-    void makeRows(int descriptor) const;
+    QVector<FieldRow*> makeRows(int descriptor) const;
     QString dllNameOf(int descriptor) const;
 
     const QVector<quint32> offsets; // file offset of each descriptor
@@ -60,18 +66,22 @@ private:
 
 // The thunks of one DLL: both thunk RVAs, the value, and the hint and name
 // of a by-name entry or the ordinal of a by-ordinal one.
-class ThunkListModel : public ListModel {
-    Q_OBJECT
+class ThunkList : public TextList {
 public:
-    ThunkListModel(const PeImage* image, quint32 originalFirstThunk, quint32 firstThunk, ThunkWalk walk);
+    ThunkList(const PeImage* image, quint32 originalFirstThunk, quint32 firstThunk, ThunkWalk walk);
 
     int thunkCount() const { return walk.entries.size(); }
 
-protected:
+    int rowCount() const override { return walk.entries.size() + (walk.truncated ? 1 : 0); }
+    bool appendText(int row, int column, QString& out) const override;
+    CellTips tips(int row, int column) const override;
+    bool range(int row, FileRange* range) const override;
     // The row saying the list was cut is the list's own.
-    bool editable(const QModelIndex& index) const override { return index.row() < walk.entries.size(); }
-    Cell cellAt(int row, int column) const override;
-    bool rangeOf(const QModelIndex& index, FileRange* range) const override;
+    bool editable(int row, int column) const override
+    {
+        Q_UNUSED(column);
+        return row < walk.entries.size();
+    }
 
 private:
     const quint32 originalFirstThunk;
@@ -81,43 +91,82 @@ private:
     const QVector<ImportNameSpan> names; // measured once, read when shown
 };
 
+class ThunkListModel : public ListModel {
+    Q_OBJECT
+public:
+    ThunkListModel(const PeImage* image, quint32 originalFirstThunk, quint32 firstThunk, ThunkWalk walk);
+    explicit ThunkListModel(std::unique_ptr<ThunkList> list);
+
+    int thunkCount() const { return static_cast<const ThunkList&>(list()).thunkCount(); }
+};
+
 // Where each DLL's import address table lies: its name and FirstThunk.
+class IatDescriptorList : public TextList {
+public:
+    IatDescriptorList(const PeImage* image, ImportDescriptorWalk walk);
+
+    int descriptorCount() const { return offsets.size(); }
+    // FirstThunk of descriptor `descriptor` as the file holds it now.
+    quint32 firstThunk(int descriptor) const;
+    // The entries of the table that FirstThunk points at now.
+    std::unique_ptr<class IatEntryList> entryList(int descriptor) const;
+
+    int rowCount() const override { return offsets.size() + (truncated ? 1 : 0); }
+    QString text(int row, int column) const override;
+    bool range(int row, FileRange* range) const override;
+    bool editable(int row, int column) const override
+    {
+        Q_UNUSED(column);
+        return row < offsets.size();
+    }
+
+private:
+    const QVector<quint32> offsets;
+    const bool truncated;
+    mutable QHash<int, QString> names;
+};
+
 class IatDescriptorModel : public ListModel {
     Q_OBJECT
 public:
     IatDescriptorModel(const PeImage* image, ImportDescriptorWalk walk);
 
-    int descriptorCount() const { return offsets.size(); }
-    // FirstThunk of descriptor `descriptor` as the file holds it now.
-    quint32 firstThunk(int descriptor) const;
+    int descriptorCount() const { return descriptors().descriptorCount(); }
+    quint32 firstThunk(int descriptor) const { return descriptors().firstThunk(descriptor); }
     // The entries of the table that FirstThunk points at now; the caller's
     // to delete.
     class IatEntryModel* entryModel(int descriptor) const;
 
-protected:
-    bool editable(const QModelIndex& index) const override { return index.row() < offsets.size(); }
-    Cell cellAt(int row, int column) const override;
-    bool rangeOf(const QModelIndex& index, FileRange* range) const override;
-
 private:
-    const QVector<quint32> offsets;
-    mutable QHash<int, QString> names;
+    const IatDescriptorList& descriptors() const { return static_cast<const IatDescriptorList&>(list()); }
 };
 
 // The entries of one import address table: RVA, file offset and value.
-class IatEntryModel : public ListModel {
-    Q_OBJECT
+class IatEntryList : public TextList {
 public:
-    IatEntryModel(const PeImage* image, quint32 firstThunk, ThunkWalk walk);
+    IatEntryList(const PeImage* image, quint32 firstThunk, ThunkWalk walk);
 
     int entryCount() const { return walk.entries.size(); }
 
-protected:
-    bool editable(const QModelIndex& index) const override { return index.row() < walk.entries.size(); }
-    Cell cellAt(int row, int column) const override;
-    bool rangeOf(const QModelIndex& index, FileRange* range) const override;
+    int rowCount() const override { return walk.entries.size() + (walk.truncated ? 1 : 0); }
+    bool appendText(int row, int column, QString& out) const override;
+    bool range(int row, FileRange* range) const override;
+    bool editable(int row, int column) const override
+    {
+        Q_UNUSED(column);
+        return row < walk.entries.size();
+    }
 
 private:
     const quint32 firstThunk;
     const ThunkWalk walk;
+};
+
+class IatEntryModel : public ListModel {
+    Q_OBJECT
+public:
+    IatEntryModel(const PeImage* image, quint32 firstThunk, ThunkWalk walk);
+    explicit IatEntryModel(std::unique_ptr<IatEntryList> list);
+
+    int entryCount() const { return static_cast<const IatEntryList&>(list()).entryCount(); }
 };

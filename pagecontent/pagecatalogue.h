@@ -52,7 +52,7 @@ struct PageEntry {
     // view class of its own shows them. Pages with more have a report builder.
     RowBuilder rows = nullptr;
     ReportBuilder report = nullptr;
-    // Rows a page shows without a view class of its own take no edit.
+    // A page shown without a view class of its own offers no editor.
     bool readOnly = false;
 
     bool takesStatusLabel = true;

@@ -2,6 +2,7 @@
 
 #include "filerangerole.h"
 #include "peimage.h"
+#include "textlist.h"
 #include "valuetext.h"
 
 #include <QAbstractItemModel>
@@ -124,6 +125,63 @@ ReportTable reportTable(QAbstractItemModel* model, const QString& title)
         table.rows.append(line);
     }
     return table;
+}
+
+ReportTable reportTable(std::shared_ptr<const TextList> list, const QString& title)
+{
+    ReportTable table;
+    table.title = title;
+    if (!list)
+        return table;
+    // The list's own labels, shared, when it labels every column.
+    if (list->headers().size() == list->columnCount())
+        table.columns = list->headers();
+    for (int column = table.columns.size(); column < list->columnCount(); ++column)
+        table.columns << list->header(column);
+    table.rows.setList(std::move(list));
+    return table;
+}
+
+int ReportTable::Rows::size() const
+{
+    return source ? source->rowCount() : stored.size();
+}
+
+ReportTable::Row ReportTable::Rows::operator[](int row) const
+{
+    if (!source)
+        return stored[row];
+    Row line;
+    const int columns = source->columnCount();
+    line.cells.reserve(columns);
+    for (int column = 0; column < columns; ++column)
+        line.cells << source->text(row, column);
+    FileRange bytes;
+    if (source->range(row, &bytes)) {
+        line.offset = qint64(bytes.offset);
+        line.size = qint64(bytes.length);
+    }
+    return line;
+}
+
+QVector<ReportRow> reportListRows(const TextList& list)
+{
+    QVector<ReportRow> result;
+    result.reserve(list.rowCount());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        ReportRow line;
+        line.name = list.text(row, 0);
+        line.value = list.columnCount() > 1 ? list.text(row, 1) : QString();
+        line.note = list.columnCount() > 2 ? list.text(row, 2) : QString();
+        line.notice = list.columnCount() < 2;
+        FileRange bytes;
+        if (list.range(row, &bytes)) {
+            line.offset = qint64(bytes.offset);
+            line.size = qint32(bytes.length);
+        }
+        result.append(line);
+    }
+    return result;
 }
 
 QVector<ReportRow> reportTreeRows(QAbstractItemModel* model)

@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <optional>
 
 class PeImage;
 class QAbstractItemModel;
+class TextList;
 
 // A list a page shows: its column labels and its rows.
 struct ReportTable {
@@ -17,9 +19,45 @@ struct ReportTable {
         qint64 offset = -1; // the file bytes the row stands for; -1 for none
         qint64 size = 0;
     };
+    // The rows as texts, or a plain-text list read when the rows are asked
+    // for: a list of 65,536 rows is printed without ever being held as text.
+    class Rows {
+    public:
+        class const_iterator {
+        public:
+            const_iterator(const Rows* rows, int at) : rows(rows), at(at) {}
+            Row operator*() const { return (*rows)[at]; }
+            const_iterator& operator++()
+            {
+                ++at;
+                return *this;
+            }
+            bool operator!=(const const_iterator& other) const { return at != other.at; }
+
+        private:
+            const Rows* rows;
+            int at;
+        };
+
+        int size() const;
+        bool isEmpty() const { return size() == 0; }
+        Row operator[](int row) const;
+        void append(const Row& row) { stored.append(row); }
+        void reserve(int rows) { stored.reserve(rows); }
+        const_iterator begin() const { return {this, 0}; }
+        const_iterator end() const { return {this, size()}; }
+
+        // The list the rows are read from; null for rows written out.
+        const TextList* list() const { return source.get(); }
+        void setList(std::shared_ptr<const TextList> list) { source = std::move(list); }
+
+    private:
+        QVector<Row> stored;
+        std::shared_ptr<const TextList> source;
+    };
     QString title;
     QStringList columns;
-    QVector<Row> rows;
+    Rows rows;
 };
 
 // One row of a page as qvpe writes it, with the rows under it and the lists
@@ -55,4 +93,9 @@ QVector<ReportRow> reportRows(const PeImage& image, FieldRowList* rows);
 // A list model's rows and column labels; a three-column tree model (name,
 // value, note) as rows with the rows under them. The model is deleted.
 ReportTable reportTable(QAbstractItemModel* model, const QString& title = QString());
+// A plain-text list as a table: its labels, and its rows read from it when
+// they are printed (the list reads the image then, so it must outlive them).
+ReportTable reportTable(std::shared_ptr<const TextList> list, const QString& title = QString());
 QVector<ReportRow> reportTreeRows(QAbstractItemModel* model);
+// The rows of a flat three-column list (name, value, note) as page rows.
+QVector<ReportRow> reportListRows(const TextList& list);

@@ -59,7 +59,7 @@ void exportsPage(const PeImage& image, Report& r)
 {
     r.rows = reportRows(image, exportDirectoryRows(image));
     if (image.exportDirectory())
-        r.tables.append(reportTable(new ExportListModel(&image, walkExports(image))));
+        r.tables.append(reportTable(std::make_shared<ExportList>(&image, walkExports(image))));
 }
 
 void importsPage(const PeImage& image, Report& report)
@@ -78,25 +78,19 @@ void importsPage(const PeImage& image, Report& report)
             row.offset = qint64(bytes.offset);
             row.size = qint32(bytes.length);
         }
-        // The model keeps its field rows: the report takes copies.
-        auto* fields = new FieldRowList;
-        for (int k = 0; k < ImportDescriptorModel::fieldsPerDescriptor; ++k) {
-            if (const FieldRow* field = descriptors.fieldRow(dll, k))
-                fields->append(new FieldRow(*field));
-        }
-        row.rows = reportRows(image, fields);
-        row.tables.append(reportTable(descriptors.thunkModel(dll)));
+        row.rows = reportRows(image, descriptors.fieldRowsOf(dll));
+        row.tables.append(reportTable(descriptors.thunkList(dll)));
         report.rows.append(row);
     }
 }
 
 void iatPage(const PeImage& image, Report& report)
 {
-    auto* descriptors = new IatDescriptorModel(&image, listedImportDescriptors(image));
+    const auto descriptors = std::make_shared<IatDescriptorList>(&image, listedImportDescriptors(image));
     const int count = descriptors->descriptorCount();
     QVector<ReportTable> entries;
     for (int dll = 0; dll < count; ++dll)
-        entries.append(reportTable(descriptors->entryModel(dll)));
+        entries.append(reportTable(descriptors->entryList(dll)));
     const ReportTable list = reportTable(descriptors);
     for (int dll = 0; dll < list.rows.size(); ++dll) {
         ReportRow row = listedRow(list, dll, count, 0, 1, -1);
@@ -111,12 +105,13 @@ void relocsPage(const PeImage& image, Report& report)
     if (!image.baseRelocation())
         return;
     RelocWalk walk = walkRelocBlocks(image);
-    const ReportTable blocks = reportTable(new BlockListModel(&image, walk.blocks, walk.truncated));
+    const ReportTable blocks = reportTable(std::make_shared<BlockList>(&image, walk.blocks, walk.truncated));
+    const QStringList entryHeaders = relocEntryHeaders();
     for (int i = 0; i < blocks.rows.size(); ++i) {
         // Index, section, page RVA: the page RVA is the block's value.
         ReportRow row = listedRow(blocks, i, walk.blocks.size(), 0, 2, 1);
         if (!row.notice)
-            row.tables.append(reportTable(relocEntryModel(&image, walk.blocks[i])));
+            row.tables.append(reportTable(relocEntryList(&image, walk.blocks[i], entryHeaders)));
         report.rows.append(row);
     }
 }
@@ -125,7 +120,7 @@ void exceptionsPage(const PeImage& image, Report& report)
 {
     ExceptionPage page = exceptionPage(image);
     std::unique_ptr<FieldRowList> fields(page.fields);
-    report.rows = reportTreeRows(new ExceptionListModel(&image, fields.get(), std::move(page.walk), page.trailingRows));
+    report.rows = reportListRows(ExceptionList(&image, fields.get(), std::move(page.walk), page.trailingRows));
     // The field rows keep their identifiers.
     for (int i = 0; i < fields->size() && i < report.rows.size(); ++i)
         report.rows[i].id = fields->at(i)->id;
@@ -142,16 +137,7 @@ void delayPage(const PeImage& image, Report& report)
     for (ReportRow& row : report.rows) {
         if (row.notice || dll >= walk.descriptors.size())
             continue;
-        const CellTable functions = delayImportFunctionTable(image, walk.descriptors[dll++]);
-        ReportTable table;
-        table.columns = functions.headers;
-        for (const QVector<Cell>& cells : functions.rows) {
-            ReportTable::Row line;
-            for (const Cell& cell : cells)
-                line.cells << cell.text;
-            table.rows.append(line);
-        }
-        row.tables.append(table);
+        row.tables.append(reportTable(std::make_shared<DelayImportFunctionList>(&image, walk.descriptors[dll++])));
     }
 }
 

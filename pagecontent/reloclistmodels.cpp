@@ -11,109 +11,157 @@ namespace {
 // than this would only build a model no one can read.
 constexpr int maxEntriesShown = 1 << 16;
 
-QString hex(quint64 value)
-{
-    return QString::number(value, 16);
-}
-
 } // namespace
 
-BlockListModel::BlockListModel(const PeImage* image, const QVector<RelocBlockInfo>& blocks, bool truncated)
-    : ListModel(image,
-                {QCoreApplication::translate("RelocListModels", "索引"),
-                 QCoreApplication::translate("RelocListModels", "区段"),
-                 QCoreApplication::translate("RelocListModels", "基地址（Rva偏移）")},
-                blocks.size() + (truncated ? 1 : 0)),
-      blocks(blocks)
+BlockList::BlockList(const PeImage* image, const QVector<RelocBlockInfo>& blocks, bool truncated)
+    : TextList(image, {QCoreApplication::translate("RelocListModels", "索引"),
+                       QCoreApplication::translate("RelocListModels", "区段"),
+                       QCoreApplication::translate("RelocListModels", "基地址（Rva偏移）")}),
+      blocks(blocks), truncated(truncated)
 {
 }
 
-Cell BlockListModel::cellAt(int row, int column) const
+bool BlockList::appendText(int row, int column, QString& out) const
 {
-    if (row >= blocks.size())
-        return column == 0 ? Cell(truncatedRowText()) : Cell{};
+    if (row >= blocks.size()) {
+        if (column != 0)
+            return false;
+        out += truncatedRowText();
+        return true;
+    }
     const RelocBlockInfo& block = blocks[row];
     switch (column) {
     case 0:
-        return Cell(QString::number(row));
+        appendDecimal(out, quint64(row));
+        return true;
     case 1:
-        return {reader().sectionNameOfFoa(reader().rvaToFoa(block.pageRva))};
+        out += reader().sectionNameOfFoa(reader().rvaToFoa(block.pageRva));
+        return true;
     default:
-        return {hex(block.pageRva)};
+        appendHex(out, block.pageRva);
+        return true;
     }
 }
 
-bool BlockListModel::rangeOf(const QModelIndex& index, FileRange* range) const
+bool BlockList::range(int row, FileRange* range) const
 {
-    if (index.row() >= blocks.size())
+    if (row >= blocks.size())
         return false;
-    *range = {blocks[index.row()].offset, sizeof(IMAGE_BASE_RELOCATION)};
+    *range = {blocks[row].offset, sizeof(IMAGE_BASE_RELOCATION)};
     return true;
 }
 
-EntryListModel::EntryListModel(const PeImage* image, quint32 pageRva, QVector<RelocEntry> entries, int shown)
-    : ListModel(image,
-                {QCoreApplication::translate("RelocListModels", "索引"),
-                 QCoreApplication::translate("RelocListModels", "偏移"),
-                 QCoreApplication::translate("RelocListModels", "属性"),
-                 QCoreApplication::translate("RelocListModels", "Rva偏移"),
-                 QCoreApplication::translate("RelocListModels", "地址")},
-                shown + (shown < entries.size() ? 1 : 0)),
-      pageRva(pageRva), entries(std::move(entries)), shown(shown)
+BlockListModel::BlockListModel(const PeImage* image, const QVector<RelocBlockInfo>& blocks, bool truncated)
+    : ListModel(std::unique_ptr<TextList>(new BlockList(image, blocks, truncated)))
 {
 }
 
-bool EntryListModel::rangeOf(const QModelIndex& index, FileRange* range) const
+QStringList relocEntryHeaders()
 {
-    if (index.row() >= shown)
-        return false;
-    *range = {entries[index.row()].offset, sizeof(quint16)};
-    return true;
+    return {QCoreApplication::translate("RelocListModels", "索引"),
+            QCoreApplication::translate("RelocListModels", "偏移"),
+            QCoreApplication::translate("RelocListModels", "属性"),
+            QCoreApplication::translate("RelocListModels", "Rva偏移"),
+            QCoreApplication::translate("RelocListModels", "地址")};
 }
 
-Cell EntryListModel::cellAt(int row, int column) const
+EntryList::EntryList(const PeImage* image, quint32 pageRva, QVector<RelocEntry> entries, int shown,
+                     const QStringList& headers)
+    : TextList(image, headers), pageRva(pageRva), entries(std::move(entries)), shown(shown)
+{
+}
+
+bool EntryList::range(int row, FileRange* range) const
 {
     if (row >= shown)
-        return column == 0 ? Cell(truncatedRowText()) : Cell{};
-    const RelocEntry& entry = entries[row];
-    const quint32 rva = pageRva + entry.pageOffset();
-    switch (column) {
-    case 0:
-        return Cell(QString::number(row));
-    case 1:
-        return {hex(entry.pageOffset())};
-    case 2:
-        return {hex(quint32(entry.type()))};
-    case 3:
-        return {hex(rva), QString(), QStringLiteral("FOA: %1").arg(hex(reader().rvaToFoa(rva)))};
-    default: {
-        const std::optional<quint64> target = storedAddress(row);
-        return {target ? hex(*target) : QLatin1String("")};
-    }
-    }
+        return false;
+    *range = {entries[row].offset, sizeof(quint16)};
+    return true;
 }
 
-std::optional<quint64> EntryListModel::storedAddress(int row) const
+bool EntryList::appendText(int row, int column, QString& out) const
 {
-    if (row < 0 || row >= shown || !isLive())
+    if (row >= shown) {
+        if (column != 0)
+            return false;
+        out += truncatedRowText();
+        return true;
+    }
+    const RelocEntry& entry = entries[row];
+    switch (column) {
+    case 0:
+        appendDecimal(out, quint64(row));
+        break;
+    case 1:
+        appendHex(out, entry.pageOffset());
+        break;
+    case 2:
+        appendHex(out, quint32(entry.type()));
+        break;
+    case 3:
+        appendHex(out, pageRva + entry.pageOffset());
+        break;
+    default:
+        // An empty cell where the target lies outside the file.
+        if (const std::optional<quint64> target = storedAddress(row))
+            appendHex(out, *target);
+        break;
+    }
+    return true;
+}
+
+CellTips EntryList::tips(int row, int column) const
+{
+    if (row >= shown || column != 3)
+        return {};
+    const quint32 rva = pageRva + entries[row].pageOffset();
+    return {QString(), QStringLiteral("FOA: ") + hexString(source->sectionIndex()->rvaToFoa(rva))};
+}
+
+std::optional<quint64> EntryList::storedAddress(int row) const
+{
+    if (row < 0 || row >= shown)
         return std::nullopt;
     const RelocEntry& entry = entries[row];
-    const quint32 fileOffset = reader().rvaToFoa(pageRva + entry.pageOffset());
+    // Through the image's shared index: a page of 65,536 blocks keeps no
+    // reader per block.
+    const quint32 fileOffset = source->sectionIndex()->rvaToFoa(pageRva + entry.pageOffset());
     if (entry.type() == IMAGE_REL_BASED_DIR64)
-        return image->valueAt<quint64>(fileOffset);
-    if (const auto value = image->valueAt<quint32>(fileOffset))
+        return source->valueAt<quint64>(fileOffset);
+    if (const auto value = source->valueAt<quint32>(fileOffset))
         return *value;
     return std::nullopt;
 }
 
-EntryListModel* relocEntryModel(const PeImage* image, const RelocBlockInfo& block)
+EntryListModel::EntryListModel(const PeImage* image, quint32 pageRva, QVector<RelocEntry> entries, int shown)
+    : EntryListModel(std::unique_ptr<EntryList>(new EntryList(image, pageRva, std::move(entries), shown)))
+{
+}
+
+EntryListModel::EntryListModel(std::unique_ptr<EntryList> list) : ListModel(std::move(list))
+{
+}
+
+std::optional<quint64> EntryListModel::storedAddress(int row) const
+{
+    if (!isLive())
+        return std::nullopt;
+    return entries().storedAddress(row);
+}
+
+std::unique_ptr<EntryList> relocEntryList(const PeImage* image, const RelocBlockInfo& block, const QStringList& headers)
 {
     const auto* header = image->at<IMAGE_BASE_RELOCATION>(block.offset);
     if (!header)
-        return new EntryListModel(image, 0, {}, 0);
+        return std::unique_ptr<EntryList>(new EntryList(image, 0, {}, 0, headers));
     const RelocBlockInfo info{block.offset, header->VirtualAddress, header->SizeOfBlock};
     // One more than is shown tells whether the list was cut.
     QVector<RelocEntry> entries = relocEntries(*image, info, maxEntriesShown + 1);
     const int shown = qMin(entries.size(), maxEntriesShown);
-    return new EntryListModel(image, info.pageRva, std::move(entries), shown);
+    return std::unique_ptr<EntryList>(new EntryList(image, info.pageRva, std::move(entries), shown, headers));
+}
+
+EntryListModel* relocEntryModel(const PeImage* image, const RelocBlockInfo& block)
+{
+    return new EntryListModel(relocEntryList(image, block));
 }

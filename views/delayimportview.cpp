@@ -126,33 +126,16 @@ void DelayImportView::showFunctions(int descriptorIndex)
         reportStale();
         return;
     }
-    QStandardItemModel* previous = functionModel;
+    QAbstractItemModel* previous = functionModel;
     functionModel = buildFunctionModel(walk.descriptors[descriptorIndex]);
     shownDescriptor = descriptorIndex;
     functionTable->setModel(functionModel);
     delete previous;
 }
 
-QStandardItemModel* DelayImportView::buildFunctionModel(const DelayImportDescriptor& dll)
+QAbstractItemModel* DelayImportView::buildFunctionModel(const DelayImportDescriptor& dll)
 {
-    const CellTable table = delayImportFunctionTable(*image, dll);
-    auto* result = new QStandardItemModel;
-    setHeaderLabels(result, table.headers);
-    // Sized once: a model grown a row at a time announces every row.
-    result->setRowCount(table.rows.size());
-    for (int k = 0; k < table.rows.size(); ++k) {
-        const QVector<Cell>& cells = table.rows[k];
-        for (int column = 0; column < cells.size(); ++column) {
-            const Cell& cell = cells[column];
-            if (cell.text.isNull())
-                continue;
-            auto* item = new QStandardItem(cell.text);
-            if (!cell.statusTip.isEmpty())
-                item->setData(cell.statusTip, Qt::StatusTipRole);
-            result->setItem(k, column, item);
-        }
-    }
-    return result;
+    return new ListModel(std::unique_ptr<TextList>(new DelayImportFunctionList(image, dll)));
 }
 
 void DelayImportView::slotCopyFunction()

@@ -38,7 +38,7 @@ protected:
     void refillCompanion(int row) override { showFunctions(row); }
 
 private:
-    QStandardItemModel* buildFunctionModel(const DelayImportDescriptor& dll);
+    QAbstractItemModel* buildFunctionModel(const DelayImportDescriptor& dll);
 
     // What the rows were built from: values and offsets, no pointers.
     DelayImportWalk walk;
@@ -47,6 +47,6 @@ private:
     QVector<int> fieldCount;
 
     QTableView* functionTable = nullptr;
-    QStandardItemModel* functionModel = nullptr;
+    QAbstractItemModel* functionModel = nullptr;
     int shownDescriptor = -1; // whose functions functionModel lists
 };

@@ -1,15 +1,13 @@
 #include "sectionheadview.h"
 #include "debuglog.h"
 
+#include "cellmodel.h"
 #include "headerfields.h"
 #include "headerrows.h"
 #include "peimage.h"
-#include "truncatedrow.h"
-#include "walklimits.h"
+#include "sectionlist.h"
 
-#include <QCoreApplication>
 #include <QLabel>
-#include <QStandardItemModel>
 
 namespace {
 
@@ -26,26 +24,28 @@ SectionHeadView::SectionHeadView(QWidget* parent) : TreeView(parent)
 
 FieldRowList* SectionHeadView::buildRows()
 {
-    if (!image || !image->sectionHeaders()) {
+    // The model makes the rows when they are asked for.
+    if (!image || !image->sectionHeaders())
         qCDebug(qvDebug) << "未初始化";
-        return new FieldRowList;
-    }
-    return sectionRows(*image);
+    return new FieldRowList;
 }
 
-QStandardItemModel* SectionHeadView::buildModel(FieldRowList* rowList)
+QAbstractItemModel* SectionHeadView::buildModel(FieldRowList* rowList)
 {
-    QStandardItemModel* result = fieldModel(rowList);
-    for (int i = 0; i < result->rowCount(); ++i) {
-        if (!isBlankRow(i))
-            continue;
-        for (int column = 1; column <= 2; ++column) {
-            QStandardItem* item = result->item(i, column);
-            if (item)
-                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        }
-    }
-    return result;
+    Q_UNUSED(rowList);
+    const PeImage* shown = image && image->sectionHeaders() ? image : nullptr;
+    return new ListModel(std::unique_ptr<TextList>(new SectionList(shown)));
+}
+
+FieldRow* SectionHeadView::rowAt(const QModelIndex& index) const
+{
+    const auto* shown = qobject_cast<const ListModel*>(model);
+    if (!shown || !index.isValid() || index.parent().isValid() || index.model() != shown)
+        return nullptr;
+    const auto& sections = static_cast<const SectionList&>(shown->list());
+    // Once the buffer is gone the row is not made from it: the callers stop
+    // at their stale check with what the row is, not what it holds.
+    return shown->isLive() ? sections.fieldRow(index.row()) : sections.shapeOfRow(index.row());
 }
 
 QString SectionHeadView::editorText(const QModelIndex& index) const

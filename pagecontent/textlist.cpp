@@ -1,0 +1,123 @@
+#include "textlist.h"
+
+#include "valuetext.h"
+
+TextList::TextList(const PeImage* image, QStringList headers, int columns)
+    : source(image), labels(std::move(headers)), columns(columns < 0 ? labels.size() : columns)
+{
+}
+
+TextList::~TextList() = default;
+
+QString TextList::header(int column) const
+{
+    return column < labels.size() ? labels[column] : QString::number(column + 1);
+}
+
+CellTips TextList::tips(int row, int column) const
+{
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+    return {};
+}
+
+bool TextList::range(int row, FileRange* range) const
+{
+    Q_UNUSED(row);
+    Q_UNUSED(range);
+    return false;
+}
+
+bool TextList::editable(int row, int column) const
+{
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+    return true;
+}
+
+ListReader& TextList::reader() const
+{
+    if (!listReader)
+        listReader.reset(new ListReader(*source));
+    return *listReader;
+}
+
+QString TextList::text(int row, int column) const
+{
+    QString text;
+    if (!appendText(row, column, text))
+        return QString();
+    // A cell, even an empty one.
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool TextList::appendText(int row, int column, QString& out) const
+{
+    const QString cell = text(row, column);
+    if (cell.isNull())
+        return false;
+    out += cell;
+    return true;
+}
+
+void appendHex(QString& out, quint64 value, int digits)
+{
+    static const char16_t hexDigits[] = u"0123456789abcdef";
+    char16_t text[64];
+    char16_t* const end = text + 64;
+    char16_t* at = end;
+    do {
+        *--at = hexDigits[value & 0xF];
+        value >>= 4;
+    } while (value);
+    for (const char16_t* first = end - qBound(0, digits, 64); at > first;)
+        *--at = u'0';
+    out.append(reinterpret_cast<const QChar*>(at), int(end - at));
+}
+
+QString hexString(quint64 value, int digits)
+{
+    QString text;
+    appendHex(text, value, digits);
+    return text;
+}
+
+void appendListHex(QString& out, quint64 value, int digits)
+{
+    appendHex(out, value, valueStyle().fullBytes ? digits : 0);
+}
+
+QString listHexString(quint64 value, int digits)
+{
+    return hexString(value, valueStyle().fullBytes ? digits : 0);
+}
+
+void appendDecimal(QString& out, quint64 value)
+{
+    char16_t text[24];
+    char16_t* const end = text + 24;
+    char16_t* at = end;
+    do {
+        *--at = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    out.append(reinterpret_cast<const QChar*>(at), int(end - at));
+}
+
+QString decimalString(quint64 value)
+{
+    QString text;
+    appendDecimal(text, value);
+    return text;
+}
+
+void appendUtf8(QString& out, const char* data, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80) {
+            out += QString::fromUtf8(data, size);
+            return;
+        }
+    }
+    out += QLatin1String(data, size);
+}
