@@ -143,12 +143,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
 void MainWindow::showInHex(quint64 offset, quint64 length)
 {
-    if (!image)
+    if (!doc->image())
         return;
     hex->show();
     hex->raise();
     if (hex->showRange({offset, length}))
-        statusLabel->setText(HexDock::describeByte(*image, offset));
+        statusLabel->setText(HexDock::describeByte(*doc->image(), offset));
 }
 
 DisassemblyView* MainWindow::disassemblyView()
@@ -164,7 +164,7 @@ DisassemblyView* MainWindow::disassemblyView()
             else
                 hex->showRange(range);
         });
-        code->setImage(image);
+        code->setImage(doc->image());
     }
     return code;
 }
@@ -182,7 +182,7 @@ void MainWindow::openRecent(const QString& path)
 
 void MainWindow::showDisassembly(quint32 rva)
 {
-    if (!image)
+    if (!doc->image())
         return;
     disassembly->show();
     disassembly->raise();
@@ -195,7 +195,7 @@ void MainWindow::showGoto()
         gotoDialog = new DialogGoto(this);
         connect(gotoDialog, &DialogGoto::found, this, [this](quint64 offset) { showInHex(offset, 1); });
     }
-    gotoDialog->setImage(image);
+    gotoDialog->setImage(doc->image());
     gotoDialog->open();
 }
 
@@ -206,7 +206,7 @@ void MainWindow::showFind()
         findDialog->setCursor([this] { return hex->view()->cursorOffset(); });
         connect(findDialog, &DialogFind::found, this, &MainWindow::showInHex);
     }
-    findDialog->setImage(image);
+    findDialog->setImage(doc->image());
     findDialog->show();
     findDialog->raise();
     findDialog->activateWindow();
@@ -218,7 +218,7 @@ void MainWindow::showStrings()
         stringsDialog = new DialogStrings(this);
         connect(stringsDialog, &DialogStrings::found, this, &MainWindow::showInHex);
     }
-    stringsDialog->setImage(image);
+    stringsDialog->setImage(doc->image());
     stringsDialog->show();
     stringsDialog->raise();
 }
@@ -246,8 +246,16 @@ MainWindow::~MainWindow()
     // Its history would tell this half-destroyed window that it is empty.
     disconnect(doc->history(), nullptr, this, nullptr);
     disconnect(doc, nullptr, this, nullptr);
+    // The document frees the image: nothing may point at it then.
+    pages->detach();
+    resetViews();
     delete doc;
     delete ui;
+}
+
+PeImage* MainWindow::shownImage() const
+{
+    return doc->image();
 }
 
 DialogCount* MainWindow::calculator()
@@ -342,7 +350,8 @@ void MainWindow::openGiven(const QString& path)
     notFile->setItem(3, 0, new QStandardItem(dropped.absoluteFilePath()));
     ui->treeView_peInfo->setModel(notFile);
     resetViews();
-    // The image stays open but out of reach: its history goes with it.
+    // Out of reach, the previous image goes, and its history with it.
+    pages->detach();
     doc->setImage(nullptr);
 }
 
@@ -369,18 +378,19 @@ void MainWindow::openCurrentPath()
 {
     setTitle(QFileInfo(currentPath).fileName());
     resetViews();
-    // openImage frees the previous image: no view may keep pointing at it,
-    // including the two that the reset leaves as they are, and no history
-    // step may write into it.
+    // The document frees the previous image: no view may keep pointing at
+    // it, including the two that the reset leaves as they are, and no
+    // history step may write into it. It goes before the next is read.
     pages->detach();
     doc->setImage(nullptr);
     pendingWrites.clear();
     pendingStructure = false;
-    image = openImage(currentPath);
-    if (image) {
+    auto opened = std::make_unique<PeImage>(currentPath);
+    if (opened->fileBuffer()) {
         AppSettings().addRecentFile(currentPath);
         ui->menuBar->setRecentFiles(AppSettings().recentFiles());
-        doc->setImage(image);
+        doc->setImage(std::move(opened));
+        PeImage* image = doc->image();
         pages->show(image, statusLabel);
         hex->setImage(image);
         if (code)
@@ -390,10 +400,11 @@ void MainWindow::openCurrentPath()
         showTools();
         return;
     }
+    // A file that could not be read says why; one that was read is no PE file.
+    const QString readError = opened->readError();
+    opened.reset();
     showPage(*pageByWindow(QStringLiteral("info")));
     auto* notPe = new QStandardItemModel(this);
-    // A file that could not be read says why; one that was read is no PE file.
-    const QString readError = lastOpenError();
     notPe->setItem(0, 0,
                    new QStandardItem(readError.isEmpty() ? tr("不是PE文件!") : tr("无法读取文件：%1").arg(readError)));
     ui->treeView_peInfo->setModel(notPe);
@@ -427,11 +438,11 @@ void MainWindow::resetViews()
 
 void MainWindow::showTools()
 {
-    toolImage = image;
+    toolImage = doc->image();
     if (countDialog)
-        countDialog->setImage(image);
+        countDialog->setImage(doc->image());
     if (toolPanel) {
-        toolPanel->setImage(image);
+        toolPanel->setImage(doc->image());
         toolPanel->resize(ui->tab_tool->size());
         toolPanel->show();
     } else if (ui->tabWidget->currentWidget() == ui->tab_tool) {
@@ -454,7 +465,7 @@ void MainWindow::hideTools()
 
 void MainWindow::on_pushPE()
 {
-    pages->refresh(image);
+    pages->refresh(doc->image());
     statusLabel->setText(QString());
     if (countDialog)
         countDialog->loadReference();
@@ -472,11 +483,11 @@ void MainWindow::showSaveResult(bool saved, const QString& problem)
 
 void MainWindow::on_save()
 {
-    if (!image)
+    if (!doc->image())
         return;
     // Another program's version of the file is not overwritten unasked. Not
     // overwriting it is no save: an earlier "保存文件成功!" goes.
-    if (image->changedOnDisk(currentPath)) {
+    if (doc->image()->changedOnDisk(currentPath)) {
         const QStringList answers = {tr("覆盖"), tr("取消")};
         if (ask(tr("文件已被其他程序修改，是否覆盖？"), answers, 1) != 0) {
             statusLabel->setText(QString());
@@ -485,9 +496,9 @@ void MainWindow::on_save()
     }
     writeChecksumBeforeSave();
     QString problem;
-    const bool saved = image->save(currentPath, &problem);
+    const bool saved = doc->image()->save(currentPath, &problem);
     if (saved) {
-        image->noteSavedOnDisk(currentPath);
+        doc->image()->noteSavedOnDisk(currentPath);
         doc->markSaved();
     }
     showSaveResult(saved, problem);
@@ -495,23 +506,23 @@ void MainWindow::on_save()
 
 void MainWindow::on_saveAs()
 {
-    if (!image)
+    if (!doc->image())
         return;
     // Starts at the opened file, in its folder with its name filled in.
     const QString path = QFileDialog::getSaveFileName(
         this, tr("选择另存为目录"), QFileInfo(currentPath).absoluteFilePath(), tr("Curve TagName Files (*.exe);;*.*"));
-    if (path.isEmpty() || !image)
+    if (path.isEmpty() || !doc->image())
         return;
     writeChecksumBeforeSave();
     QString problem;
-    const bool saved = image->save(path, &problem);
+    const bool saved = doc->image()->save(path, &problem);
     showSaveResult(saved, problem);
     if (!saved)
         return;
     // The document is now the copy: its title, its place among the recent
     // files, and the file every later save writes and checks.
     currentPath = path;
-    image->noteSavedOnDisk(path);
+    doc->image()->noteSavedOnDisk(path);
     doc->markSaved();
     setTitle(QFileInfo(path).fileName());
     AppSettings().addRecentFile(path);
@@ -522,16 +533,16 @@ void MainWindow::on_saveAs()
 
 void MainWindow::writeChecksumBeforeSave()
 {
-    if (!image || !image->fileBuffer || !AppSettings().updateChecksumOnSave())
+    if (!doc->image() || !doc->image()->fileBuffer() || !AppSettings().updateChecksumOnSave())
         return;
-    const ChecksumComparison sums = checksumMatches(*image);
+    const ChecksumComparison sums = checksumMatches(*doc->image());
     if (sums.matches())
         return;
     // Through the one write: the history gets a step "修改 CheckSum" that
     // takes the computed value back out.
     QByteArray bytes(4, '\0');
     qToLittleEndian(sums.computed, bytes.data());
-    image->writeBytes(checksumFieldOffset(*image), bytes, QStringLiteral("CheckSum"));
+    doc->image()->writeBytes(checksumFieldOffset(*doc->image()), bytes, QStringLiteral("CheckSum"));
 }
 
 void MainWindow::on_showStatus()
@@ -595,7 +606,7 @@ void MainWindow::setTitle(const QString& fileName)
 
 bool MainWindow::mayDiscardChanges()
 {
-    if (!image || !doc->isModified())
+    if (!doc->image() || !doc->isModified())
         return true;
     const int answer = ask(tr("文件已修改，是否保存？"), {tr("保存"), tr("不保存"), tr("取消")}, 0);
     if (answer == 0) {
@@ -649,7 +660,7 @@ void MainWindow::applyFollow()
     followScheduled = false;
     const QVector<PageSet::WrittenRange> writes = std::exchange(pendingWrites, {});
     const bool structure = std::exchange(pendingStructure, false);
-    if (!image)
+    if (!doc->image())
         return;
     if (structure) {
         pages->refreshAll();
@@ -658,9 +669,9 @@ void MainWindow::applyFollow()
             code->refresh();
         // Offsets listed before a structural edit may no longer hold.
         if (stringsDialog && stringsDialog->isVisible())
-            stringsDialog->setImage(image);
+            stringsDialog->setImage(doc->image());
     } else {
-        pages->refreshAfterWrites(*image, writes);
+        pages->refreshAfterWrites(*doc->image(), writes);
         for (const PageSet::WrittenRange& write : writes)
             hex->refreshBytes(write.offset, write.length);
         if (code)
@@ -668,9 +679,9 @@ void MainWindow::applyFollow()
     }
     // Those not made yet are made for the image as it is now.
     if (countDialog && toolImage)
-        countDialog->setImage(image);
+        countDialog->setImage(doc->image());
     if (toolPanel && toolImage)
-        toolPanel->setImage(image);
+        toolPanel->setImage(doc->image());
 }
 
 void MainWindow::showModified(bool modified)
@@ -697,10 +708,10 @@ void MainWindow::updateUndoActions()
 
 void MainWindow::slotAddImport()
 {
-    if (!image)
+    if (!doc->image())
         return;
     delete addImportDialog;
-    addImportDialog = new DialogAddImp(ui->treeView_import, image);
+    addImportDialog = new DialogAddImp(ui->treeView_import, doc->image());
     addImportDialog->exec();
 }
 
@@ -742,7 +753,7 @@ void MainWindow::showFeedback()
 {
     if (!feedbackDialog)
         feedbackDialog = new DialogFeedback(this);
-    feedbackDialog->setFile(image, image && doc->isModified());
+    feedbackDialog->setFile(doc->image(), doc->image() && doc->isModified());
     feedbackDialog->show();
     feedbackDialog->raise();
 }

@@ -41,7 +41,7 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    PeImage* shownImage() const { return image; }
+    PeImage* shownImage() const;
     Document* document() const { return doc; }
     HexDock* hexDock() const { return hex; }
     QDockWidget* disassemblyDock() const { return disassembly; }
@@ -144,7 +144,6 @@ private:
     Ui::MainWindow* ui = nullptr;
     QLabel* statusLabel = nullptr;
     QString currentPath;
-    PeImage* image = nullptr;
     bool prefixShown = false;
     bool fullBytesShown = false;
     bool notesShown = true;

@@ -101,7 +101,7 @@ std::shared_ptr<bool> answerOverwriteQuestion(const QString& answer)
 // An edit in the image between two saves, through the image's one write.
 void flipByte(PeImage* image, quint64 offset)
 {
-    QVERIFY(image->writeBytes(offset, QByteArray(1, char(image->fileBuffer[offset] ^ 0xFF))));
+    QVERIFY(image->writeBytes(offset, QByteArray(1, char(image->fileBuffer()[offset] ^ 0xFF))));
 }
 
 // Qt delivers drops only inside a real drag; the handler is driven directly.
@@ -408,7 +408,6 @@ void TestMainWindow::droppingAFixtureOpensIt()
     drop(*window, {fixturePath("hello64.exe")});
     QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - hello64.exe"));
     QVERIFY(window->shownImage());
-    QCOMPARE(window->shownImage(), currentImage);
     QCOMPARE(child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
     QCOMPARE(child<QGroupBox>("groupBox_Context")->title(), QStringLiteral("PE文件信息"));
     QCOMPARE(enabledActions(child<MyMenuBar>("menuBar")), enabledWithImage);
@@ -427,7 +426,6 @@ void TestMainWindow::droppingATextFileShowsNotPe()
     drop(*window, {text});
     QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - notes.txt"));
     QVERIFY(!window->shownImage());
-    QVERIFY(!currentImage);
     QCOMPARE(columnZero(child<QTreeView>("treeView_peInfo")->model()), QStringList{"不是PE文件!"});
     QCOMPARE(enabledActions(child<MyMenuBar>("menuBar")), enabledWithoutImage);
     QVERIFY(!window->calculator());
@@ -477,7 +475,7 @@ void TestMainWindow::droppingALinkOpensItsTarget()
     QVERIFY(QFile::link(target, link));
     drop(*window, {link});
     QVERIFY(window->shownImage());
-    QCOMPARE(window->shownImage()->filePath, target);
+    QCOMPARE(window->shownImage()->filePath(), target);
     QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - target64.exe"));
 
     // A link to a folder keeps the link's own name in the title.
@@ -662,7 +660,7 @@ void TestMainWindow::saveAsMakesTheCopyTheDocument()
     QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
     QCOMPARE(shownTitle(*window), QStringLiteral("Quorvane - copy.exe"));
     QVERIFY(!window->document()->isModified());
-    QCOMPARE(window->shownImage()->filePath, copy);
+    QCOMPARE(window->shownImage()->filePath(), copy);
     QVERIFY(columnZero(child<QTreeView>("treeView_peInfo")->model()).contains(QStringLiteral("文件路径")));
     const QAbstractItemModel* summary = child<QTreeView>("treeView_peInfo")->model();
     QCOMPARE(summary->index(0, 1).data().toString(), copy);
@@ -721,8 +719,8 @@ void TestMainWindow::saveAsOntoTheOpenedFileIsNoChangeOnDisk()
     const auto asked = answerOverwriteQuestion(QStringLiteral("取消"));
     child<MyMenuBar>("menuBar")->saveAction->trigger();
     QVERIFY(!*asked);
-    QCOMPARE(readFile(path), QByteArray(reinterpret_cast<const char*>(window->shownImage()->fileBuffer),
-                                        int(window->shownImage()->fileSize)));
+    QCOMPARE(readFile(path), QByteArray(reinterpret_cast<const char*>(window->shownImage()->fileBuffer()),
+                                        int(window->shownImage()->fileSize())));
 }
 
 // A save in place that does not fit puts the previous bytes back, which
@@ -811,7 +809,7 @@ void TestMainWindow::fileNameThatIsNotUtf8Opens()
     QCOMPARE(int(command.action), int(CommandLine::Action::Run));
     window->openGiven(command.file);
     QVERIFY2(window->shownImage(), qPrintable(columnZero(child<QTreeView>("treeView_peInfo")->model()).join('|')));
-    QCOMPARE(QFile::encodeName(window->shownImage()->filePath), raw);
+    QCOMPARE(QFile::encodeName(window->shownImage()->filePath()), raw);
     flipByte(window->shownImage(), 0x40);
     child<MyMenuBar>("menuBar")->saveAction->trigger();
     QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
@@ -823,7 +821,7 @@ void TestMainWindow::fileNameThatIsNotUtf8Opens()
     window->show();
     dropUrls(*window, {QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"))});
     QVERIFY2(window->shownImage(), qPrintable(columnZero(child<QTreeView>("treeView_peInfo")->model()).join('|')));
-    QCOMPARE(QFile::encodeName(window->shownImage()->filePath), raw);
+    QCOMPARE(QFile::encodeName(window->shownImage()->filePath()), raw);
     QVERIFY(::unlink(raw.constData()) == 0);
 }
 
@@ -838,8 +836,8 @@ void TestMainWindow::longFileNameSaves()
     flipByte(window->shownImage(), 0x40);
     child<MyMenuBar>("menuBar")->saveAction->trigger();
     QCOMPARE(statusLabel()->text(), QStringLiteral("保存文件成功!"));
-    QCOMPARE(readFile(path), QByteArray(reinterpret_cast<const char*>(window->shownImage()->fileBuffer),
-                                        int(window->shownImage()->fileSize)));
+    QCOMPARE(readFile(path), QByteArray(reinterpret_cast<const char*>(window->shownImage()->fileBuffer()),
+                                        int(window->shownImage()->fileSize())));
     QVERIFY(QFile::remove(path));
 }
 
@@ -1121,12 +1119,12 @@ void TestMainWindow::viewsRefuseAGoneBuffer()
     };
 
     // The buffer is replaced, as a structural edit does, without a refresh.
-    auto* copy = static_cast<quint8*>(std::malloc(size_t(image->fileSize)));
-    std::memcpy(copy, image->fileBuffer, size_t(image->fileSize));
-    QVERIFY(image->replaceBuffer(copy, image->fileSize));
-    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize));
+    auto* copy = static_cast<quint8*>(std::malloc(size_t(image->fileSize())));
+    std::memcpy(copy, image->fileBuffer(), size_t(image->fileSize()));
+    QVERIFY(image->replaceBuffer(copy, image->fileSize()));
+    const QByteArray before(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize()));
     pokeEveryView();
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer), int(image->fileSize)), before);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(image->fileBuffer()), int(image->fileSize())), before);
 
     // A refresh brings every page back, the IAT page included.
     child<MyMenuBar>("menuBar")->refreshAction->trigger();
@@ -1139,7 +1137,7 @@ void TestMainWindow::viewsRefuseAGoneBuffer()
     const QString text = dir.filePath("garbage.exe");
     QVERIFY(writeFile(text, "MZ and nothing more"));
     drop(*window, {text});
-    QVERIFY(!currentImage);
+    QVERIFY(!window->shownImage());
     pokeEveryView();
 
     // Opening again after the rejected file never looks at the freed image.
@@ -1253,8 +1251,8 @@ void TestMainWindow::fileChangedOnDiskIsNotOverwrittenUnasked()
     asked = answerOverwriteQuestion(QStringLiteral("覆盖"));
     save->trigger();
     QVERIFY(*asked);
-    QCOMPARE(readFile(path), QByteArray(reinterpret_cast<const char*>(window->shownImage()->fileBuffer),
-                                        int(window->shownImage()->fileSize)));
+    QCOMPARE(readFile(path), QByteArray(reinterpret_cast<const char*>(window->shownImage()->fileBuffer()),
+                                        int(window->shownImage()->fileSize())));
     QVERIFY(!window->document()->isModified());
 }
 
@@ -1280,7 +1278,7 @@ void TestMainWindow::historyBudgetIsReported()
     window->openPath(fixturePath("hello64.exe"));
     PeImage* image = window->shownImage();
     QVERIFY(image);
-    window->document()->setMemoryBudget(quint64(image->fileSize) / 2);
+    window->document()->setMemoryBudget(quint64(image->fileSize()) / 2);
     auto* undo = child<MyMenuBar>("menuBar")->undoAction;
     QVERIFY(!undo->isEnabled());
     QCOMPARE(undo->text(), QStringLiteral("撤销(&Z)"));
