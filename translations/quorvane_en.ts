@@ -1092,6 +1092,22 @@ By ordinal: # and the hexadecimal ordinal, e.g. #1f, from 1 to ffff</translation
         <source>共%1处匹配</source>
         <translation>%1 matches</translation>
     </message>
+    <message>
+        <source>保存到文件…</source>
+        <translation>Save to File…</translation>
+    </message>
+    <message>
+        <source>保存到文件</source>
+        <translation>Save to File</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt);;所有文件 (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>已保存到 %1</source>
+        <translation>Saved to %1</translation>
+    </message>
 </context>
 <context>
     <name>DialogGoto</name>
@@ -1118,6 +1134,69 @@ By ordinal: # and the hexadecimal ordinal, e.g. #1f, from 1 to ffff</translation
     <message>
         <source>不在文件中</source>
         <translation>Not in the file</translation>
+    </message>
+</context>
+<context>
+    <name>DialogRange</name>
+    <message>
+        <source>选择范围</source>
+        <translation>Select Range</translation>
+    </message>
+    <message>
+        <source>结束偏移</source>
+        <translation>End offset</translation>
+    </message>
+    <message>
+        <source>长度</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>起始偏移</source>
+        <translation>Start offset</translation>
+    </message>
+    <message>
+        <source>文件大小: %1</source>
+        <translation>File size: %1</translation>
+    </message>
+    <message>
+        <source>起始偏移不是16进制</source>
+        <translation>The start offset is not hexadecimal</translation>
+    </message>
+    <message>
+        <source>长度不是16进制</source>
+        <translation>The length is not hexadecimal</translation>
+    </message>
+    <message>
+        <source>结束偏移不是16进制</source>
+        <translation>The end offset is not hexadecimal</translation>
+    </message>
+    <message>
+        <source>起始偏移超出文件末尾(文件大小 %1)</source>
+        <translation>The start offset is past the end of the file (file size %1)</translation>
+    </message>
+    <message>
+        <source>长度不能为0</source>
+        <translation>The length cannot be 0</translation>
+    </message>
+    <message>
+        <source>范围超出文件末尾: %1 + %2 大于文件大小 %3</source>
+        <translation>The range runs past the end of the file: %1 + %2 is more than the file size %3</translation>
+    </message>
+    <message>
+        <source>结束偏移小于起始偏移</source>
+        <translation>The end offset is below the start offset</translation>
+    </message>
+    <message>
+        <source>结束偏移超出文件末尾(最后一个字节在 %1)</source>
+        <translation>The end offset is past the end of the file (the last byte is at %1)</translation>
     </message>
 </context>
 <context>
@@ -1204,6 +1283,18 @@ By ordinal: # and the hexadecimal ordinal, e.g. #1f, from 1 to ffff</translation
     <message>
         <source>共%1个</source>
         <translation>%1 total</translation>
+    </message>
+    <message>
+        <source>保存到文件…</source>
+        <translation>Save to File…</translation>
+    </message>
+    <message>
+        <source>保存到文件</source>
+        <translation>Save to File</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt);;所有文件 (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
     </message>
 </context>
 <context>
@@ -1595,6 +1686,21 @@ By ordinal: # and the hexadecimal ordinal, e.g. #1f, from 1 to ffff</translation
     <message>
         <source>展开数据在.xdata中</source>
         <translation>Unwind data in .xdata</translation>
+    </message>
+</context>
+<context>
+    <name>ExportFile</name>
+    <message>
+        <source>这是正在打开的PE文件，写入会覆盖它；请另选一个文件</source>
+        <translation>This is the open PE file, which writing would overwrite; choose another file</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Save failed</translation>
+    </message>
+    <message>
+        <source>无法保存到 %1：%2</source>
+        <translation>Cannot save to %1: %2</translation>
     </message>
 </context>
 <context>
@@ -2675,6 +2781,18 @@ By ordinal: # and the hexadecimal ordinal, e.g. #1f, from 1 to ffff</translation
         <source>   字段: %1</source>
         <translation>   Field: %1</translation>
     </message>
+    <message>
+        <source>保存选中内容</source>
+        <translation>Save Selection</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>已保存%1字节到 %2</source>
+        <translation>Saved %1 bytes to %2</translation>
+    </message>
 </context>
 <context>
     <name>HexView</name>
@@ -2693,6 +2811,34 @@ By ordinal: # and the hexadecimal ordinal, e.g. #1f, from 1 to ffff</translation
     <message>
         <source>超出文件范围</source>
         <translation>Outside the file</translation>
+    </message>
+    <message>
+        <source>复制为十六进制</source>
+        <translation>Copy as Hex</translation>
+    </message>
+    <message>
+        <source>复制为C数组</source>
+        <translation>Copy as C Array</translation>
+    </message>
+    <message>
+        <source>复制为Base64</source>
+        <translation>Copy as Base64</translation>
+    </message>
+    <message>
+        <source>保存选中内容…</source>
+        <translation>Save Selection…</translation>
+    </message>
+    <message>
+        <source>选择范围…</source>
+        <translation>Select Range…</translation>
+    </message>
+    <message>
+        <source>选中了%1字节，超过可复制的%2字节；请用“保存选中内容…”</source>
+        <translation>%1 bytes selected, more than the %2 that can be copied; use “Save Selection…”</translation>
+    </message>
+    <message>
+        <source>没有选中内容</source>
+        <translation>Nothing selected</translation>
     </message>
 </context>
 <context>
@@ -3032,6 +3178,14 @@ Updates ship with the system&apos;s packages; use the system package manager to 
     <message>
         <source>更新</source>
         <translation>Update</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>File does not exist: %1</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>File does not exist</translation>
     </message>
 </context>
 <context>
