@@ -98,9 +98,13 @@ void TextWriter::writeTable(const ReportTable& table, const QString& indent)
         const int measured = qMin(cells, widths.size());
         for (int row = 0; row < rows; ++row) {
             for (int i = 0; i < measured; ++i) {
-                scratch.resize(0);
-                list->appendText(row, i, scratch);
-                widths[i] = qMax(widths[i], displayWidth(scratch.constData(), scratch.size()));
+                int width = list->textWidth(row, i);
+                if (width < 0) {
+                    scratch.resize(0);
+                    list->appendText(row, i, scratch);
+                    width = displayWidth(scratch.constData(), scratch.size());
+                }
+                widths[i] = qMax(widths[i], width);
             }
         }
         line(indent, columns.size(), widths, header);
@@ -119,6 +123,8 @@ void TextWriter::writeTable(const ReportTable& table, const QString& indent)
 
 void TextWriter::writeRows(const QVector<ReportRow>& rows, const QString& indent)
 {
+    if (rows.isEmpty())
+        return;
     // One alignment for the rows of one level: a block of fields reads as a table.
     QVector<int> widths(2, 0);
     for (const ReportRow& row : rows) {
@@ -128,7 +134,6 @@ void TextWriter::writeRows(const QVector<ReportRow>& rows, const QString& indent
         widths[1] = qMax(widths[1], displayWidth(row.value));
     }
     const QString deeper = indent + QStringLiteral("    ");
-    const QString marked = indent + QStringLiteral("  | ");
     for (const ReportRow& row : rows) {
         if (row.notice) {
             out += indent;
@@ -141,7 +146,7 @@ void TextWriter::writeRows(const QVector<ReportRow>& rows, const QString& indent
         }
         // A node's own fields first, marked off from the nodes under it.
         if (!row.fields.isEmpty())
-            writeRows(row.fields, marked);
+            writeRows(row.fields, indent + QStringLiteral("  | "));
         writeRows(row.rows, deeper);
         for (const ReportTable& table : row.tables)
             writeTable(table, deeper);

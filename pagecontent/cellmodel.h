@@ -14,7 +14,7 @@
 
 class PeImage;
 
-// One cell of a model that writes its cells when a view asks for them.
+// One cell of a list written out (CellTable): its text and tips.
 struct Cell {
     Cell() = default;
     Cell(QString text, QString statusTip = QString(), QString toolTip = QString())

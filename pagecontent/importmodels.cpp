@@ -43,14 +43,27 @@ QVector<FieldRow*> ImportDescriptorModel::makeRows(int descriptor) const
     const QVector<HeaderField> fields = importDescriptorFields(*image, offset, descriptor);
     for (int k = 0; k < fields.size() && k < fieldsPerDescriptor; ++k) {
         const HeaderField& field = fields[k];
-        QString note = QCoreApplication::translate("HeaderFields", field.note);
+        // Every descriptor has the same five fields: their names and notes
+        // are made once, not 16,384 times.
+        FieldText& known = fieldTexts[k];
+        if (known.source != field.note || known.nameSource != field.name) {
+            known = {field.note, field.name, QCoreApplication::translate("HeaderFields", field.note),
+                     QString::fromUtf8(field.name)};
+        }
+        QString note = known.note;
         // The notes hold what the file says: the time and the DLL name.
-        if (field.id.endsWith(QLatin1String(".TimeDateStamp")))
-            note = note.arg(PeImage::formatTimeStamp(header ? header->TimeDateStamp : 0));
-        else if (field.id.endsWith(QLatin1String(".Name")))
+        if (field.id.endsWith(QLatin1String(".TimeDateStamp"))) {
+            const quint32 stamp = header ? header->TimeDateStamp : 0;
+            if (!stampText || stamp != stampShown) {
+                stampShown = stamp;
+                stampText = PeImage::formatTimeStamp(stamp);
+            }
+            note = note.arg(*stampText);
+        } else if (field.id.endsWith(QLatin1String(".Name"))) {
             note = name;
+        }
         const quint64 value = readFieldValue(*image, field);
-        FieldRow* row = makeRow(QString::fromUtf8(field.name), fieldValueText(value, field.size), field.size,
+        FieldRow* row = makeRow(known.name, fieldValueText(value, field.size), field.size,
                                 image->bytesAt(field.offset, quint64(field.size)), note, value);
         row->id = field.id;
         row->depth = 1;
@@ -176,11 +189,30 @@ bool ImportDescriptorModel::rangeOf(const QModelIndex& index, FileRange* range) 
     return true;
 }
 
+namespace {
+
+// The thunk table's labels, shared by the tables of every DLL.
+const QStringList& thunkHeaders()
+{
+    static const QStringList headers{QStringLiteral("Thunk RVA"),   QStringLiteral("FirstThunk RVA"),
+                                     QStringLiteral("Thunk Value"), QStringLiteral("Hint"),
+                                     QStringLiteral("Origianl"),    QStringLiteral("API Name")};
+    return headers;
+}
+
+// The names measured by a reader of their own: the list keeps the spans,
+// not the reader (qvpe holds one list per DLL of 16,384).
+QVector<ImportNameSpan> measuredNames(const PeImage& image, const ThunkWalk& walk)
+{
+    ListReader reader(image);
+    return importNameSpans(image, reader, walk);
+}
+
+} // namespace
+
 ThunkList::ThunkList(const PeImage* image, quint32 originalFirstThunk, quint32 firstThunk, ThunkWalk walk)
-    : TextList(image, {QStringLiteral("Thunk RVA"), QStringLiteral("FirstThunk RVA"), QStringLiteral("Thunk Value"),
-                       QStringLiteral("Hint"), QStringLiteral("Origianl"), QStringLiteral("API Name")}),
-      originalFirstThunk(originalFirstThunk), firstThunk(firstThunk), firstThunkOffset(image->rvaToFoa(firstThunk)),
-      walk(std::move(walk)), names(importNameSpans(*image, reader(), this->walk))
+    : TextList(image, thunkHeaders()), originalFirstThunk(originalFirstThunk), firstThunk(firstThunk),
+      firstThunkOffset(image->rvaToFoa(firstThunk)), walk(std::move(walk)), names(measuredNames(*image, this->walk))
 {
 }
 
@@ -223,10 +255,44 @@ bool ThunkList::appendText(int row, int column, QString& out) const
                bytes && !name.name.cut) {
         appendUtf8(out, bytes, int(name.name.length));
     } else {
-        out += QString::fromUtf8(reader().nameOf(quint64(name.offset) + 2, name.name));
+        out += QString::fromUtf8(ListReader(*source).nameOf(quint64(name.offset) + 2, name.name));
     }
     out += QLatin1String("  ");
     return true;
+}
+
+int ThunkList::textWidth(int row, int column) const
+{
+    if (row >= walk.entries.size())
+        return column == 0 ? -1 : 0;
+    const quint64 entrySize = quint64(walk.entrySize);
+    const quint64 entry = walk.entries[row];
+    switch (column) {
+    case 0:
+        return listHexWidth(originalFirstThunk + row * entrySize, 8);
+    case 1:
+        return listHexWidth(firstThunk + row * entrySize, 8);
+    case 2:
+        return listHexWidth(entry, 2 * walk.entrySize);
+    default:
+        break;
+    }
+    if (thunkIsOrdinal(entry, walk.entrySize))
+        return column == 4 ? listHexWidth(thunkOrdinal(entry), 4) : 0;
+    const ImportNameSpan& name = names[row];
+    if (name.offset == 0 || (column != 3 && column != 5))
+        return 0;
+    if (column == 3)
+        return listHexWidth(source->valueAt<quint16>(name.offset).value_or(0), 4) + 2;
+    // An ASCII name is as wide as it is long.
+    const auto* bytes = reinterpret_cast<const char*>(source->bytesAt(quint64(name.offset) + 2, name.name.length));
+    if (!bytes || name.name.cut)
+        return -1;
+    for (quint32 i = 0; i < name.name.length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return -1;
+    }
+    return int(name.name.length) + 2;
 }
 
 CellTips ThunkList::tips(int row, int column) const

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The run of import descriptors the import and IAT pages list, ending where
@@ -62,6 +63,17 @@ private:
     mutable std::vector<std::unique_ptr<FieldRow>> rows; // fieldsPerDescriptor a descriptor
     // Names already read: a list reads each name once, however often it is painted.
     mutable QHash<int, QString> names;
+    // The name and translated note of each field, and the last time stamp
+    // written out.
+    struct FieldText {
+        const char* source = nullptr;
+        const char* nameSource = nullptr;
+        QString note;
+        QString name;
+    };
+    mutable FieldText fieldTexts[fieldsPerDescriptor];
+    mutable quint32 stampShown = 0;
+    mutable std::optional<QString> stampText;
 };
 
 // The thunks of one DLL: both thunk RVAs, the value, and the hint and name
@@ -74,6 +86,7 @@ public:
 
     int rowCount() const override { return walk.entries.size() + (walk.truncated ? 1 : 0); }
     bool appendText(int row, int column, QString& out) const override;
+    int textWidth(int row, int column) const override;
     CellTips tips(int row, int column) const override;
     bool range(int row, FileRange* range) const override;
     // The row saying the list was cut is the list's own.

@@ -60,6 +60,26 @@ bool TextList::appendText(int row, int column, QString& out) const
     return true;
 }
 
+int TextList::textWidth(int row, int column) const
+{
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+    return -1;
+}
+
+int hexWidth(quint64 value, int digits)
+{
+    int used = 1;
+    for (value >>= 4; value; value >>= 4)
+        ++used;
+    return qMax(used, qMin(digits, 64));
+}
+
+int listHexWidth(quint64 value, int digits)
+{
+    return hexWidth(value, valueStyle().fullBytes ? digits : 0);
+}
+
 void appendHex(QString& out, quint64 value, int digits)
 {
     static const char16_t hexDigits[] = u"0123456789abcdef";

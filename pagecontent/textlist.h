@@ -48,6 +48,10 @@ public:
     // numbers straight into `out` prints without a string per cell. A list
     // overrides at least one of the two.
     virtual bool appendText(int row, int column, QString& out) const;
+    // Columns a terminal gives the cell's text, when the list knows it
+    // without writing the text (a number's digits); -1: measure the text.
+    // What aligning a printed list asks of every cell before writing it.
+    virtual int textWidth(int row, int column) const;
     virtual CellTips tips(int row, int column) const;
     // The bytes of the file `row` stands for; none unless a list says so.
     virtual bool range(int row, FileRange* range) const;
@@ -80,6 +84,10 @@ void appendHex(QString& out, quint64 value, int digits = 0);
 // apply to these lists).
 QString listHexString(quint64 value, int digits);
 void appendListHex(QString& out, quint64 value, int digits);
+// Digits hexString(value, digits) writes.
+int hexWidth(quint64 value, int digits = 0);
+// Digits listHexString(value, digits) writes.
+int listHexWidth(quint64 value, int digits);
 // `value` in decimal, as QString::number writes it.
 QString decimalString(quint64 value);
 void appendDecimal(QString& out, quint64 value);

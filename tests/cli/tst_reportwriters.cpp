@@ -1,7 +1,8 @@
 // qvpe's writers on lists read straight from their plain-text lists: the text
 // is aligned as the plain rule says (each column as wide as its widest cell,
-// a wide character two columns, no trailing blanks), the JSON holds every
-// cell and row range of the list; the small formatters write what Qt writes.
+// a wide character two columns, no trailing blanks) whatever width a list
+// tells without its text, the JSON holds every cell and row range of the
+// list; the small formatters write what Qt writes.
 
 #include "../peimage/edittestsupport.h"
 #include "exportlistmodel.h"
@@ -90,9 +91,10 @@ std::shared_ptr<const TextList> listOf(const QString& name, const PeImage& image
         return std::make_shared<ExportList>(&image, walkExports(image));
     if (name == QLatin1String("thunks")) {
         const ImportDescriptorWalk descriptors = listedImportDescriptors(image);
-        const auto* first = image.at<IMAGE_IMPORT_DESCRIPTOR>(descriptors.offsets.value(0));
-        return std::make_shared<ThunkList>(&image, first->OriginalFirstThunk, first->FirstThunk,
-                                           walkThunks(image, first->OriginalFirstThunk));
+        // The last DLL: the fixtures import by ordinal from their own DLL last.
+        const auto* last = image.at<IMAGE_IMPORT_DESCRIPTOR>(descriptors.offsets.value(descriptors.offsets.size() - 1));
+        return std::make_shared<ThunkList>(&image, last->OriginalFirstThunk, last->FirstThunk,
+                                           walkThunks(image, last->OriginalFirstThunk));
     }
     if (name == QLatin1String("relocation entries"))
         return relocEntryList(&image, walkRelocBlocks(image).blocks.value(0));
@@ -129,6 +131,10 @@ void TestReportWriters::listsAsTextAndJson_data()
                                         << "thunks" << true;
     QTest::newRow("thunks, PE32") << "hello32.exe"
                                   << "thunks" << false;
+    QTest::newRow("thunks by name and ordinal") << "useexports64.exe"
+                                                << "thunks" << false;
+    QTest::newRow("thunks by ordinal, PE32, full bytes") << "useexports32.exe"
+                                                         << "thunks" << true;
     QTest::newRow("relocation entries") << "hello32.exe"
                                         << "relocation entries" << false;
     QTest::newRow("wide and uneven cells") << "hello64.exe"
@@ -148,8 +154,13 @@ void TestReportWriters::listsAsTextAndJson()
     QVector<QStringList> rows;
     for (int row = 0; row < cells->rowCount(); ++row) {
         QStringList line;
-        for (int column = 0; column < cells->columnCount(); ++column)
+        for (int column = 0; column < cells->columnCount(); ++column) {
             line << cells->text(row, column);
+            // A width the list tells without the text is the text's.
+            const int width = cells->textWidth(row, column);
+            if (width >= 0)
+                QCOMPARE(width, plainWidth(line.last()));
+        }
         rows << line;
     }
     Report report;
