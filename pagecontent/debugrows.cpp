@@ -242,9 +242,10 @@ FieldRowList* debugRows(const PeImage& image)
             list->append(makeNotice(truncatedRowText(), 1));
     }
     if (walk.declaredSize % sizeof(IMAGE_DEBUG_DIRECTORY) != 0)
-        list->append(makeNotice(QCoreApplication::translate("DebugRows", "目录大小%1不是28的倍数，末尾%2字节不成调试项")
-                                    .arg(walk.declaredSize, 0, 16)
-                                    .arg(walk.declaredSize % sizeof(IMAGE_DEBUG_DIRECTORY))));
+        list->append(
+            makeNotice(QCoreApplication::translate("DebugRows", "目录大小0x%1不是28的倍数，末尾%2字节不成调试项")
+                           .arg(walk.declaredSize, 0, 16)
+                           .arg(walk.declaredSize % sizeof(IMAGE_DEBUG_DIRECTORY))));
     if (walk.entriesOutsideFile > 0)
         list->append(
             makeNotice(QCoreApplication::translate("DebugRows", "%1项不在文件中").arg(walk.entriesOutsideFile)));

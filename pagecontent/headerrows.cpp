@@ -1,12 +1,16 @@
 #include "headerrows.h"
 
+#include "fieldmeaning.h"
 #include "headerfields.h"
+#include "listreader.h"
 #include "peimage.h"
 #include "truncatedrow.h"
 #include "valuetext.h"
 #include "walklimits.h"
 
 #include <QCoreApplication>
+
+#include <cstddef>
 
 FieldRowList* summaryRows(const PeImage& image)
 {
@@ -17,7 +21,7 @@ FieldRowList* summaryRows(const PeImage& image)
     const IMAGE_DOS_HEADER* dos = image.dosHeader();
     const IMAGE_FILE_HEADER& file = image.ntHeaders32()->FileHeader;
     const QString bits = image.is32Bit() ? QCoreApplication::translate("HeaderRows", "(32位)")
-                                       : QCoreApplication::translate("HeaderRows", "(64位)");
+                                         : QCoreApplication::translate("HeaderRows", "(64位)");
 
     quint32 entryPoint = 0;
     quint64 imageBase = 0;
@@ -73,23 +77,67 @@ FieldRowList* summaryRows(const PeImage& image)
 FieldRowList* headerFieldRows(const PeImage& image, const QVector<HeaderField>& fields)
 {
     auto* list = new FieldRowList;
-    for (const HeaderField& field : fields)
-        list->append(makeFieldRow(image, field));
+    for (const HeaderField& field : fields) {
+        FieldRow* row = makeFieldRow(image, field);
+        if (field.id == QLatin1String("File.Characteristics"))
+            row->note = noteWithFlagNames(row->note, fileCharacteristicsNames(quint16(row->value)));
+        else if (field.id == QLatin1String("Optional.DllCharacteristics"))
+            row->note = noteWithFlagNames(row->note, dllCharacteristicsNames(quint16(row->value)));
+        list->append(row);
+    }
     return list;
 }
+
+namespace {
+
+// Where entry `index` points and how large it is, with both bases marked;
+// empty for an unused entry.
+QString dataDirectoryNote(const PeImage& image, int index, quint32 virtualAddress, quint32 size,
+                          const ListReader& reader)
+{
+    if (quint32(index) >= image.numberOfRvaAndSizes())
+        return QCoreApplication::translate("HeaderRows", "超出NumberOfRvaAndSizes，加载器不读");
+    if (virtualAddress == 0)
+        return QString();
+    // The certificate table's address is a file offset, every other one an RVA.
+    const quint32 offset = index == IMAGE_DIRECTORY_ENTRY_SECURITY ? virtualAddress : reader.rvaToFoa(virtualAddress);
+    return QCoreApplication::translate("HeaderRows", "大小: 0x%1 (%2字节)   节: %3")
+        .arg(size, 0, 16)
+        .arg(size)
+        .arg(offset ? reader.sectionNameOfFoa(offset) : QStringLiteral("-"));
+}
+
+} // namespace
 
 FieldRowList* dataDirectoryRows(const PeImage& image)
 {
     auto* list = new FieldRowList;
     if (!image.dataDirectories())
         return list;
-    for (const HeaderField& entry : dataDirectoryFields(image)) {
+    const ListReader reader(image);
+    const QVector<HeaderField> entries = dataDirectoryFields(image);
+    for (int i = 0; i < entries.size(); ++i) {
+        const HeaderField& entry = entries[i];
         const quint32 virtualAddress = quint32(readFieldValue(image, entry));
+        // Size follows VirtualAddress in the entry.
+        const quint64 sizeOffset =
+            entry.offset + offsetof(IMAGE_DATA_DIRECTORY, Size) - offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress);
+        const int sizeWidth = int(sizeof(IMAGE_DATA_DIRECTORY::Size));
+        const quint8* sizeBytes = image.bytesAt(sizeOffset, quint64(sizeWidth));
+        const quint32 size = quint32(readField(sizeBytes, sizeWidth));
         FieldRow* row = makeRow(QString::fromUtf8(entry.name), QString::number(virtualAddress, 16), entry.size,
-                                image.bytesAt(entry.offset, quint64(entry.size)), QString(), virtualAddress);
+                                image.bytesAt(entry.offset, quint64(entry.size)),
+                                dataDirectoryNote(image, i, virtualAddress, size, reader), virtualAddress);
         row->id = entry.id;
         row->depth = 1;
         list->append(row);
+        if (!sizeBytes)
+            continue;
+        FieldRow* sizeRow =
+            makeRow(QStringLiteral("Size"), fieldValueText(size, sizeWidth), sizeWidth, sizeBytes, QString(), size);
+        sizeRow->id = QStringLiteral("Optional.DataDirectory[%1].Size").arg(i);
+        sizeRow->depth = 2;
+        list->append(sizeRow);
     }
     return list;
 }

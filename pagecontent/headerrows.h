@@ -16,7 +16,8 @@ FieldRowList* summaryRows(const PeImage& image);
 FieldRowList* headerFieldRows(const PeImage& image, const QVector<HeaderField>& fields);
 
 // The data directory entries under the optional header's DataDirectory row
-// (depth 1): each named entry's VirtualAddress, in hexadecimal.
+// (depth 1): each named entry's VirtualAddress, in hexadecimal, with a note
+// giving its size and section, and its Size field under it (depth 2).
 FieldRowList* dataDirectoryRows(const PeImage& image);
 
 // The section table: per section its name (as "[text]"), nine numeric fields

@@ -29,7 +29,9 @@ QString nodeNote(const ResourceNode& node)
         if (node.problem != ResourceNode::OutsideFile)
             parts << QCoreApplication::translate("ResourceRows", "%1项").arg(node.declaredEntries);
     } else if (node.problem == ResourceNode::None) {
-        parts << QCoreApplication::translate("ResourceRows", "大小: %1  RVA: %2")
+        // The size in both bases, each marked, beside the hexadecimal RVA.
+        parts << QCoreApplication::translate("ResourceRows", "大小: 0x%1 (%2字节)  RVA: 0x%3")
+                     .arg(node.dataSize, 0, 16)
                      .arg(node.dataSize)
                      .arg(node.dataRva, 0, 16);
     }
@@ -104,7 +106,7 @@ FieldRowList* resourceNodeFieldRows(const PeImage& image, const ResourceWalk& wa
         if (field.id.endsWith(QLatin1String(".Name"))) {
             row->note = shown.named
                             ? QCoreApplication::translate("ResourceRows", "名称: %1").arg(resourceEntryName(shown))
-                            : QStringLiteral("ID: %1").arg(shown.id);
+                            : QStringLiteral("ID: %1 (0x%2)").arg(shown.id).arg(shown.id, 0, 16);
         } else {
             row->note = shown.kind == ResourceNode::Directory
                             ? QCoreApplication::translate("ResourceRows", "子目录的偏移(相对资源目录)")

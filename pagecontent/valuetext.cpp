@@ -60,6 +60,15 @@ TypedValue readTypedValue(const QString& text, int size)
     return typed;
 }
 
+QString noteWithFlagNames(const QString& note, const QStringList& names)
+{
+    if (names.isEmpty())
+        return note;
+    // A note that is only blank (" ") or ends in one takes no second blank.
+    const QString gap = note.isEmpty() || note.endsWith(QLatin1Char(' ')) ? QString() : QStringLiteral(" ");
+    return note + gap + QLatin1Char('[') + names.join(QStringLiteral(" | ")) + QLatin1Char(']');
+}
+
 FieldRow* makeRow(const QString& name, const QString& valueText, qint32 size, const quint8* data, const QString& note,
                   quint64 value)
 {

@@ -3,6 +3,7 @@
 #include "fieldrow.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class PeImage;
@@ -36,6 +37,11 @@ struct TypedValue {
     QString reason;
 };
 TypedValue readTypedValue(const QString& text, int size);
+
+// A flag word's note: `note` first, then the names of the set flags in
+// brackets ("标志(块属性) [CNT_CODE | MEM_READ]"); `note` alone when no flag
+// is set.
+QString noteWithFlagNames(const QString& note, const QStringList& names);
 
 // A row of a page: a name, the value as shown, its width and bytes in the
 // image buffer, and a note.

@@ -18,12 +18,14 @@ public:
     QStandardItemModel* buildModel(FieldRowList* rowList) override;
 
 protected:
-    // A data directory child stands for its entry's VirtualAddress, never for
-    // the top-level row that shares its row number.
+    // A data directory child stands for its entry's VirtualAddress and the
+    // row under it for the entry's Size, never for the top-level row that
+    // shares its row number.
     FieldRow* rowAt(const QModelIndex& index) const override;
 
 private:
     void appendDataDirectoryRows(QStandardItemModel* model);
 
     std::vector<std::unique_ptr<FieldRow>> directoryRows;
+    std::vector<std::unique_ptr<FieldRow>> sizeRows; // by entry; null where an entry has none
 };

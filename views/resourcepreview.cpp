@@ -190,7 +190,7 @@ void ResourcePreview::showResource(const PeImage& image, const ResourceWalk& wal
         setCaption(captionText + tr("\n资源数据不在文件中(RVA %1 不在任何节中)").arg(data.dataRva, 0, 16));
         return;
     }
-    captionText += tr("   %1字节   偏移: %2").arg(data.dataSize).arg(content.fileOffset, 0, 16);
+    captionText += tr("   %1字节   偏移: 0x%2").arg(data.dataSize).arg(content.fileOffset, 0, 16);
     if (content.cut) {
         captionText += quint64(content.bytes.size()) == kMaxResourcePreviewBytes
                            ? tr("\n资源过大，只读取前 %1 字节").arg(content.bytes.size())

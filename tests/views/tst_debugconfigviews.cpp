@@ -173,7 +173,7 @@ void TestDebugConfigViews::debugPageSaysWhatIsMissing()
     ImagePtr past = withDebug(entries, {}, 40 * 28 + 2);
     const QStringList rows = column(Page<DebugView>(past.get()).model(), 0);
     QCOMPARE(rows.size(), 9 + 2);
-    QCOMPARE(rows.mid(9), (QStringList{"目录大小462不是28的倍数，末尾2字节不成调试项", "31项不在文件中"}));
+    QCOMPARE(rows.mid(9), (QStringList{"目录大小0x462不是28的倍数，末尾2字节不成调试项", "31项不在文件中"}));
 
     // A Size of four billion ends at the limit.
     PeBuilder builder;

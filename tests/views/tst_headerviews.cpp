@@ -90,9 +90,12 @@ QString hex(quint64 value)
 }
 
 // Header fields as Debian's pefile reads them: "dos.e_lfanew", "file.Machine",
-// "opt.ImageBase", "dir.1" (VirtualAddress), "sec.0.Characteristics",
-// "sec.0.Name", "sec.0.offset". Numbers come as hexadecimal strings so that
-// 64-bit values survive JSON.
+// "opt.ImageBase", "dir.1" (VirtualAddress), "dir.1.Size", "dir.1.section"
+// (the name of the section pefile finds the entry in, "-" for none),
+// "sec.0.Characteristics", "sec.0.Name", "sec.0.offset", and the names pefile
+// gives the set flags, in bit order without pefile's prefix:
+// "flags.file.Characteristics", "flags.opt.DllCharacteristics". Numbers come
+// as hexadecimal strings so that 64-bit values survive JSON.
 QJsonObject pefileFields(const QString& path)
 {
     static QHash<QString, QJsonObject> cache;
@@ -113,6 +116,18 @@ put("file.", pe.FILE_HEADER)
 put("opt.", pe.OPTIONAL_HEADER)
 for i, entry in enumerate(pe.OPTIONAL_HEADER.DATA_DIRECTORY):
     out["dir.%d" % i] = "%x" % entry.VirtualAddress
+    out["dir.%d.Size" % i] = "%x" % entry.Size
+    section = pe.get_section_by_rva(entry.VirtualAddress) if entry.VirtualAddress and i != 4 else None
+    out["dir.%d.section" % i] = section.Name.split(b"\0")[0].decode("latin-1") if section else "-"
+def flag_names(value, table, prefix):
+    named = {}
+    for name, bit in table:
+        if name.startswith(prefix) and bit and bit & (bit - 1) == 0:
+            named.setdefault(bit, name[len(prefix):])
+    return " | ".join(named[bit] for bit in sorted(named) if value & bit)
+out["flags.file.Characteristics"] = flag_names(pe.FILE_HEADER.Characteristics, pefile.image_characteristics, "IMAGE_FILE_")
+out["flags.opt.DllCharacteristics"] = flag_names(pe.OPTIONAL_HEADER.DllCharacteristics, pefile.dll_characteristics,
+                                                 "IMAGE_DLLCHARACTERISTICS_")
 for i, section in enumerate(pe.sections):
     put("sec.%d." % i, section)
     out["sec.%d.Name" % i] = section.Name.split(b"\0")[0].decode("latin-1")
@@ -194,8 +209,14 @@ void checkFieldRows(Loaded& loaded, TreeView& view, qint64 base, const QVector<E
         const int row = firstRow + i;
         const QModelIndex name = model->index(row, 0);
         QCOMPARE(name.data().toString(), field.name);
-        QCOMPARE(name.data(Qt::StatusTipRole).toString(), field.note);
-        QCOMPARE(model->index(row, 2).data().toString(), field.note);
+        // A flag field's note goes on with the names of its set flags.
+        QString note = field.note;
+        const QString flagsKey = QStringLiteral("flags.") + oraclePrefix + field.oracleKey;
+        if (oracle.contains(flagsKey) && !oracle.value(flagsKey).toString().isEmpty())
+            note += (note.endsWith(QLatin1Char(' ')) ? QStringLiteral("[") : QStringLiteral(" [")) +
+                    oracle.value(flagsKey).toString() + QLatin1Char(']');
+        QCOMPARE(name.data(Qt::StatusTipRole).toString(), note);
+        QCOMPARE(model->index(row, 2).data().toString(), note);
         QVERIFY(!(name.flags() & Qt::ItemIsEditable));
         QVERIFY(model->index(row, 1).flags() & Qt::ItemIsEditable);
 
@@ -369,6 +390,10 @@ private slots:
 
     void edits_data();
     void edits();
+    void directorySizeEdits_data();
+    void directorySizeEdits();
+    void flagNamesInNotes_data();
+    void flagNamesInNotes();
     void sectionNameWrite_data();
     void sectionNameWrite();
     void eightCharacterNameAndBlankRows();
@@ -473,22 +498,48 @@ void TestHeaderViews::optionHeadRows()
 
     // Fifteen children under the last row, in their fixed form, one per
     // entry's VirtualAddress; a press reports that field and the child's row.
+    // The note gives the entry's size in both bases and its section, as
+    // pefile finds them; the entry's Size is the one row under it.
     const QJsonObject oracle = pefileFields(loaded.path);
     const QModelIndex directory = model->index(fields.size() - 1, 0);
     QCOMPARE(model->rowCount(directory), 15);
-    QCOMPARE(model->columnCount(directory), 2);
+    QCOMPARE(model->columnCount(directory), 3);
+    int described = 0;
     for (int i = 0; i < 15; ++i) {
         const qint64 offset = dataDirectoryOffsetOf(loaded.bytes) + 8 * i;
         const quint64 address = readLe(loaded.bytes, offset, 4);
+        const quint64 size = readLe(loaded.bytes, offset + 4, 4);
         QCOMPARE(hex(address), oracle.value(QStringLiteral("dir.%1").arg(i)).toString());
+        QCOMPARE(hex(size), oracle.value(QStringLiteral("dir.%1.Size").arg(i)).toString());
         const QModelIndex name = model->index(i, 0, directory);
         QCOMPARE(name.data().toString(), QStringLiteral(" [%1] %2").arg(i).arg(directoryNames.at(i)));
         QCOMPARE(model->index(i, 1, directory).data().toString(),
                  QStringLiteral("  %1").arg(address, 4, 16, QLatin1Char(' ')));
+        const QString note = model->index(i, 2, directory).data().toString();
+        if (address == 0) {
+            QCOMPARE(note, QString());
+        } else {
+            QCOMPARE(note, QStringLiteral("大小: 0x%1 (%2字节)   节: %3")
+                               .arg(size, 0, 16)
+                               .arg(size)
+                               .arg(oracle.value(QStringLiteral("dir.%1.section").arg(i)).toString()));
+            ++described;
+        }
         QVERIFY(!(name.flags() & Qt::ItemIsEditable));
+        QVERIFY(!(model->index(i, 2, directory).flags() & Qt::ItemIsEditable));
         emit view->pressed(model->index(i, 1, directory));
         QCOMPARE(loaded.label.text(), labelText(4, offset, i));
+
+        QCOMPARE(model->rowCount(name), 1);
+        const QModelIndex sizeName = model->index(0, 0, name);
+        QCOMPARE(sizeName.data().toString(), QStringLiteral("Size"));
+        QCOMPARE(model->index(0, 1, name).data().toString(), hex(size));
+        QVERIFY(model->index(0, 1, name).flags() & Qt::ItemIsEditable);
+        emit view->pressed(sizeName);
+        QCOMPARE(loaded.label.text(), labelText(4, offset + 4, 0));
     }
+    // Imports, resources and relocations at least lie in sections.
+    QVERIFY(described >= 3);
 }
 
 void TestHeaderViews::sectionRows()
@@ -704,6 +755,101 @@ void TestHeaderViews::edits()
         expected.replace(int(offset), written.size(), written);
     QCOMPARE(loaded.current(), expected);
     QCOMPARE(cell.data().toString(), text);
+}
+
+void TestHeaderViews::directorySizeEdits_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QByteArray>("written"); // empty when nothing is written
+
+    const QString h32 = QStringLiteral("hello32.exe"), h64 = QStringLiteral("hello64.exe");
+    QTest::newRow("import size") << h64 << 1 << "1a4" << saved << QByteArray("\xa4\x01\x00\x00", 4);
+    QTest::newRow("unused entry, with prefix") << h32 << 14 << "0x48" << saved << QByteArray("\x48\x00\x00\x00", 4);
+    QTest::newRow("largest") << h32 << 0 << "ffffffff" << saved << QByteArray(4, '\xff');
+    QTest::newRow("too wide") << h64 << 5 << "100000000" << tooWide << QByteArray();
+    QTest::newRow("not hex") << h64 << 2 << "12g4" << notHex << QByteArray();
+}
+
+// An entry's Size row writes the four bytes after its VirtualAddress and
+// nothing else, as the address row writes its own.
+void TestHeaderViews::directorySizeEdits()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(QString, status);
+    QFETCH(QByteArray, written);
+
+    Loaded loaded(fixture);
+    QVERIFY(loaded.ok());
+    std::unique_ptr<TreeView> view = loaded.view(Page::Option);
+    QAbstractItemModel* model = modelOf(*view);
+    const QModelIndex directory = model->index(model->rowCount() - 1, 0);
+    const QModelIndex cell = model->index(0, 1, model->index(entry, 0, directory));
+    QVERIFY(cell.isValid());
+    QVERIFY(model->setData(cell, text));
+
+    QCOMPARE(loaded.label.text(), status);
+    QByteArray expected = loaded.bytes;
+    if (!written.isEmpty())
+        expected.replace(int(dataDirectoryOffsetOf(loaded.bytes) + 8 * entry + 4), written.size(), written);
+    QCOMPARE(loaded.current(), expected);
+    QCOMPARE(cell.data().toString(), text);
+}
+
+void TestHeaderViews::flagNamesInNotes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("note");
+
+    const int file = int(Page::File), option = int(Page::Option);
+    // File bit 0x40 and DLL bits 0x1 and 0x10 have no name: they are listed as numbers
+    // after the named flags.
+    const QByteArray crafted = PeBuilder().setFileCharacteristics(0x2062).setDllCharacteristics(0x8151).build();
+    QTest::newRow("file flags with an unnamed bit") << crafted << file << "Characteristics"
+                                                    << " [EXECUTABLE_IMAGE | LARGE_ADDRESS_AWARE | DLL | 0x40]";
+    QTest::newRow("DLL flags with unnamed bits")
+        << crafted << option << "DllCharacteristics"
+        << "稳健特性，不是针对DLL文件的 [DYNAMIC_BASE | NX_COMPAT | TERMINAL_SERVER_AWARE | 0x1 | 0x10]";
+    // No flag set: the note alone.
+    const QByteArray none = PeBuilder().setFileCharacteristics(0).setDllCharacteristics(0).build();
+    QTest::newRow("no file flag") << none << file << "Characteristics"
+                                  << " ";
+    QTest::newRow("no DLL flag") << none << option << "DllCharacteristics"
+                                 << "稳健特性，不是针对DLL文件的 ";
+    QTest::newRow("every file flag")
+        << PeBuilder().setFileCharacteristics(0xffff).build() << file << "Characteristics"
+        << " [RELOCS_STRIPPED | EXECUTABLE_IMAGE | LINE_NUMS_STRIPPED | LOCAL_SYMS_STRIPPED | AGGRESSIVE_WS_TRIM | "
+           "LARGE_ADDRESS_AWARE | BYTES_REVERSED_LO | 32BIT_MACHINE | DEBUG_STRIPPED | REMOVABLE_RUN_FROM_SWAP | "
+           "NET_RUN_FROM_SWAP | SYSTEM | DLL | UP_SYSTEM_ONLY | BYTES_REVERSED_HI | 0x40]";
+}
+
+// Flag fields name their set flags in the note cell, after the note, in
+// every display style; the value keeps its number and its tool tip.
+void TestHeaderViews::flagNamesInNotes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, page);
+    QFETCH(QString, name);
+    QFETCH(QString, note);
+    for (const bool decimal : {false, true}) {
+        TreeView::setShowDecimal(decimal);
+        Loaded loaded(bytes, QStringLiteral("flags.exe"));
+        QVERIFY(loaded.ok());
+        std::unique_ptr<TreeView> view = loaded.view(Page(page));
+        const QAbstractItemModel* model = modelOf(*view);
+        int row = 0;
+        while (row < model->rowCount() && model->index(row, 0).data().toString() != name)
+            ++row;
+        QVERIFY(row < model->rowCount());
+        QCOMPARE(model->index(row, 2).data().toString(), note);
+        QCOMPARE(model->index(row, 0).data(Qt::StatusTipRole).toString(), note);
+    }
 }
 
 void TestHeaderViews::sectionNameWrite_data()

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -111,6 +112,8 @@ private slots:
     void hostileTreesAreMarked();
     void oversizedPngIconIsNotDecoded();
     void largeGroupShowsItsFirstImages();
+    void bothBasesAreMarked_data();
+    void bothBasesAreMarked();
 };
 
 void TestResourceView::treeOfARealFile()
@@ -131,7 +134,8 @@ void TestResourceView::treeOfARealFile()
     QCOMPARE(childLabels(model, bitmap), QStringList{"语言 0x0409 英语(美国)"});
     QCOMPARE(root.siblingAtColumn(2).data().toString(), QStringLiteral("7项"));
     const QString note = model->index(0, 2, bitmap).data().toString();
-    QVERIFY2(note.startsWith(QStringLiteral("大小: 232  RVA: ")), qPrintable(note));
+    // The size in both bases, each marked, and the RVA marked as hexadecimal.
+    QVERIFY2(note.startsWith(QStringLiteral("大小: 0xe8 (232字节)  RVA: 0x")), qPrintable(note));
     // Nothing is pressed yet.
     QCOMPARE(page.preview.kind(), ResourcePreview::Nothing);
     QVERIFY(page.fieldNames().isEmpty());
@@ -327,6 +331,50 @@ void TestResourceView::largeGroupShowsItsFirstImages()
     QVERIFY2(caption.contains(QStringLiteral("#64 1×1 32位, … 共65535个")), qPrintable(caption.left(400)));
     QVERIFY(!caption.contains(QStringLiteral("#65 ")));
     QVERIFY2(caption.contains(QStringLiteral("535个图像不在文件中")), qPrintable(caption.right(200)));
+}
+
+void TestResourceView::bothBasesAreMarked_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("decimal");
+    for (const char* fixture : {"hello32.exe", "hello64.exe"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 hex").arg(fixture))) << fixture << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1 decimal").arg(fixture))) << fixture << true;
+    }
+}
+
+// Where the bitmap's size in bytes meets hexadecimal numbers, each is marked,
+// whichever base the value cells are shown in: the node's note, the entry's
+// ID and the preview's caption. The value cells follow the switch.
+void TestResourceView::bothBasesAreMarked()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, decimal);
+    TreeView::setShowDecimal(decimal);
+    auto image = std::unique_ptr<PeImage>(PeImage::fromBytes(readFile(fixturePath(fixture))));
+    Page page(image.get());
+    const QStringList labels{"资源目录", "位图 RT_BITMAP", "\"HELLOBMP\"", "语言 0x0409 英语(美国)"};
+    const QModelIndex language = page.find(labels);
+    QVERIFY(language.isValid());
+    const QString note = language.siblingAtColumn(2).data().toString();
+    const QRegularExpression form(QStringLiteral("^大小: 0xe8 \\(232字节\\)  RVA: 0x([0-9a-f]+)$"));
+    const QRegularExpressionMatch match = form.match(note);
+    QVERIFY2(match.hasMatch(), qPrintable(note));
+    const quint32 rva = match.captured(1).toUInt(nullptr, 16);
+    const quint32 offset = image->rvaToFoa(rva);
+    QVERIFY(offset != 0);
+
+    QVERIFY(page.press(labels));
+    const QAbstractItemModel* fields = modelOf(page.fields);
+    QVERIFY(fields);
+    QCOMPARE(fields->index(0, 0).data().toString(), QStringLiteral("Name"));
+    QCOMPARE(fields->index(0, 1).data().toString(), decimal ? QStringLiteral("1033") : QStringLiteral("409"));
+    QCOMPARE(fields->index(0, 2).data().toString(), QStringLiteral("ID: 1033 (0x409)"));
+    QCOMPARE(fields->index(3, 0).data().toString(), QStringLiteral("Size"));
+    QCOMPARE(fields->index(3, 1).data().toString(), decimal ? QStringLiteral("232") : QStringLiteral("e8"));
+    const QString caption = page.preview.caption();
+    QVERIFY2(caption.contains(QStringLiteral("   232字节   偏移: 0x%1").arg(offset, 0, 16)), qPrintable(caption));
+    TreeView::setShowDecimal(false);
 }
 
 QTEST_MAIN(TestResourceView)
