@@ -2,6 +2,8 @@
 
 #include "textlist.h"
 
+#include <QIODevice>
+#include <QTextCodec>
 #include <QTextStream>
 
 namespace {
@@ -199,6 +201,16 @@ QString reportText(const Report& report)
 
 void writeReportText(const Report& report, QTextStream& out)
 {
-    TextWriter writer([&out](const QString& piece) { out << piece; });
+    // Straight to the stream's device, after what the stream holds, when the
+    // stream writes UTF-8 (qvpe's does): each piece ends a line, so no
+    // character is split between two.
+    out.flush();
+    QIODevice* device = out.codec() && out.codec()->mibEnum() == 106 ? out.device() : nullptr;
+    TextWriter writer([&out, device](const QString& piece) {
+        if (device)
+            device->write(piece.toUtf8());
+        else
+            out << piece;
+    });
     writeReport(report, writer);
 }

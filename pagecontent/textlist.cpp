@@ -83,16 +83,15 @@ int listHexWidth(quint64 value, int digits)
 void appendHex(QString& out, quint64 value, int digits)
 {
     static const char16_t hexDigits[] = u"0123456789abcdef";
-    char16_t text[64];
-    char16_t* const end = text + 64;
-    char16_t* at = end;
-    do {
-        *--at = hexDigits[value & 0xF];
+    // Written in place, from the last digit back.
+    const int width = hexWidth(value, digits);
+    const int at = out.size();
+    out.resize(at + width);
+    auto* to = reinterpret_cast<char16_t*>(out.data()) + at + width;
+    for (int i = 0; i < width; ++i) {
+        *--to = hexDigits[value & 0xF];
         value >>= 4;
-    } while (value);
-    for (const char16_t* first = end - qBound(0, digits, 64); at > first;)
-        *--at = u'0';
-    out.append(reinterpret_cast<const QChar*>(at), int(end - at));
+    }
 }
 
 QString hexString(quint64 value, int digits)
