@@ -67,6 +67,8 @@ private slots:
     void fieldsCarryIdPlaceAndExactNumber();
     void setReachesFieldsOfEveryKind_data();
     void setReachesFieldsOfEveryKind();
+    void dataDirectoryAsPefileReadsIt_data();
+    void dataDirectoryAsPefileReadsIt();
     void addSectionSaysTheNameWritten_data();
     void addSectionSaysTheNameWritten();
     void sizeZeroTakesTheFirstSectionsSize();
@@ -283,6 +285,10 @@ void TestQvpe::setReachesFieldsOfEveryKind_data()
                                     << "Optional.DataDirectory[6].VirtualAddress"
                                     << "1234"
                                     << "1234";
+    QTest::newRow("data directory size") << "datadir"
+                                         << "Optional.DataDirectory[6].Size"
+                                         << "0x1c"
+                                         << "1c";
     QTest::newRow("section name, as text") << "sections"
                                            << "Section[1].Name"
                                            << ".dat2"
@@ -311,6 +317,74 @@ void TestQvpe::setReachesFieldsOfEveryKind()
     const Run run = qvpe({"set", program, "--field", id, "--value", value, "-o", out});
     QVERIFY2(run.code == 0, run.err.constData());
     QCOMPARE(pageField(page, out, id).value("value").toString(), shown);
+}
+
+void TestQvpe::dataDirectoryAsPefileReadsIt_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("PE32") << "hello32.exe";
+    QTest::newRow("PE32+") << "hello64.exe";
+    QTest::newRow("PE32+ DLL") << "exports64.dll";
+}
+
+// qvpe datadir --json: each entry's address, its Size row under it (id,
+// number, place) and, in the entry's note, its size and the section pefile
+// finds it in.
+void TestQvpe::dataDirectoryAsPefileReadsIt()
+{
+    QFETCH(QString, fixture);
+    static const char script[] = R"(
+import pefile, sys
+pe = pefile.PE(sys.argv[1], fast_load=True)
+for i, entry in enumerate(pe.OPTIONAL_HEADER.DATA_DIRECTORY[:15]):
+    section = pe.get_section_by_rva(entry.VirtualAddress) if entry.VirtualAddress and i != 4 else None
+    name = section.Name.split(b"\0")[0].decode("latin-1") if section else "-"
+    print("%d|%d|%d|%s|%d" % (entry.VirtualAddress, entry.Size, entry.get_file_offset() + 4, name,
+                              pe.OPTIONAL_HEADER.NumberOfRvaAndSizes))
+)";
+    const QString path = fixturePath(fixture);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0,
+             "pefile (/usr/bin/python3) did not read the file");
+    const QStringList entries = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(entries.size(), 15);
+
+    const Run run = qvpe({QStringLiteral("datadir"), QStringLiteral("--json"), QStringLiteral("--dec"), path});
+    QCOMPARE(run.code, 0);
+    const QJsonArray rows = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("rows")).toArray();
+    QCOMPARE(rows.size(), 15);
+    int described = 0;
+    for (int i = 0; i < 15; ++i) {
+        const QStringList expected = entries[i].split(QLatin1Char('|'));
+        const quint32 address = expected[0].toUInt();
+        const quint32 size = expected[1].toUInt();
+        const QJsonObject entry = rows[i].toObject();
+        QCOMPARE(entry.value(QStringLiteral("id")).toString(),
+                 QStringLiteral("Optional.DataDirectory[%1].VirtualAddress").arg(i));
+        // The address keeps its hexadecimal form whatever the style, as the window shows it.
+        QCOMPARE(entry.value(QStringLiteral("value")).toString(), QString::number(address, 16));
+        const QJsonArray under = entry.value(QStringLiteral("rows")).toArray();
+        QCOMPARE(under.size(), 1);
+        const QJsonObject sizeRow = under[0].toObject();
+        QCOMPARE(sizeRow.value(QStringLiteral("id")).toString(),
+                 QStringLiteral("Optional.DataDirectory[%1].Size").arg(i));
+        QCOMPARE(sizeRow.value(QStringLiteral("name")).toString(), QStringLiteral("Size"));
+        // --dec writes the Size field in decimal; the note keeps both bases.
+        QCOMPARE(sizeRow.value(QStringLiteral("value")).toString(), QString::number(size));
+        QCOMPARE(sizeRow.value(QStringLiteral("number")).toVariant().toULongLong(), quint64(size));
+        QCOMPARE(sizeRow.value(QStringLiteral("offset")).toVariant().toLongLong(), expected[2].toLongLong());
+        QCOMPARE(sizeRow.value(QStringLiteral("size")).toInt(), 4);
+        const QString note = entry.value(QStringLiteral("note")).toString();
+        if (address == 0) {
+            QCOMPARE(note, QString());
+            continue;
+        }
+        QCOMPARE(note, QStringLiteral("大小: 0x%1 (%2字节)   节: %3").arg(size, 0, 16).arg(size).arg(expected[3]));
+        ++described;
+    }
+    QVERIFY(described >= 3);
 }
 
 // The name is cut to the 8 bytes of the header, never inside a character,

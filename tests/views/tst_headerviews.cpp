@@ -390,6 +390,8 @@ private slots:
 
     void edits_data();
     void edits();
+    void directoryNotesOfACraftedImage_data();
+    void directoryNotesOfACraftedImage();
     void directorySizeEdits_data();
     void directorySizeEdits();
     void flagNamesInNotes_data();
@@ -755,6 +757,61 @@ void TestHeaderViews::edits()
         expected.replace(int(offset), written.size(), written);
     QCOMPARE(loaded.current(), expected);
     QCOMPARE(cell.data().toString(), text);
+}
+
+void TestHeaderViews::directoryNotesOfACraftedImage_data()
+{
+    QTest::addColumn<int>("format"); // PeBuilder::Format
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("note");
+    for (const PeBuilder::Format format : {PeBuilder::Format::Pe32, PeBuilder::Format::Pe32Plus}) {
+        const char* kind = format == PeBuilder::Format::Pe32 ? "PE32" : "PE32+";
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind), QLatin1String(name))))
+                   << int(format);
+        };
+        row("in a section") << 1 << "大小: 0x28 (40字节)   节: .text";
+        row("in no section") << 2 << "大小: 0x10 (16字节)   节: -";
+        row("address 0 with a size") << 3 << "";
+        // The certificate table's address is a file offset: 0x410 lies in
+        // .text's raw data, though as an RVA it would be in the headers.
+        row("certificate table by file offset") << 4 << "大小: 0x8 (8字节)   节: .text";
+        row("empty size") << 5 << "大小: 0x0 (0字节)   节: .text";
+        row("last entry the loader reads") << 11 << "大小: 0x100000 (1048576字节)   节: .text";
+        row("first entry past NumberOfRvaAndSizes") << 12 << "超出NumberOfRvaAndSizes，加载器不读";
+        row("unused past NumberOfRvaAndSizes") << 14 << "超出NumberOfRvaAndSizes，加载器不读";
+    }
+}
+
+// What the note beside each entry's address says, on an image whose
+// NumberOfRvaAndSizes (12) leaves the last entries to the array alone; the
+// Size row under each entry holds its Size field.
+void TestHeaderViews::directoryNotesOfACraftedImage()
+{
+    QFETCH(int, format);
+    QFETCH(int, entry);
+    QFETCH(QString, note);
+    PeBuilder builder{PeBuilder::Format(format)};
+    builder.setDataDirectory(1, 0x1010, 0x28)
+        .setDataDirectory(2, 0x9000, 0x10)
+        .setDataDirectory(3, 0, 0x30)
+        .setDataDirectory(4, 0x410, 8)
+        .setDataDirectory(5, 0x1100, 0)
+        .setDataDirectory(11, 0x1020, 0x100000)
+        .setDataDirectory(12, 0x1000, 4);
+    const bool pe32 = builder.format() == PeBuilder::Format::Pe32;
+    builder.put32(builder.optionalHeaderOffset() + (pe32 ? 92 : 108), 12);
+    Loaded loaded(builder.build(), QStringLiteral("directories.exe"));
+    QVERIFY(loaded.ok());
+    QCOMPARE(loaded.image->numberOfRvaAndSizes(), 12u);
+    std::unique_ptr<TreeView> view = loaded.view(Page::Option);
+    const QAbstractItemModel* model = modelOf(*view);
+    const QModelIndex directory = model->index(pe32 ? 30 : 29, 0);
+    QCOMPARE(model->rowCount(directory), 15);
+    QCOMPARE(model->index(entry, 2, directory).data().toString(), note);
+    const quint64 size = readLe(loaded.bytes, builder.dataDirectoryOffset(entry) + 4, 4);
+    const QModelIndex name = model->index(entry, 0, directory);
+    QCOMPARE(model->index(0, 1, name).data().toString(), hex(size));
 }
 
 void TestHeaderViews::directorySizeEdits_data()
