@@ -1,5 +1,6 @@
 #include "loadconfigrows.h"
 
+#include "flagnames.h"
 #include "headerfields.h"
 #include "listreader.h"
 #include "loadconfigwalk.h"
@@ -9,6 +10,28 @@
 #include <QCoreApplication>
 
 namespace {
+
+// HeapCreate's options, as the process heap takes them.
+const NamedFlag heapFlags[] = {
+    {0x00000001, "HEAP_NO_SERIALIZE"},          {0x00000002, "HEAP_GROWABLE"},
+    {0x00000004, "HEAP_GENERATE_EXCEPTIONS"},   {0x00000008, "HEAP_ZERO_MEMORY"},
+    {0x00000010, "HEAP_REALLOC_IN_PLACE_ONLY"}, {0x00000020, "HEAP_TAIL_CHECKING_ENABLED"},
+    {0x00000040, "HEAP_FREE_CHECKING_ENABLED"}, {0x00000080, "HEAP_DISABLE_COALESCE_ON_FREE"},
+    {0x00010000, "HEAP_CREATE_ALIGN_16"},       {0x00020000, "HEAP_CREATE_ENABLE_TRACING"},
+    {0x00040000, "HEAP_CREATE_ENABLE_EXECUTE"},
+};
+
+// LoadLibraryEx's flags; the loader takes the search ones for the image's
+// dependencies.
+const NamedFlag loadLibraryFlags[] = {
+    {0x0001, "DONT_RESOLVE_DLL_REFERENCES"},         {0x0002, "LOAD_LIBRARY_AS_DATAFILE"},
+    {0x0008, "LOAD_WITH_ALTERED_SEARCH_PATH"},       {0x0010, "LOAD_IGNORE_CODE_AUTHZ_LEVEL"},
+    {0x0020, "LOAD_LIBRARY_AS_IMAGE_RESOURCE"},      {0x0040, "LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE"},
+    {0x0080, "LOAD_LIBRARY_REQUIRE_SIGNED_TARGET"},  {0x0100, "LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR"},
+    {0x0200, "LOAD_LIBRARY_SEARCH_APPLICATION_DIR"}, {0x0400, "LOAD_LIBRARY_SEARCH_USER_DIRS"},
+    {0x0800, "LOAD_LIBRARY_SEARCH_SYSTEM32"},        {0x1000, "LOAD_LIBRARY_SEARCH_DEFAULT_DIRS"},
+    {0x2000, "LOAD_LIBRARY_SAFE_CURRENT_DIRS"},
+};
 
 QString sizeNote(const LoadConfigWalk& walk, quint32 fullSize)
 {
@@ -68,6 +91,10 @@ FieldRowList* loadConfigRows(const PeImage& image)
             row->note = row->note.arg(PeImage::formatTimeStamp(quint32(readFieldValue(image, field))));
         else if (field.id == QLatin1String("LoadConfig.GuardFlags"))
             row->note = row->note.arg(guardFlagsNote(walk.guardFlags));
+        else if (field.id == QLatin1String("LoadConfig.ProcessHeapFlags"))
+            row->note = noteWithFlagNames(row->note, flagNames(quint32(row->value), heapFlags));
+        else if (field.id == QLatin1String("LoadConfig.DependentLoadFlags"))
+            row->note = noteWithFlagNames(row->note, flagNames(quint32(row->value), loadLibraryFlags));
         list->append(row);
     }
 

@@ -1,5 +1,6 @@
 #include "tlsrows.h"
 
+#include "flagnames.h"
 #include "headerfields.h"
 #include "listreader.h"
 #include "peimage.h"
@@ -22,6 +23,12 @@ QString alignmentText(quint64 characteristics)
     return QCoreApplication::translate("TlsRows", "%1字节").arg(1u << (code - 1));
 }
 
+// The one flag the format names beside the alignment; any other bit is
+// listed as a number.
+const NamedFlag tlsFlags[] = {
+    {0x00000001, "SCALE_INDEX"},
+};
+
 } // namespace
 
 FieldRowList* tlsRows(const PeImage& image)
@@ -41,7 +48,8 @@ FieldRowList* tlsRows(const PeImage& image)
     for (const HeaderField& field : tlsDirectoryFields(image, quint64(walk.directoryOffset))) {
         FieldRow* row = makeFieldRow(image, field);
         if (field.id == QLatin1String("TLS.Characteristics"))
-            row->note = row->note.arg(alignmentText(readFieldValue(image, field)));
+            row->note = noteWithFlagNames(row->note.arg(alignmentText(row->value)),
+                                          flagNames(quint32(row->value), tlsFlags, 0x00F00000u));
         list->append(row);
     }
 

@@ -78,6 +78,8 @@ private slots:
     void loadConfigPageOfTheFixture_data();
     void loadConfigPageOfTheFixture();
     void loadConfigPageOfCraftedStructures();
+    void loadConfigFlagNames_data();
+    void loadConfigFlagNames();
     void pagesOfTheHostileCorpus();
 };
 
@@ -269,6 +271,42 @@ void TestDebugConfigViews::loadConfigPageOfCraftedStructures()
     // The entries in the file, then how many are not.
     QCOMPARE(model->index(model->rowCount(guard) - 1, 0, guard).data().toString(),
              QStringLiteral("%1项不在文件中").arg(0xFFFFFFFFull - 0x400));
+}
+
+void TestDebugConfigViews::loadConfigFlagNames_data()
+{
+    QTest::addColumn<quint32>("heapFlags");
+    QTest::addColumn<quint16>("loadFlags");
+    QTest::addColumn<QString>("heapNote");
+    QTest::addColumn<QString>("loadNote");
+    const QString heap = QStringLiteral("进程默认堆的标志");
+    const QString load = QStringLiteral("加载依赖DLL时默认的搜索标志");
+    QTest::newRow("none") << 0u << quint16(0) << heap << load;
+    QTest::newRow("named") << 0x00040002u << quint16(0x0800) << heap + " [HEAP_GROWABLE | HEAP_CREATE_ENABLE_EXECUTE]"
+                           << load + " [LOAD_LIBRARY_SEARCH_SYSTEM32]";
+    QTest::newRow("named and unnamed") << 0x80000100u << quint16(0x8204) << heap + " [0x100 | 0x80000000]"
+                                       << load + " [LOAD_LIBRARY_SEARCH_APPLICATION_DIR | 0x4 | 0x8000]";
+}
+
+// ProcessHeapFlags and DependentLoadFlags name their set flags after their
+// notes; bits without a name are listed as numbers.
+void TestDebugConfigViews::loadConfigFlagNames()
+{
+    QFETCH(quint32, heapFlags);
+    QFETCH(quint16, loadFlags);
+    QFETCH(QString, heapNote);
+    QFETCH(QString, loadNote);
+    // A PE32 structure of Size 0x40: up to SecurityCookie.
+    QByteArray structure = le32(0x40) + QByteArray(0x3C, '\0');
+    structure.replace(0x2C, 4, le32(heapFlags));
+    structure.replace(0x36, 2, le16(loadFlags));
+    PeBuilder builder;
+    builder.putBytesAtRva(0x1000, structure).setDataDirectory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG, 0x1000, 0x40);
+    ImagePtr image = imageOf(builder.build());
+    Page<LoadConfigView> page(image.get());
+    QAbstractItemModel* model = page.model();
+    QCOMPARE(rowNamed(model, "ProcessHeapFlags").siblingAtColumn(2).data().toString(), heapNote);
+    QCOMPARE(rowNamed(model, "DependentLoadFlags").siblingAtColumn(2).data().toString(), loadNote);
 }
 
 // Every file of the hostile corpus that opens builds both pages, every row

@@ -66,6 +66,8 @@ private slots:
     void fixturesAgreeWithPefile_data();
     void fixturesAgreeWithPefile();
     void fieldsAndCallbacksOfACraftedImage();
+    void characteristicsNameTheirFlags_data();
+    void characteristicsNameTheirFlags();
     void withoutTlsSaysSo();
     void callbackMenuAsksForItsCode();
     void arrayRunningToTheEndOfTheFileEnds();
@@ -175,6 +177,29 @@ void TestTlsView::callbackMenuAsksForItsCode()
     }
     QCOMPARE(asked.count(), 1);
     QCOMPARE(asked.first().first().value<quint32>(), quint32(0x1010));
+}
+
+void TestTlsView::characteristicsNameTheirFlags_data()
+{
+    QTest::addColumn<quint32>("characteristics");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("alignment only") << 0x00500000u << "对齐: 16字节";
+    QTest::newRow("alignment and SCALE_INDEX") << 0x00500001u << "对齐: 16字节 [SCALE_INDEX]";
+    QTest::newRow("no alignment") << 0x00000001u << "对齐: 未指定 [SCALE_INDEX]";
+    QTest::newRow("unnamed bits") << 0x80000008u << "对齐: 未指定 [0x8 | 0x80000000]";
+    QTest::newRow("invalid alignment alone") << 0x00F00000u << "对齐: 无效(15)";
+}
+
+// The note says the alignment, then names the other bits set.
+void TestTlsView::characteristicsNameTheirFlags()
+{
+    QFETCH(quint32, characteristics);
+    QFETCH(QString, note);
+    ImagePtr image = imageOf(withTls({}).putRva32(0x1114, characteristics).build());
+    Page page(image.get());
+    QAbstractItemModel* model = modelOf(page.view);
+    QCOMPARE(model->index(5, 0).data().toString(), QStringLiteral("Characteristics"));
+    QCOMPARE(model->index(5, 2).data().toString(), note);
 }
 
 void TestTlsView::withoutTlsSaysSo()
