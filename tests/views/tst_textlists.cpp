@@ -26,6 +26,12 @@
 
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's count of the heap in use (libasan provides it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#define QV_COUNTS_HEAP 1
+#endif
+
 namespace {
 
 // The model a page shows for `list` of `image`, with its list.
@@ -86,6 +92,7 @@ private slots:
     void sectionPageAsTheItemModelOfItsRows_data();
     void sectionPageAsTheItemModelOfItsRows();
     void sectionPagePressAndEditReachTheRowAtTheirPlace();
+    void sectionPageHoldsLittlePerRow();
 };
 
 void TestTextLists::modelsAnswerWithTheirListsCells_data()
@@ -275,6 +282,42 @@ void TestTextLists::sectionPagePressAndEditReachTheRowAtTheirPlace()
     QVERIFY(shown->setData(shown->index(39 * 13, 1), QStringLiteral(".last")));
     QCOMPARE(bytesOf(*image).mid(int(table + 39 * 40), 8), QByteArray(".last\0\0\0", 8));
     QCOMPARE(bytesOf(*image).left(int(table + 37 * 40 + 20)), file.left(int(table + 37 * 40 + 20)));
+}
+
+// The page of 4,096 sections, built, laid out and its first screen read,
+// holds at most 200 bytes of heap a row: its rows are not kept, only the
+// view's own record of each row and the section last shown. Counted by
+// AddressSanitizer's allocator, which the test build uses.
+void TestTextLists::sectionPageHoldsLittlePerRow()
+{
+#ifndef QV_COUNTS_HEAP
+    QSKIP("the heap is counted by AddressSanitizer's allocator");
+#else
+    PeBuilder many;
+    many.clearSections();
+    for (int i = 0; i < kMaxSectionsShown; ++i)
+        many.addSection(".s", quint32(0x1000 * (i + 1)), 0x1000, 0, 0);
+    ImagePtr image = imageOf(many.build());
+    QVERIFY(image && image->fileBuffer());
+    QLabel status;
+    SectionHeadView view;
+    view.setImage(image.get(), &status);
+    view.resize(800, 600);
+
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    view.rebuild();
+    view.doItemsLayout();
+    const QAbstractItemModel* shown = view.QAbstractItemView::model();
+    for (int row = 0; row < 40; ++row) {
+        for (int column = 0; column < 3; ++column)
+            QVERIFY(shown->index(row, column).data(Qt::DisplayRole).isValid());
+    }
+    const size_t after = __sanitizer_get_current_allocated_bytes();
+    const int rows = shown->rowCount();
+    QCOMPARE(rows, kMaxSectionsShown * sectionRowsPerEntry);
+    const double perRow = double(after - before) / rows;
+    QVERIFY2(perRow <= 200, qPrintable(QStringLiteral("%1 bytes a row").arg(perRow)));
+#endif
 }
 
 QTEST_MAIN(TestTextLists)
