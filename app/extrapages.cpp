@@ -11,11 +11,13 @@
 
 namespace {
 
-// The form's navigation buttons: 75 × 23 at x 10, one every 35 pixels.
+// The form's navigation buttons: 75 × 23 at x 10, one every 30 pixels, so
+// that every directory page's button is in sight in a window that fits a
+// 1366×768 screen.
 constexpr int kButtonX = 10;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
-constexpr int kButtonStep = 35;
+constexpr int kButtonStep = 30;
 
 } // namespace
 

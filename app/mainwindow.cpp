@@ -39,7 +39,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
@@ -135,7 +137,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     menu->viewMenu->addAction(codeAction);
     // Where the docks are, their sizes and whether they are shown, as the
     // user left them.
-    restoreState(AppSettings().windowState());
+    // The pages take most of the height: the hex view below them starts at
+    // a fifth of it.
+    if (!restoreState(AppSettings().windowState()))
+        resizeDocks({hex}, {height() / 5}, Qt::Vertical);
     applySettings();
     disableActions();
     updateUndoActions();
@@ -165,8 +170,23 @@ DisassemblyView* MainWindow::disassemblyView()
                 hex->showRange(range);
         });
         code->setImage(doc->image());
+        keepInstructionsReadable();
     }
     return code;
+}
+
+void MainWindow::keepInstructionsReadable()
+{
+    // Docked beside the pages, the code keeps its columns up to the
+    // instruction's text: the pages give way (they scroll), not the code.
+    auto* list = code->findChild<QTableView*>(QStringLiteral("tableView_disassembly"));
+    if (!list)
+        return;
+    const int instructionColumn = 4;
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column <= instructionColumn; ++column)
+        width += list->columnWidth(column);
+    code->setMinimumWidth(width);
 }
 
 void MainWindow::openRecent(const QString& path)
@@ -739,8 +759,10 @@ void MainWindow::applySettings()
     for (TreeView* view : pages->views())
         view->setFont(font);
     hex->view()->setFont(font);
-    if (code)
+    if (code) {
         code->setFont(font);
+        keepInstructionsReadable();
+    }
     // The lists beside the pages show the same hexadecimal columns; taking
     // every list of the two page stacks keeps a new companion from being missed.
     for (QStackedWidget* stack : {ui->stackedWidget, ui->stackedWidget_2}) {

@@ -109,6 +109,8 @@ private slots:
 
 private:
     void openCurrentPath();
+    // The disassembly dock's minimum width: its columns through the instruction.
+    void keepInstructionsReadable();
     // A path that names nothing: says so, in the summary when no file is
     // shown, else in the status label with the file shown kept; false for a
     // path that exists.

@@ -51,6 +51,8 @@ TreeView::TreeView(QWidget* parent) : QTreeView(parent)
     setAttribute(Qt::WA_MouseTracking);
     header()->setSectionResizeMode(QHeaderView::Stretch);
     header()->setDefaultAlignment(Qt::AlignCenter);
+    // A long note loses its end, never the middle of what it says.
+    setTextElideMode(Qt::ElideRight);
     setContextMenuPolicy(Qt::CustomContextMenu);
     clipboard = QGuiApplication::clipboard();
     setItemDelegate(new FieldEditDelegate(this));
@@ -151,7 +153,23 @@ void TreeView::rebuild()
     if (reportsPresses())
         connectPressed();
     connectContextMenu();
+    fitFieldColumns();
     afterRebuild();
+}
+
+void TreeView::fitFieldColumns()
+{
+    // A field page (name, value and note, or name and value; no header)
+    // shows its names and values whole; the last column takes what is left
+    // and a note is cut at its end. Pages with a header are lists and size
+    // their own columns.
+    const int columns = model ? model->columnCount() : 0;
+    if (!isHeaderHidden() || columns < 2)
+        return;
+    header()->setStretchLastSection(true);
+    for (int column = 0; column + 1 < columns; ++column)
+        header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(columns - 1, QHeaderView::Stretch);
 }
 
 namespace {

@@ -167,5 +167,7 @@ protected:
     QAbstractItemModel* model = nullptr;
 
 private:
+    void fitFieldColumns();
+
     BufferWatch builtFrom;
 };
