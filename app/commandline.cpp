@@ -10,16 +10,23 @@ namespace {
 
 QString helpText()
 {
-    return QCoreApplication::translate("CommandLine", "用法: quorvane [选项] [文件]\n"
-                                                      "查看和编辑 Windows PE 文件（PE32 与 PE32+）。\n"
-                                                      "\n"
-                                                      "选项:\n"
-                                                      "  -h, --help     显示此帮助并退出\n"
-                                                      "  -v, --version  显示版本并退出\n"
-                                                      "  --lang en      使用英文界面\n"
-                                                      "\n"
-                                                      "参数:\n"
-                                                      "  文件           启动后打开的文件，与拖放到窗口上相同\n");
+    QString text =
+        QCoreApplication::translate("CommandLine", "用法: quorvane [选项] [文件]\n"
+                                                   "查看和编辑 Windows PE 文件（PE32 与 PE32+）。\n"
+                                                   "\n"
+                                                   "选项:\n"
+                                                   "  -h, --help     显示此帮助并退出\n"
+                                                   "  -v, --version  显示版本并退出\n"
+                                                   "  --lang en      使用英文界面\n"
+                                                   "\n"
+                                                   "参数:\n"
+                                                   "  文件           启动后打开的文件，与拖放到窗口上相同\n");
+    // Under --lang, whose line its translation keeps too.
+    const int langLine = text.indexOf(QLatin1String("  --lang"));
+    const int after = langLine < 0 ? -1 : text.indexOf(QLatin1Char('\n'), langLine);
+    const QString quitLine = QCoreApplication::translate(
+        "CommandLine", "  --quit-after-open\n                 打开文件、建好所有页面后退出\n");
+    return after < 0 ? text + quitLine : text.insert(after + 1, quitLine);
 }
 
 } // namespace
@@ -33,7 +40,9 @@ CommandLine parseCommandLine(const QStringList& arguments)
     const QCommandLineOption language(QStringLiteral("lang"), QString(), QStringLiteral("language"));
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption quitAfterOpen(QStringLiteral("quit-after-open"));
     parser.addOption(language);
+    parser.addOption(quitAfterOpen);
     // QApplication reads these itself; they must not be taken for errors.
     for (const char* name : {"platform", "style", "stylesheet", "session", "display", "geometry", "qwindowgeometry",
                              "qwindowtitle", "qwindowicon", "platformpluginpath", "platformtheme"}) {
@@ -74,6 +83,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
         result.text = QStringLiteral("quorvane %1\n").arg(BuildInfo::version());
         return result;
     }
+    result.quitAfterOpen = parser.isSet(quitAfterOpen);
     // Several files open the first, as a drop of several does.
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty())

@@ -15,6 +15,9 @@ struct CommandLine {
     QString file;
     QString text;
     QString language; // --lang: an interface language, or empty for AppSettings::language()
+    // --quit-after-open: ends once the file is opened and its pages are built
+    // (and shown once), with status 0 when it opened as a PE file.
+    bool quitAfterOpen = false;
 };
 
 // `arguments` as main() gets them, the program first. Qt's own options

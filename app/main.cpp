@@ -6,6 +6,7 @@
 #include "appsettings.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -35,5 +36,10 @@ int main(int argc, char* argv[])
     window.show();
     if (!command.file.isEmpty())
         window.openGiven(command.file);
+    if (command.quitAfterOpen) {
+        // The pages are built by now; the window is shown once before the end.
+        QTimer::singleShot(
+            0, &app, [&app, &window, &command] { app.exit(command.file.isEmpty() || window.shownImage() ? 0 : 1); });
+    }
     return app.exec();
 }

@@ -52,6 +52,8 @@ private slots:
     void arguments_data();
     void arguments();
     void helpAndVersionNeedNoDisplay();
+    void quitAfterOpen_data();
+    void quitAfterOpen();
     void languageFollowsTheLocale_data();
     void languageFollowsTheLocale();
     void givenFileOpensAsADrop();
@@ -129,6 +131,51 @@ void TestCommandLine::helpAndVersionNeedNoDisplay()
         QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains(c.out));
         QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(c.err));
     }
+}
+
+void TestCommandLine::quitAfterOpen_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("opens"); // a PE file given and opened
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("a PE file") << QStringList{"--quit-after-open", fixturePath("hello64.exe")} << true << 0;
+    QTest::newRow("after the file") << QStringList{fixturePath("hello32.exe"), "--quit-after-open"} << true << 0;
+    QTest::newRow("no file: started and ended") << QStringList{"--quit-after-open"} << false << 0;
+    QTest::newRow("no PE file") << QStringList{"--quit-after-open", QFINDTESTDATA("tst_commandline.cpp")} << false << 1;
+    QTest::newRow("a missing file") << QStringList{"--quit-after-open", dir.filePath("missing.exe")} << false << 1;
+}
+
+// The window opens the file, builds its pages and ends by itself, saying by
+// its exit status whether the file opened.
+void TestCommandLine::quitAfterOpen()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, opens);
+    QFETCH(int, exitCode);
+    const CommandLine command = parseCommandLine(QStringList{"quorvane"} + arguments);
+    QCOMPARE(command.action, CommandLine::Action::Run);
+    QVERIFY(command.quitAfterOpen);
+    QCOMPARE(command.file.isEmpty(), arguments.size() == 1);
+    QVERIFY(!parseCommandLine({"quorvane", fixturePath("hello64.exe")}).quitAfterOpen);
+
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QProcessEnvironment environment = programEnvironment(config.path(), {"LANG=C.UTF-8"});
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QUORVANE_BINARY), arguments);
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    // Opened, the file is among the recent ones the program stored.
+    const QString stored = QString::fromUtf8(readFile(config.filePath("Quorvane/Quorvane.conf")));
+    QCOMPARE(stored.contains(QLatin1String("hello")), opens);
+
+    // Told in --help, under --lang.
+    const QString help = parseCommandLine({"quorvane", "--help"}).text;
+    QVERIFY(help.indexOf(QLatin1String("--lang")) < help.indexOf(QLatin1String("--quit-after-open")));
+    QVERIFY(help.indexOf(QLatin1String("--quit-after-open")) < help.indexOf(QStringLiteral("参数:")));
 }
 
 // --lang first, then the language chosen in 设置, then the locale's.
