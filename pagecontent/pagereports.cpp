@@ -65,6 +65,7 @@ void exportsPage(const PeImage& image, Report& r)
 void importsPage(const PeImage& image, Report& report)
 {
     ImportDescriptorModel descriptors(&image, listedImportDescriptors(image));
+    report.rows.reserve(descriptors.rowCount());
     for (int dll = 0; dll < descriptors.rowCount(); ++dll) {
         ReportRow row;
         row.name = descriptors.index(dll, 0).data().toString();
@@ -107,6 +108,7 @@ void relocsPage(const PeImage& image, Report& report)
     RelocWalk walk = walkRelocBlocks(image);
     const ReportTable blocks = reportTable(std::make_shared<BlockList>(&image, walk.blocks, walk.truncated));
     const QStringList entryHeaders = relocEntryHeaders();
+    report.rows.reserve(blocks.rows.size());
     for (int i = 0; i < blocks.rows.size(); ++i) {
         // Index, section, page RVA: the page RVA is the block's value.
         ReportRow row = listedRow(blocks, i, walk.blocks.size(), 0, 2, 1);
