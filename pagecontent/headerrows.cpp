@@ -145,6 +145,13 @@ FieldRowList* dataDirectoryRows(const PeImage& image)
 void appendSectionRows(const PeImage& image, int k, FieldRowList* list)
 {
     for (const HeaderField& field : sectionHeaderFields(image, k)) {
+        if (field.id.endsWith(QLatin1String(".Characteristics"))) {
+            // Made with the section's rows, when the page asks for them.
+            FieldRow* row = makeFieldRow(image, field);
+            row->note = noteWithFlagNames(row->note, sectionCharacteristicsNames(quint32(row->value)));
+            list->append(row);
+            continue;
+        }
         if (!field.id.endsWith(QLatin1String(".Name"))) {
             list->append(makeFieldRow(image, field));
             continue;

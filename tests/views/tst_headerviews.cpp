@@ -93,8 +93,9 @@ QString hex(quint64 value)
 // "opt.ImageBase", "dir.1" (VirtualAddress), "dir.1.Size", "dir.1.section"
 // (the name of the section pefile finds the entry in, "-" for none),
 // "sec.0.Characteristics", "sec.0.Name", "sec.0.offset", and the names pefile
-// gives the set flags, in bit order without pefile's prefix:
-// "flags.file.Characteristics", "flags.opt.DllCharacteristics". Numbers come
+// gives the set flags, in bit order without pefile's prefix (a section's
+// alignment last): "flags.file.Characteristics",
+// "flags.opt.DllCharacteristics", "flags.sec.0.Characteristics". Numbers come
 // as hexadecimal strings so that 64-bit values survive JSON.
 QJsonObject pefileFields(const QString& path)
 {
@@ -132,6 +133,11 @@ for i, section in enumerate(pe.sections):
     put("sec.%d." % i, section)
     out["sec.%d.Name" % i] = section.Name.split(b"\0")[0].decode("latin-1")
     out["sec.%d.offset" % i] = "%x" % section.get_file_offset()
+    align = section.Characteristics & 0x00F00000
+    names = [flag_names(section.Characteristics & ~0x00F00000, pefile.section_characteristics, "IMAGE_SCN_")]
+    names += [name[len("IMAGE_SCN_"):] for name, bit in pefile.section_characteristics
+              if align and bit == align and name.startswith("IMAGE_SCN_ALIGN_")]
+    out["flags.sec.%d.Characteristics" % i] = " | ".join(name for name in names if name)
 print(json.dumps(out))
 )";
     QProcess python;
@@ -879,6 +885,17 @@ void TestHeaderViews::flagNamesInNotes_data()
                                   << " ";
     QTest::newRow("no DLL flag") << none << option << "DllCharacteristics"
                                  << "稳健特性，不是针对DLL文件的 ";
+    const int section = int(Page::Section);
+    const auto withSection = [](quint32 characteristics) {
+        return PeBuilder().clearSections().addSection(".x", 0x1000, 0x200, 0x200, 0x400, characteristics).build();
+    };
+    QTest::newRow("section flags, an unnamed bit and the alignment")
+        << withSection(0x60510020) << section << "Characteristics*"
+        << "标志(块属性) [CNT_CODE | MEM_EXECUTE | MEM_READ | 0x10000 | ALIGN_16BYTES]";
+    QTest::newRow("section alignment 15") << withSection(0x00F00000) << section << "Characteristics*"
+                                          << "标志(块属性) [ALIGN(0xf)]";
+    QTest::newRow("no section flag") << withSection(0) << section << "Characteristics*"
+                                     << "标志(块属性)";
     QTest::newRow("every file flag")
         << PeBuilder().setFileCharacteristics(0xffff).build() << file << "Characteristics"
         << " [RELOCS_STRIPPED | EXECUTABLE_IMAGE | LINE_NUMS_STRIPPED | LOCAL_SYMS_STRIPPED | AGGRESSIVE_WS_TRIM | "
