@@ -418,6 +418,14 @@ Arguments:
         <source>不支持的语言: %1</source>
         <translation>Unsupported language: %1</translation>
     </message>
+    <message>
+        <source>  --quit-after-open
+                 打开文件、建好所有页面后退出
+</source>
+        <translation>  --quit-after-open
+                 open the file, build all its pages, then quit
+</translation>
+    </message>
 </context>
 <context>
     <name>DebugRows</name>
@@ -626,12 +634,12 @@ Arguments:
         <translation>Type %1: %2</translation>
     </message>
     <message>
-        <source>目录大小%1不是28的倍数，末尾%2字节不成调试项</source>
-        <translation>Directory size %1 is not a multiple of 28; the last %2 bytes do not form a debug entry</translation>
-    </message>
-    <message>
         <source>%1项不在文件中</source>
         <translation>%1 entries are not in the file</translation>
+    </message>
+    <message>
+        <source>目录大小0x%1不是28的倍数，末尾%2字节不成调试项</source>
+        <translation>Directory size 0x%1 is not a multiple of 28; the last %2 bytes do not form a debug entry</translation>
     </message>
 </context>
 <context>
@@ -2754,6 +2762,14 @@ By ordinal: # and the hexadecimal ordinal, e.g. #1f, from 1 to ffff</translation
         <source>文件对齐</source>
         <translation>File alignment</translation>
     </message>
+    <message>
+        <source>超出NumberOfRvaAndSizes，加载器不读</source>
+        <translation>Beyond NumberOfRvaAndSizes; the loader ignores it</translation>
+    </message>
+    <message>
+        <source>大小: 0x%1 (%2字节)   节: %3</source>
+        <translation>Size: 0x%1 (%2 bytes)   Section: %3</translation>
+    </message>
 </context>
 <context>
     <name>HexDock</name>
@@ -3803,10 +3819,6 @@ The data entry is not in the file</translation>
 The resource data is not in the file (RVA %1 is in no section)</translation>
     </message>
     <message>
-        <source>   %1字节   偏移: %2</source>
-        <translation>   %1 bytes   Offset: %2</translation>
-    </message>
-    <message>
         <source>
 资源过大，只读取前 %1 字节</source>
         <translation>
@@ -3906,6 +3918,10 @@ Image too large (%1×%2), not decoded</translation>
         <translation>
 Images exceed %1 bytes in all; %2 images not read</translation>
     </message>
+    <message>
+        <source>   %1字节   偏移: 0x%2</source>
+        <translation>   %1 bytes   Offset: 0x%2</translation>
+    </message>
 </context>
 <context>
     <name>ResourceRows</name>
@@ -3920,10 +3936,6 @@ Images exceed %1 bytes in all; %2 images not read</translation>
     <message>
         <source>%1项</source>
         <translation>%1 entries</translation>
-    </message>
-    <message>
-        <source>大小: %1  RVA: %2</source>
-        <translation>Size: %1  RVA: %2</translation>
     </message>
     <message>
         <source>循环: 指向上级目录，不再展开</source>
@@ -3968,6 +3980,10 @@ Images exceed %1 bytes in all; %2 images not read</translation>
     <message>
         <source>(不在任何节中)</source>
         <translation>(in no section)</translation>
+    </message>
+    <message>
+        <source>大小: 0x%1 (%2字节)  RVA: 0x%3</source>
+        <translation>Size: 0x%1 (%2 bytes)  RVA: 0x%3</translation>
     </message>
 </context>
 <context>
