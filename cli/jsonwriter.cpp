@@ -274,6 +274,79 @@ void writeReportJson(const Report& report, const QString& file, FILE* to)
     writer.drain(writer.out);
 }
 
+namespace {
+
+// Each row written as it comes into the page's "rows", then its lists into
+// "tables"; the bytes go out whenever they are many.
+class JsonSink : public RowSink {
+public:
+    explicit JsonSink(JsonWriter& writer) : writer(writer) {}
+
+    void addRow(ReportRow&& row) override
+    {
+        writer.out += rows++ ? ',' : '[';
+        writer.row(row);
+        drainIfMany();
+    }
+    void addTable(ReportTable&& table) override
+    {
+        closeRows();
+        writer.out += tables++ ? ',' : '[';
+        writer.table(table);
+        drainIfMany();
+    }
+    void finish()
+    {
+        closeRows();
+        if (!tables)
+            writer.out += '[';
+        writer.out += ']';
+    }
+
+private:
+    void closeRows()
+    {
+        if (rowsClosed)
+            return;
+        if (!rows)
+            writer.out += '[';
+        writer.out += ']';
+        writer.key("tables");
+        rowsClosed = true;
+    }
+    void drainIfMany()
+    {
+        if (writer.out.size() >= (1 << 16))
+            writer.drain(writer.out);
+    }
+
+    JsonWriter& writer;
+    int rows = 0;
+    int tables = 0;
+    bool rowsClosed = false;
+};
+
+} // namespace
+
+void writePageJson(const std::function<void(RowSink&)>& build, const QString& page, const QString& file, FILE* to)
+{
+    JsonWriter writer;
+    writer.out.reserve((1 << 16) + 4096);
+    writer.drain = [to](QByteArray& bytes) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+        bytes.resize(0);
+    };
+    writer.out += '{';
+    writer.field("file", file);
+    writer.field("page", page);
+    writer.key("rows");
+    JsonSink sink(writer);
+    build(sink);
+    sink.finish();
+    writer.out += "}\n";
+    writer.drain(writer.out);
+}
+
 QByteArray errorJson(const QString& file, const QString& page, const QString& error, int exitCode)
 {
     JsonWriter writer;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstdio>
+#include <functional>
 
 // A page as one line of JSON: {"file", "page", "rows": [...], "tables":
 // [...]}. A row has its name, value text and note; a field also its "id",
@@ -17,6 +18,9 @@
 QByteArray reportJson(const Report& report, const QString& file);
 // The same written to `to` a piece at a time.
 void writeReportJson(const Report& report, const QString& file, FILE* to);
+
+// The same for the report `build` fills, each row written as it is made.
+void writePageJson(const std::function<void(RowSink&)>& build, const QString& page, const QString& file, FILE* to);
 
 // What a file that could not be read gives in place of its page.
 QByteArray errorJson(const QString& file, const QString& page, const QString& error, int exitCode);

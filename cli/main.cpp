@@ -6,7 +6,7 @@
 #include "jsonwriter.h"
 #include "languages.h"
 #include "options.h"
-#include "pages.h"
+#include "pagecatalogue.h"
 #include "peimage.h"
 #include "textwriter.h"
 #include "valuetext.h"
@@ -62,16 +62,21 @@ int printPages(const Options& options, QTextStream& out, QTextStream& err)
             }
             continue;
         }
-        const Report report = pageReport(*image, options.command);
+        // The page written as its rows are made, never held whole.
+        const PageEntry* page = pageByCommand(options.command);
+        const PageBuild build = [&](RowSink& sink) {
+            if (page)
+                page->build(*image, sink);
+        };
         if (options.json) {
             // One line a file: a single document, or JSON Lines for several.
             out.flush();
-            writeReportJson(report, file, stdout);
+            writePageJson(build, options.command, file, stdout);
             continue;
         }
         if (lines)
             out << "==> " << file << " <==\n";
-        writeReportText(report, out);
+        writePageText(build, out);
     }
     return status;
 }

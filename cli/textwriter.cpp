@@ -34,6 +34,9 @@ public:
     }
 
     void writeRows(const QVector<ReportRow>& rows, const QString& indent);
+    // One row of a level whose name and value columns are `widths` wide,
+    // with what lies under it.
+    void writeRow(const ReportRow& row, const QVector<int>& widths, const QString& indent);
     void writeTable(const ReportTable& table, const QString& indent);
     void blankLine() { out += QLatin1Char('\n'); }
 
@@ -123,36 +126,43 @@ void TextWriter::writeTable(const ReportTable& table, const QString& indent)
         line(indent, row.cells.size(), widths, [&](int i, QString& to) { to += row.cells[i]; });
 }
 
+// The columns the name and value of a level's rows need: one alignment for
+// the rows of one level, so a block of fields reads as a table.
+void measureRow(const ReportRow& row, QVector<int>& widths)
+{
+    if (row.notice)
+        return;
+    widths[0] = qMax(widths[0], displayWidth(row.name));
+    widths[1] = qMax(widths[1], displayWidth(row.value));
+}
+
 void TextWriter::writeRows(const QVector<ReportRow>& rows, const QString& indent)
 {
     if (rows.isEmpty())
         return;
-    // One alignment for the rows of one level: a block of fields reads as a table.
     QVector<int> widths(2, 0);
-    for (const ReportRow& row : rows) {
-        if (row.notice)
-            continue;
-        widths[0] = qMax(widths[0], displayWidth(row.name));
-        widths[1] = qMax(widths[1], displayWidth(row.value));
+    for (const ReportRow& row : rows)
+        measureRow(row, widths);
+    for (const ReportRow& row : rows)
+        writeRow(row, widths, indent);
+}
+
+void TextWriter::writeRow(const ReportRow& row, const QVector<int>& widths, const QString& indent)
+{
+    if (row.notice) {
+        out += indent;
+        out += row.name;
+        out += QLatin1Char('\n');
+    } else {
+        line(indent, 3, widths, [&](int i, QString& to) { to += i == 0 ? row.name : i == 1 ? row.value : row.note; });
     }
+    // A node's own fields first, marked off from the nodes under it.
+    if (!row.fields.isEmpty())
+        writeRows(row.fields, indent + QStringLiteral("  | "));
     const QString deeper = indent + QStringLiteral("    ");
-    for (const ReportRow& row : rows) {
-        if (row.notice) {
-            out += indent;
-            out += row.name;
-            out += QLatin1Char('\n');
-        } else {
-            line(indent, 3, widths, [&](int i, QString& to) {
-                to += i == 0 ? row.name : i == 1 ? row.value : row.note;
-            });
-        }
-        // A node's own fields first, marked off from the nodes under it.
-        if (!row.fields.isEmpty())
-            writeRows(row.fields, indent + QStringLiteral("  | "));
-        writeRows(row.rows, deeper);
-        for (const ReportTable& table : row.tables)
-            writeTable(table, deeper);
-    }
+    writeRows(row.rows, deeper);
+    for (const ReportTable& table : row.tables)
+        writeTable(table, deeper);
 }
 
 void writeReport(const Report& report, TextWriter& writer)
@@ -163,6 +173,48 @@ void writeReport(const Report& report, TextWriter& writer)
         writer.writeTable(table, QString());
     }
     writer.finish();
+}
+
+// The top-level rows' columns, from rows made without what lies under them.
+class MeasureSink : public RowSink {
+public:
+    QVector<int> widths{0, 0};
+
+    bool wantsDetail() const override { return false; }
+    void addRow(ReportRow&& row) override { measureRow(row, widths); }
+    void addTable(ReportTable&&) override {}
+};
+
+// Each row written as it comes, in columns measured before.
+class WriteSink : public RowSink {
+public:
+    WriteSink(TextWriter& writer, QVector<int> widths) : writer(writer), widths(std::move(widths)) {}
+
+    void addRow(ReportRow&& row) override { writer.writeRow(row, widths, QString()); }
+    void addTable(ReportTable&& table) override
+    {
+        writer.blankLine();
+        writer.writeTable(table, QString());
+    }
+
+private:
+    TextWriter& writer;
+    const QVector<int> widths;
+};
+
+// A writer whose pieces go to `out`: straight to the stream's device, after
+// what the stream holds, when the stream writes UTF-8 (qvpe's does); each
+// piece ends a line, so no character is split between two.
+std::function<void(const QString&)> streamFlush(QTextStream& out)
+{
+    out.flush();
+    QIODevice* device = out.codec() && out.codec()->mibEnum() == 106 ? out.device() : nullptr;
+    return [&out, device](const QString& piece) {
+        if (device)
+            device->write(piece.toUtf8());
+        else
+            out << piece;
+    };
 }
 
 } // namespace
@@ -201,16 +253,18 @@ QString reportText(const Report& report)
 
 void writeReportText(const Report& report, QTextStream& out)
 {
-    // Straight to the stream's device, after what the stream holds, when the
-    // stream writes UTF-8 (qvpe's does): each piece ends a line, so no
-    // character is split between two.
-    out.flush();
-    QIODevice* device = out.codec() && out.codec()->mibEnum() == 106 ? out.device() : nullptr;
-    TextWriter writer([&out, device](const QString& piece) {
-        if (device)
-            device->write(piece.toUtf8());
-        else
-            out << piece;
-    });
+    TextWriter writer(streamFlush(out));
     writeReport(report, writer);
+}
+
+void writePageText(const PageBuild& build, QTextStream& out)
+{
+    // Twice: first the top-level names and values alone for their columns,
+    // then every row, written as it is made and dropped.
+    MeasureSink measure;
+    build(measure);
+    TextWriter writer(streamFlush(out));
+    WriteSink sink(writer, measure.widths);
+    build(sink);
+    writer.finish();
 }

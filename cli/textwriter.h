@@ -14,6 +14,13 @@ QString reportText(const Report& report);
 // never held whole as text.
 void writeReportText(const Report& report, QTextStream& out);
 
+// A page's builder, run with the sink it is to fill.
+using PageBuild = std::function<void(RowSink&)>;
+// The same text as writeReportText gives for the report `build` fills,
+// written as the rows are made: the builder runs twice (the top-level
+// columns are measured first) and no more than one top-level row is held.
+void writePageText(const PageBuild& build, QTextStream& out);
+
 // Columns a terminal gives `text`: two for East Asian wide characters.
 int displayWidth(const QString& text);
 int displayWidth(const QChar* chars, int size);

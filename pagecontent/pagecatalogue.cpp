@@ -147,10 +147,16 @@ QString PageEntry::buttonText() const
 
 void PageEntry::build(const PeImage& image, Report& result) const
 {
+    ReportSink sink(result);
+    build(image, sink);
+}
+
+void PageEntry::build(const PeImage& image, RowSink& sink) const
+{
     if (report)
-        report(image, result);
+        report(image, sink);
     else if (rows)
-        result.rows = reportRows(image, rows(image));
+        addRows(sink, reportRows(image, rows(image)));
 }
 
 const QVector<PageEntry>& pageCatalogue()
@@ -175,7 +181,7 @@ const QVector<PageEntry>& pageCatalogue()
         Declare(nullptr, "datadir").shownOn("optionHeader").rows(dataDirectoryRows),
         Declare("sectionHeader", "sections")
             .texts("MainWindow", QT_TRANSLATE_NOOP("MainWindow", "节表"), QT_TRANSLATE_NOOP("MainWindow", "节表"))
-            .form(T::StructureTab, "treeView_sectionTable").rows(sectionRows).notes().showsHeaders(),
+            .form(T::StructureTab, "treeView_sectionTable").rows(sectionRows).report(sectionsPage).notes().showsHeaders(),
         Declare("export", "exports")
             .texts("MainWindow", QT_TRANSLATE_NOOP("MainWindow", "导出表信息"), QT_TRANSLATE_NOOP("MainWindow", "导出表"))
             .form(T::DirectoryTab, "treeView_exportTable").listView("treeView_exportfunc")

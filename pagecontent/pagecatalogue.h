@@ -14,7 +14,7 @@ class PeImage;
 // file and one entry in pagecatalogue.cpp.
 struct PageEntry {
     using RowBuilder = FieldRowList* (*)(const PeImage&);
-    using ReportBuilder = void (*)(const PeImage&, Report&);
+    using ReportBuilder = void (*)(const PeImage&, RowSink&);
 
     // The tab whose stack holds the page: "PE结构" (headers) or "数据目录项".
     enum Tab { NoTab = 0, StructureTab = 1, DirectoryTab = 2 };
@@ -73,8 +73,10 @@ struct PageEntry {
     QString pageName() const { return QStringLiteral("page_") + windowName(); }
     QString viewName() const;
     QString companionName() const; // empty for none
-    // What qvpe prints for the page.
+    // What qvpe prints for the page, whole or given to `sink` a top-level
+    // row at a time.
     void build(const PeImage& image, Report& report) const;
+    void build(const PeImage& image, RowSink& sink) const;
 };
 
 // In qvpe's order, which --help lists.

@@ -25,9 +25,21 @@ std::optional<qint64> ReportRow::number() const
     return negative ? -qint64(magnitude) : qint64(magnitude);
 }
 
-namespace {
+RowSink::~RowSink() = default;
 
-ReportRow toReportRow(const PeImage& image, const FieldRow& row)
+void addRows(RowSink& sink, QVector<ReportRow>&& rows)
+{
+    for (ReportRow& row : rows)
+        sink.addRow(std::move(row));
+    rows.clear();
+}
+
+bool isSpacingRow(const FieldRow& row)
+{
+    return row.name.isEmpty() && row.valueText.isEmpty() && row.note.isEmpty() && row.size == 0;
+}
+
+ReportRow reportRow(const PeImage& image, const FieldRow& row)
 {
     ReportRow result;
     result.id = row.id;
@@ -41,6 +53,8 @@ ReportRow toReportRow(const PeImage& image, const FieldRow& row)
     }
     return result;
 }
+
+namespace {
 
 // The rows from `next` on at `depth`, each with the deeper rows after it as
 // its children.
@@ -61,9 +75,9 @@ QVector<ReportRow> collect(const PeImage& image, const FieldRowList& rows, int& 
         const FieldRow& row = *rows[next];
         ++next;
         // The blank rows that space a page's groups say nothing.
-        if (row.name.isEmpty() && row.valueText.isEmpty() && row.note.isEmpty() && row.size == 0)
+        if (isSpacingRow(row))
             continue;
-        result.append(toReportRow(image, row));
+        result.append(reportRow(image, row));
         if (next < rows.size() && rows[next]->depth > depth)
             result.last().rows = collect(image, rows, next, depth + 1);
     }
@@ -164,23 +178,27 @@ ReportTable::Row ReportTable::Rows::operator[](int row) const
     return line;
 }
 
+ReportRow reportListRow(const TextList& list, int row)
+{
+    ReportRow line;
+    line.name = list.text(row, 0);
+    line.value = list.columnCount() > 1 ? list.text(row, 1) : QString();
+    line.note = list.columnCount() > 2 ? list.text(row, 2) : QString();
+    line.notice = list.columnCount() < 2;
+    FileRange bytes;
+    if (list.range(row, &bytes)) {
+        line.offset = qint64(bytes.offset);
+        line.size = qint32(bytes.length);
+    }
+    return line;
+}
+
 QVector<ReportRow> reportListRows(const TextList& list)
 {
     QVector<ReportRow> result;
     result.reserve(list.rowCount());
-    for (int row = 0; row < list.rowCount(); ++row) {
-        ReportRow line;
-        line.name = list.text(row, 0);
-        line.value = list.columnCount() > 1 ? list.text(row, 1) : QString();
-        line.note = list.columnCount() > 2 ? list.text(row, 2) : QString();
-        line.notice = list.columnCount() < 2;
-        FileRange bytes;
-        if (list.range(row, &bytes)) {
-            line.offset = qint64(bytes.offset);
-            line.size = qint32(bytes.length);
-        }
-        result.append(line);
-    }
+    for (int row = 0; row < list.rowCount(); ++row)
+        result.append(reportListRow(list, row));
     return result;
 }
 

@@ -87,6 +87,40 @@ struct Report {
     QVector<ReportTable> tables;
 };
 
+// Where a page's builder puts what it makes, a top-level row at a time and
+// then the page's lists: qvpe writes each as it comes, so a page of 16,384
+// DLLs never holds more than one of them.
+class RowSink {
+public:
+    virtual ~RowSink();
+    // False while only the top-level rows' names and values are wanted
+    // (measuring their column for aligned text): a builder may then leave
+    // out the rows under a row, its fields and its lists.
+    virtual bool wantsDetail() const { return true; }
+    virtual void addRow(ReportRow&& row) = 0;
+    // After the last row.
+    virtual void addTable(ReportTable&& table) = 0;
+};
+
+// The rows and lists appended to a report, for whoever reads the page whole.
+class ReportSink : public RowSink {
+public:
+    explicit ReportSink(Report& report) : report(report) {}
+    void addRow(ReportRow&& row) override { report.rows.append(std::move(row)); }
+    void addTable(ReportTable&& table) override { report.tables.append(std::move(table)); }
+
+private:
+    Report& report;
+};
+
+// Each of `rows` given to `sink`.
+void addRows(RowSink& sink, QVector<ReportRow>&& rows);
+
+// A field row as a report row: its texts, identifier and file bytes.
+ReportRow reportRow(const PeImage& image, const FieldRow& row);
+// Whether a field row is one of the blank rows that space a page's groups
+// and say nothing.
+bool isSpacingRow(const FieldRow& row);
 // The rows of a page in pre-order (depth gives the tree) as report rows;
 // takes and deletes `rows`.
 QVector<ReportRow> reportRows(const PeImage& image, FieldRowList* rows);
@@ -99,3 +133,4 @@ ReportTable reportTable(std::shared_ptr<const TextList> list, const QString& tit
 QVector<ReportRow> reportTreeRows(QAbstractItemModel* model);
 // The rows of a flat three-column list (name, value, note) as page rows.
 QVector<ReportRow> reportListRows(const TextList& list);
+ReportRow reportListRow(const TextList& list, int row);

@@ -13,6 +13,7 @@
 #include "relocwalk.h"
 #include "resourcerows.h"
 #include "resourcewalk.h"
+#include "sectionlist.h"
 
 #include <memory>
 
@@ -46,32 +47,33 @@ void addNodeFields(const PeImage& image, const ResourceWalk& walk, QVector<Repor
 
 } // namespace
 
-void optionalPage(const PeImage& image, Report& report)
+void optionalPage(const PeImage& image, RowSink& sink)
 {
-    report.rows = reportRows(image, headerFieldRows(image, optionalHeaderFields(image)));
+    QVector<ReportRow> rows = reportRows(image, headerFieldRows(image, optionalHeaderFields(image)));
     // The data directory entries hang under DataDirectory, as on the page.
-    if (!report.rows.isEmpty() && report.rows.last().name.startsWith(QLatin1String("DataDirectory")))
-        report.rows.last().rows = reportRows(image, dataDirectoryRows(image));
+    if (!rows.isEmpty() && rows.last().name.startsWith(QLatin1String("DataDirectory")))
+        rows.last().rows = reportRows(image, dataDirectoryRows(image));
+    addRows(sink, std::move(rows));
 }
 
 // The export directory's fields and, beside them, the exported functions.
-void exportsPage(const PeImage& image, Report& r)
+void exportsPage(const PeImage& image, RowSink& sink)
 {
-    r.rows = reportRows(image, exportDirectoryRows(image));
-    if (image.exportDirectory())
-        r.tables.append(reportTable(std::make_shared<ExportList>(&image, walkExports(image))));
+    addRows(sink, reportRows(image, exportDirectoryRows(image)));
+    if (image.exportDirectory() && sink.wantsDetail())
+        sink.addTable(reportTable(std::make_shared<ExportList>(&image, walkExports(image))));
 }
 
-void importsPage(const PeImage& image, Report& report)
+void importsPage(const PeImage& image, RowSink& sink)
 {
     ImportDescriptorModel descriptors(&image, listedImportDescriptors(image));
-    report.rows.reserve(descriptors.rowCount());
+    const bool detail = sink.wantsDetail();
     for (int dll = 0; dll < descriptors.rowCount(); ++dll) {
         ReportRow row;
         row.name = descriptors.index(dll, 0).data().toString();
         if (dll >= descriptors.descriptorCount()) {
             row.notice = true;
-            report.rows.append(row);
+            sink.addRow(std::move(row));
             continue;
         }
         FileRange bytes;
@@ -79,75 +81,95 @@ void importsPage(const PeImage& image, Report& report)
             row.offset = qint64(bytes.offset);
             row.size = qint32(bytes.length);
         }
-        row.rows = reportRows(image, descriptors.fieldRowsOf(dll));
-        row.tables.append(reportTable(descriptors.thunkList(dll)));
-        report.rows.append(row);
+        if (detail) {
+            row.rows = reportRows(image, descriptors.fieldRowsOf(dll));
+            row.tables.append(reportTable(descriptors.thunkList(dll)));
+        }
+        sink.addRow(std::move(row));
     }
 }
 
-void iatPage(const PeImage& image, Report& report)
+void iatPage(const PeImage& image, RowSink& sink)
 {
     const auto descriptors = std::make_shared<IatDescriptorList>(&image, listedImportDescriptors(image));
     const int count = descriptors->descriptorCount();
-    QVector<ReportTable> entries;
-    for (int dll = 0; dll < count; ++dll)
-        entries.append(reportTable(descriptors->entryList(dll)));
+    const bool detail = sink.wantsDetail();
     const ReportTable list = reportTable(descriptors);
     for (int dll = 0; dll < list.rows.size(); ++dll) {
         ReportRow row = listedRow(list, dll, count, 0, 1, -1);
-        if (!row.notice)
-            row.tables.append(entries[dll]);
-        report.rows.append(row);
+        if (!row.notice && detail)
+            row.tables.append(reportTable(descriptors->entryList(dll)));
+        sink.addRow(std::move(row));
     }
 }
 
-void relocsPage(const PeImage& image, Report& report)
+void relocsPage(const PeImage& image, RowSink& sink)
 {
     if (!image.baseRelocation())
         return;
-    RelocWalk walk = walkRelocBlocks(image);
+    const RelocWalk walk = walkRelocBlocks(image);
     const ReportTable blocks = reportTable(std::make_shared<BlockList>(&image, walk.blocks, walk.truncated));
     const QStringList entryHeaders = relocEntryHeaders();
-    report.rows.reserve(blocks.rows.size());
+    const bool detail = sink.wantsDetail();
     for (int i = 0; i < blocks.rows.size(); ++i) {
         // Index, section, page RVA: the page RVA is the block's value.
         ReportRow row = listedRow(blocks, i, walk.blocks.size(), 0, 2, 1);
-        if (!row.notice)
+        if (!row.notice && detail)
             row.tables.append(reportTable(relocEntryList(&image, walk.blocks[i], entryHeaders)));
-        report.rows.append(row);
+        sink.addRow(std::move(row));
     }
 }
 
-void exceptionsPage(const PeImage& image, Report& report)
+void exceptionsPage(const PeImage& image, RowSink& sink)
 {
     ExceptionPage page = exceptionPage(image);
     std::unique_ptr<FieldRowList> fields(page.fields);
-    report.rows = reportListRows(ExceptionList(&image, fields.get(), std::move(page.walk), page.trailingRows));
-    // The field rows keep their identifiers.
-    for (int i = 0; i < fields->size() && i < report.rows.size(); ++i)
-        report.rows[i].id = fields->at(i)->id;
+    const ExceptionList list(&image, fields.get(), std::move(page.walk), page.trailingRows);
+    for (int i = 0; i < list.rowCount(); ++i) {
+        ReportRow row = reportListRow(list, i);
+        // The field rows keep their identifiers.
+        if (i < fields->size())
+            row.id = fields->at(i)->id;
+        sink.addRow(std::move(row));
+    }
     qDeleteAll(*fields);
 }
 
 // Each DLL with its fields, and the functions the table beside the page
 // lists for it.
-void delayPage(const PeImage& image, Report& report)
+void delayPage(const PeImage& image, RowSink& sink)
 {
     const DelayImportWalk walk = walkDelayImports(image);
-    report.rows = reportRows(image, delayImportRows(image, walk));
+    QVector<ReportRow> rows = reportRows(image, delayImportRows(image, walk));
     int dll = 0;
-    for (ReportRow& row : report.rows) {
-        if (row.notice || dll >= walk.descriptors.size())
-            continue;
-        row.tables.append(reportTable(std::make_shared<DelayImportFunctionList>(&image, walk.descriptors[dll++])));
+    for (ReportRow& row : rows) {
+        const bool listed = !row.notice && dll < walk.descriptors.size();
+        if (listed && sink.wantsDetail())
+            row.tables.append(reportTable(std::make_shared<DelayImportFunctionList>(&image, walk.descriptors[dll])));
+        dll += listed ? 1 : 0;
+        sink.addRow(std::move(row));
     }
 }
 
 // The resource tree, each node with the fields the page shows when it is pressed.
-void resourcesPage(const PeImage& image, Report& report)
+void resourcesPage(const PeImage& image, RowSink& sink)
 {
     const ResourceWalk walk = walkResources(image);
-    report.rows = reportRows(image, resourceRows(image, walk));
+    QVector<ReportRow> rows = reportRows(image, resourceRows(image, walk));
     int node = 0;
-    addNodeFields(image, walk, report.rows, node);
+    if (sink.wantsDetail())
+        addNodeFields(image, walk, rows, node);
+    addRows(sink, std::move(rows));
+}
+
+void sectionsPage(const PeImage& image, RowSink& sink)
+{
+    // Every row of the table is a top-level field row, made with the rows
+    // of its section when the list is asked for it.
+    const SectionList list(&image);
+    for (int i = 0; i < list.rowCount(); ++i) {
+        const FieldRow* row = list.fieldRow(i);
+        if (row && !isSpacingRow(*row))
+            sink.addRow(reportRow(image, *row));
+    }
 }
