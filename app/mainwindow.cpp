@@ -51,7 +51,84 @@
 
 namespace {
 const QString programName = QStringLiteral("Quorvane");
+
+// The look of the pages' lists, trees, headers and scroll bars.
+const QString& pageStyleSheet()
+{
+    static const QString sheet = QStringLiteral(R"(QScrollBar {
+    background: transparent;
+    width: 9px;
+    margin: 0px 0px 2px 0px;
 }
+QScrollBar::handle {
+    background: rgb(195, 195, 195);
+    min-height: 20px;
+    border-radius: 3px;
+}
+QScrollBar::handle:hover {
+    background: rgba(0,0,0,30%);
+}
+QScrollBar::add-line {
+    height: 0px;
+    subcontrol-position: bottom;
+    subcontrol-origin: margin;
+}
+QScrollBar::sub-line {
+    height: 0px;
+    subcontrol-position: top;
+    subcontrol-origin: margin;
+}
+QTreeView {
+    border: none;
+    show-decoration-selected: 1;
+}
+QTreeView::item {
+    border: none;
+    color: rgb(0, 0, 0);
+    background: transparent;
+}
+QTreeView::item:hover {
+    background: transparent;
+}
+QTreeView::item:selected {
+    color: rgb(0, 0, 0);
+    background: rgb(240,240,240);
+}
+QTreeView::branch:hover {
+    background: transparent;
+}
+QTreeView::branch:selected {
+    background: rgb(240,240,240);
+}
+QTreeView::branch:closed:has-children {
+    image: url(:/img/treeopen.png);
+}
+QTreeView::branch:open:has-children {
+    image: url(:/img/treeclose.png);
+}
+QTabWidget#tabWidget {
+    border: none;
+}
+QListView {
+    border: none;
+}
+QTableView {
+    border: none;
+}
+QHeaderView::section {
+    color: rgb(0, 0, 0);
+    font: 10pt "微软雅黑";
+    background-color: rgb(250, 250, 250);
+    border: 0px solid #E0DDDC;
+    border-top: 1px solid rgb(225, 226, 226);
+    border-bottom: 1px solid rgb(225, 226, 226);
+    border-right: 1px solid rgb(225, 226, 226);
+    border-radius: 0px;
+    min-height: 29px;
+})");
+    return sheet;
+}
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
@@ -61,6 +138,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     fitTextsInPlace(ui->groupBoxBtn);
     fitTextsInPlace(ui->groupBox_Btn2);
     ui->scrollArea_btn2->setMinimumWidth(qMax(ui->scrollArea_btn2->minimumWidth(), ui->groupBox_Btn2->minimumWidth()));
+    // A style sheet restyles every widget under it, and most of the window's
+    // widgets are on pages out of sight: each page takes it when first shown.
+    unstyled = {ui->scrollArea_btn2, ui->tab_tool};
+    for (QStackedWidget* stack : {ui->stackedWidget, ui->stackedWidget_2}) {
+        for (int index = 0; index < stack->count(); ++index)
+            unstyled.insert(stack->widget(index));
+        connect(stack, &QStackedWidget::currentChanged, this, &MainWindow::styleShownPages);
+    }
     // Every page's button, the form's and those added, shows its page.
     for (const PageEntry& page : pageCatalogue()) {
         if (!page.hasWindowPage())
@@ -72,12 +157,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     pages = std::make_unique<PageSet>(this);
     connect(ui->treeView_import, &ImportView::addImportRequested, this, &MainWindow::slotAddImport);
     hex = new HexDock(this);
+    hex->setStyleSheet(pageStyleSheet());
     addDockWidget(Qt::BottomDockWidgetArea, hex);
     // The code beside the pages, out of sight until asked for: following a
     // call into an import then shows its slot in the hex view below it. The
     // view in it is made when the dock is first shown.
     disassembly = new QDockWidget(tr("反汇编"), this);
     disassembly->setObjectName(QStringLiteral("dock_disasm"));
+    disassembly->setStyleSheet(pageStyleSheet());
     addDockWidget(Qt::RightDockWidgetArea, disassembly);
     disassembly->hide();
     connect(disassembly, &QDockWidget::visibilityChanged, this, [this](bool visible) {
@@ -144,6 +231,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     applySettings();
     disableActions();
     updateUndoActions();
+    styleShownPages();
+}
+
+void MainWindow::styleShownPages()
+{
+    for (auto page = unstyled.begin(); page != unstyled.end();) {
+        if ((*page)->isVisibleTo(this)) {
+            (*page)->setStyleSheet(pageStyleSheet());
+            page = unstyled.erase(page);
+        } else {
+            ++page;
+        }
+    }
 }
 
 void MainWindow::showInHex(quint64 offset, quint64 length)
@@ -213,6 +313,7 @@ void MainWindow::showGoto()
 {
     if (!gotoDialog) {
         gotoDialog = new DialogGoto(this);
+        gotoDialog->setStyleSheet(pageStyleSheet());
         connect(gotoDialog, &DialogGoto::found, this, [this](quint64 offset) { showInHex(offset, 1); });
     }
     gotoDialog->setImage(doc->image());
@@ -223,6 +324,7 @@ void MainWindow::showFind()
 {
     if (!findDialog) {
         findDialog = new DialogFind(this);
+        findDialog->setStyleSheet(pageStyleSheet());
         findDialog->setCursor([this] { return hex->view()->cursorOffset(); });
         connect(findDialog, &DialogFind::found, this, &MainWindow::showInHex);
     }
@@ -236,6 +338,7 @@ void MainWindow::showStrings()
 {
     if (!stringsDialog) {
         stringsDialog = new DialogStrings(this);
+        stringsDialog->setStyleSheet(pageStyleSheet());
         connect(stringsDialog, &DialogStrings::found, this, &MainWindow::showInHex);
     }
     stringsDialog->setImage(doc->image());
@@ -280,8 +383,10 @@ PeImage* MainWindow::shownImage() const
 
 DialogCount* MainWindow::calculator()
 {
-    if (toolImage && !countDialog)
+    if (toolImage && !countDialog) {
         countDialog = new DialogCount(this, toolImage);
+        countDialog->setStyleSheet(pageStyleSheet());
+    }
     return toolImage ? countDialog : nullptr;
 }
 
@@ -607,6 +712,7 @@ void MainWindow::on_showCountDialog()
 
 void MainWindow::on_tabWidget_currentChanged(int index)
 {
+    styleShownPages();
     if (statusLabel)
         statusLabel->setText(QString());
     // A hidden tab page keeps its old size: the panel takes the page's size
@@ -639,6 +745,7 @@ bool MainWindow::mayDiscardChanges()
 int MainWindow::ask(const QString& question, const QStringList& answers, int defaultAnswer)
 {
     QMessageBox box(QMessageBox::Question, programName, question, QMessageBox::NoButton, this);
+    box.setStyleSheet(pageStyleSheet());
     QList<QPushButton*> buttons;
     for (const QString& answer : answers)
         buttons << box.addButton(answer, QMessageBox::ActionRole);
@@ -739,6 +846,7 @@ void MainWindow::showAbout()
 {
     if (!aboutDialog)
         aboutDialog = new DialogAbout(this);
+    aboutDialog->setStyleSheet(pageStyleSheet());
     aboutDialog->show();
 }
 
@@ -746,6 +854,7 @@ void MainWindow::showSettings()
 {
     if (!settingsDialog) {
         settingsDialog = new DialogSettings(this);
+        settingsDialog->setStyleSheet(pageStyleSheet());
         connect(settingsDialog, &QDialog::accepted, this, &MainWindow::applySettings);
     }
     settingsDialog->open();
@@ -775,6 +884,7 @@ void MainWindow::showFeedback()
 {
     if (!feedbackDialog)
         feedbackDialog = new DialogFeedback(this);
+    feedbackDialog->setStyleSheet(pageStyleSheet());
     feedbackDialog->setFile(doc->image(), doc->image() && doc->isModified());
     feedbackDialog->show();
     feedbackDialog->raise();
@@ -799,6 +909,7 @@ void MainWindow::showUpdate()
                                  .arg(BuildInfo::version(), BuildInfo::date());
         updateBox = new QMessageBox(QMessageBox::Information, tr("更新"), text, QMessageBox::Ok, this);
         updateBox->setModal(false);
+        updateBox->setStyleSheet(pageStyleSheet());
     }
     updateBox->show();
     updateBox->raise();

@@ -3,6 +3,7 @@
 #include "pageset.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -111,6 +112,8 @@ private:
     void openCurrentPath();
     // The disassembly dock's minimum width: its columns through the instruction.
     void keepInstructionsReadable();
+    // Gives the pages' style sheet to the pages now in sight that lack it.
+    void styleShownPages();
     // A path that names nothing: says so, in the summary when no file is
     // shown, else in the status label with the file shown kept; false for a
     // path that exists.
@@ -173,4 +176,6 @@ private:
     QVector<PageSet::WrittenRange> pendingWrites;
     bool pendingStructure = false;
     bool followScheduled = false;
+    // Pages not shown yet, which take the pages' style sheet when first shown.
+    QSet<QWidget*> unstyled;
 };

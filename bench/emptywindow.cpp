@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QMainWindow window;
-    window.resize(1023, 744);
+    window.resize(1260, 668);
     window.show();
     QApplication::processEvents();
     return 0;

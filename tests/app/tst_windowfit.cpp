@@ -1,7 +1,8 @@
 // The window at its default size on a 1366×768 screen with a panel, in
 // Chinese and in English: the pages get most of the height, every field page
-// shows its names and values whole, the directory buttons need no scrolling
-// and a docked disassembly keeps its instruction column. A screenshot of
+// shows its names and values whole, the directory buttons need no scrolling,
+// every page has the pages' look once its tab is shown and a docked
+// disassembly keeps its instruction column. A screenshot of
 // every field page is kept in the test's build folder (windowfit-*.png).
 
 #include "disassemblyview.h"
@@ -177,6 +178,8 @@ void TestWindowFit::fieldPagesShowNamesAndValuesWhole()
         button->click();
         QCoreApplication::processEvents();
         QVERIFY2(view->isVisible(), page.window);
+        // The pages' style reaches every tab once it is shown: trees without a frame.
+        QVERIFY2(view->frameWidth() == 0, page.window);
         // The header pages, and the directory pages that are their fields
         // alone; the lists size their own columns.
         const bool headerPage = page.tab == PageEntry::StructureTab;
