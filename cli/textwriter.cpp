@@ -79,6 +79,9 @@ private:
 
     // The cells of a list's row, read into the buffer kept for them.
     QString scratch;
+    // The last list's labels and their widths.
+    QStringList labels;
+    QVector<int> labelWidths;
     std::function<void(const QString&)> flush;
     QString out;
 };
@@ -91,9 +94,14 @@ void TextWriter::writeTable(const ReportTable& table, const QString& indent)
         out += QLatin1Char('\n');
     }
     const QStringList& columns = table.columns;
-    QVector<int> widths(columns.size());
-    for (int i = 0; i < columns.size(); ++i)
-        widths[i] = displayWidth(columns[i]);
+    // The lists of a page share their labels: measured once.
+    if (!(columns == labels)) {
+        labels = columns;
+        labelWidths.resize(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            labelWidths[i] = displayWidth(columns[i]);
+    }
+    QVector<int> widths = labelWidths;
     const auto header = [&](int i, QString& to) { to += columns[i]; };
     if (const TextList* list = table.rows.list()) {
         // Straight from the list: each cell made once to measure its column
@@ -159,6 +167,8 @@ void TextWriter::writeRow(const ReportRow& row, const QVector<int>& widths, cons
     // A node's own fields first, marked off from the nodes under it.
     if (!row.fields.isEmpty())
         writeRows(row.fields, indent + QStringLiteral("  | "));
+    if (row.rows.isEmpty() && row.tables.isEmpty())
+        return;
     const QString deeper = indent + QStringLiteral("    ");
     writeRows(row.rows, deeper);
     for (const ReportTable& table : row.tables)

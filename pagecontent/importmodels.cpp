@@ -1,6 +1,7 @@
 #include "importmodels.h"
 
 #include "headerfields.h"
+#include "pagereport.h"
 #include "peimage.h"
 #include "truncatedrow.h"
 #include "valuetext.h"
@@ -27,8 +28,7 @@ ImportDescriptorWalk listedImportDescriptors(const PeImage& image)
 }
 
 ImportDescriptorModel::ImportDescriptorModel(const PeImage* image, ImportDescriptorWalk walk)
-    : CellModel(image, {}), offsets(std::move(walk.offsets)), truncated(walk.truncated),
-      rows(size_t(this->offsets.size()) * fieldsPerDescriptor)
+    : CellModel(image, {}), offsets(std::move(walk.offsets)), truncated(walk.truncated)
 {
 }
 
@@ -82,10 +82,94 @@ FieldRowList* ImportDescriptorModel::fieldRowsOf(int descriptor) const
     return list;
 }
 
+namespace {
+
+// What fieldValueText writes, appended digit by digit.
+void appendFieldValue(QString& out, quint64 value, int size)
+{
+    const ValueStyle& style = valueStyle();
+    if (style.prefix)
+        out += QLatin1String("0x");
+    const int width = style.fullBytes ? 2 * size : 0;
+    if (!style.decimal) {
+        appendHex(out, value, width);
+        return;
+    }
+    const int start = out.size();
+    appendDecimal(out, value);
+    const int digits = out.size() - start;
+    if (digits < width)
+        out.insert(start, QString(width - digits, QLatin1Char('0')));
+}
+
+} // namespace
+
+QVector<ReportRow> ImportDescriptorModel::reportRowsOf(int descriptor, const QString& name) const
+{
+    QVector<ReportRow> made;
+    if (descriptor < 0 || descriptor >= offsets.size() || !isLive())
+        return made;
+    const quint32 offset = offsets[descriptor];
+    const auto* header = image->at<IMAGE_IMPORT_DESCRIPTOR>(offset);
+    // A descriptor cut by the file's end has only its fields inside: the
+    // rows the window makes.
+    if (!header)
+        return reportRows(*image, fieldRowsOf(descriptor));
+    if (places.isEmpty()) {
+        const QString prefix = QStringLiteral("Import[%1].").arg(descriptor);
+        for (const HeaderField& field : importDescriptorFields(*image, offset, descriptor)) {
+            FieldPlace place;
+            place.at = quint32(field.offset - offset);
+            place.size = field.size;
+            place.idSuffix = field.id.mid(prefix.size());
+            place.name = QString::fromUtf8(field.name);
+            place.note = QCoreApplication::translate("HeaderFields", field.note);
+            place.stamp = field.id.endsWith(QLatin1String(".TimeDateStamp"));
+            place.isName = field.id.endsWith(QLatin1String(".Name"));
+            places.append(place);
+        }
+    }
+    QString prefix = QStringLiteral("Import[");
+    appendDecimal(prefix, quint64(descriptor));
+    prefix += QLatin1String("].");
+    made.resize(places.size());
+    for (int k = 0; k < places.size(); ++k) {
+        const FieldPlace& place = places[k];
+        ReportRow& row = made[k];
+        row.id = prefix + place.idSuffix;
+        row.name = place.name;
+        const quint8* data = image->bytesAt(quint64(offset) + place.at, quint64(place.size));
+        appendFieldValue(row.value, readField(data, place.size), place.size);
+        if (place.stamp) {
+            if (!stampText || header->TimeDateStamp != stampShown) {
+                stampShown = header->TimeDateStamp;
+                stampText = PeImage::formatTimeStamp(stampShown);
+            }
+            row.note = place.note.arg(*stampText);
+        } else {
+            row.note = place.isName ? name : place.note;
+        }
+        row.offset = qint64(offset) + place.at;
+        row.size = place.size;
+    }
+    return made;
+}
+
+QString ImportDescriptorModel::dllNameAt(int descriptor) const
+{
+    if (descriptor < 0 || descriptor >= offsets.size())
+        return QString();
+    const auto known = names.constFind(descriptor);
+    return known != names.constEnd() ? *known : dllName(*image, reader(), offsets[descriptor]);
+}
+
 FieldRow* ImportDescriptorModel::fieldRow(int descriptor, int field) const
 {
     if (descriptor < 0 || descriptor >= offsets.size() || field < 0 || field >= fieldsPerDescriptor || !isLive())
         return nullptr;
+    // Sized when a field is first shown: qvpe prints without it.
+    if (rows.empty())
+        rows.resize(size_t(offsets.size()) * fieldsPerDescriptor);
     const size_t first = size_t(descriptor) * fieldsPerDescriptor;
     if (!rows[first + size_t(field)]) {
         const QVector<FieldRow*> made = makeRows(descriptor);

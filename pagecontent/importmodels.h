@@ -4,6 +4,7 @@
 #include "fieldrow.h"
 #include "importwalk.h"
 #include "listreader.h"
+#include "pagereport.h"
 #include "textlist.h"
 
 #include <QHash>
@@ -36,6 +37,13 @@ public:
     // The fields of descriptor `descriptor` made afresh and not kept (what
     // qvpe prints of each of 16,384 DLLs); the caller's to delete.
     FieldRowList* fieldRowsOf(int descriptor) const;
+    // The same fields as report rows, written without a field row or a
+    // formatted string between: the names and notes made once per page, the
+    // numbers written digit by digit.
+    // `name` is the DLL name the Name field's note gives, read by the caller.
+    QVector<ReportRow> reportRowsOf(int descriptor, const QString& name) const;
+    // The DLL's name read afresh and not kept (each of 16,384 printed once).
+    QString dllNameAt(int descriptor) const;
     // The thunks of descriptor `descriptor` as the file holds it now (an
     // edit of either thunk field since the tree was made moves the table to
     // where the file points); the caller's to delete, null outside the tree.
@@ -72,6 +80,18 @@ private:
         QString name;
     };
     mutable FieldText fieldTexts[fieldsPerDescriptor];
+    // Where each field lies in a descriptor, its id after "Import[n]." and its
+    // texts: taken from the first descriptor that lies whole in the file.
+    struct FieldPlace {
+        quint32 at = 0;
+        int size = 0;
+        QString idSuffix;
+        QString name;
+        QString note;
+        bool stamp = false;
+        bool isName = false;
+    };
+    mutable QVector<FieldPlace> places;
     mutable quint32 stampShown = 0;
     mutable std::optional<QString> stampText;
 };

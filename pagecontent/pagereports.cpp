@@ -70,19 +70,21 @@ void importsPage(const PeImage& image, RowSink& sink)
     const bool detail = sink.wantsDetail();
     for (int dll = 0; dll < descriptors.rowCount(); ++dll) {
         ReportRow row;
-        row.name = descriptors.index(dll, 0).data().toString();
         if (dll >= descriptors.descriptorCount()) {
+            row.name = descriptors.index(dll, 0).data().toString();
             row.notice = true;
             sink.addRow(std::move(row));
             continue;
         }
+        // The model's row texts and bytes, read without its cache.
+        row.name = descriptors.dllNameAt(dll);
         FileRange bytes;
         if (listedRange(descriptors.index(dll, 0), &bytes)) {
             row.offset = qint64(bytes.offset);
             row.size = qint32(bytes.length);
         }
         if (detail) {
-            row.rows = reportRows(image, descriptors.fieldRowsOf(dll));
+            row.rows = descriptors.reportRowsOf(dll, row.name);
             row.tables.append(reportTable(descriptors.thunkList(dll)));
         }
         sink.addRow(std::move(row));
