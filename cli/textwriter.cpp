@@ -191,6 +191,7 @@ public:
     QVector<int> widths{0, 0};
 
     bool wantsDetail() const override { return false; }
+    bool wantsIds() const override { return false; }
     void addRow(ReportRow&& row) override { measureRow(row, widths); }
     void addTable(ReportTable&&) override {}
 };
@@ -200,6 +201,7 @@ class WriteSink : public RowSink {
 public:
     WriteSink(TextWriter& writer, QVector<int> widths) : writer(writer), widths(std::move(widths)) {}
 
+    bool wantsIds() const override { return false; }
     void addRow(ReportRow&& row) override { writer.writeRow(row, widths, QString()); }
     void addTable(ReportTable&& table) override
     {

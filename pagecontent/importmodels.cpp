@@ -82,29 +82,7 @@ FieldRowList* ImportDescriptorModel::fieldRowsOf(int descriptor) const
     return list;
 }
 
-namespace {
-
-// What fieldValueText writes, appended digit by digit.
-void appendFieldValue(QString& out, quint64 value, int size)
-{
-    const ValueStyle& style = valueStyle();
-    if (style.prefix)
-        out += QLatin1String("0x");
-    const int width = style.fullBytes ? 2 * size : 0;
-    if (!style.decimal) {
-        appendHex(out, value, width);
-        return;
-    }
-    const int start = out.size();
-    appendDecimal(out, value);
-    const int digits = out.size() - start;
-    if (digits < width)
-        out.insert(start, QString(width - digits, QLatin1Char('0')));
-}
-
-} // namespace
-
-QVector<ReportRow> ImportDescriptorModel::reportRowsOf(int descriptor, const QString& name) const
+QVector<ReportRow> ImportDescriptorModel::reportRowsOf(int descriptor, const QString& name, bool ids) const
 {
     QVector<ReportRow> made;
     if (descriptor < 0 || descriptor >= offsets.size() || !isLive())
@@ -129,17 +107,21 @@ QVector<ReportRow> ImportDescriptorModel::reportRowsOf(int descriptor, const QSt
             places.append(place);
         }
     }
-    QString prefix = QStringLiteral("Import[");
-    appendDecimal(prefix, quint64(descriptor));
-    prefix += QLatin1String("].");
+    QString prefix;
+    if (ids) {
+        prefix = QStringLiteral("Import[");
+        appendDecimal(prefix, quint64(descriptor));
+        prefix += QLatin1String("].");
+    }
     made.resize(places.size());
     for (int k = 0; k < places.size(); ++k) {
         const FieldPlace& place = places[k];
         ReportRow& row = made[k];
-        row.id = prefix + place.idSuffix;
+        if (ids)
+            row.id = prefix + place.idSuffix;
         row.name = place.name;
         const quint8* data = image->bytesAt(quint64(offset) + place.at, quint64(place.size));
-        appendFieldValue(row.value, readField(data, place.size), place.size);
+        appendFieldValueText(row.value, readField(data, place.size), place.size);
         if (place.stamp) {
             if (!stampText || header->TimeDateStamp != stampShown) {
                 stampShown = header->TimeDateStamp;

@@ -40,8 +40,9 @@ public:
     // The same fields as report rows, written without a field row or a
     // formatted string between: the names and notes made once per page, the
     // numbers written digit by digit.
-    // `name` is the DLL name the Name field's note gives, read by the caller.
-    QVector<ReportRow> reportRowsOf(int descriptor, const QString& name) const;
+    // `name` is the DLL name the Name field's note gives, read by the
+    // caller; without `ids` the rows have none.
+    QVector<ReportRow> reportRowsOf(int descriptor, const QString& name, bool ids = true) const;
     // The DLL's name read afresh and not kept (each of 16,384 printed once).
     QString dllNameAt(int descriptor) const;
     // The thunks of descriptor `descriptor` as the file holds it now (an

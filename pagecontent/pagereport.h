@@ -95,8 +95,11 @@ public:
     virtual ~RowSink();
     // False while only the top-level rows' names and values are wanted
     // (measuring their column for aligned text): a builder may then leave
-    // out the rows under a row, its fields and its lists.
+    // out the rows under a row, its fields, its lists, ids and notes.
     virtual bool wantsDetail() const { return true; }
+    // False where the rows' ids are not written (text): a builder of many
+    // field rows may leave them out.
+    virtual bool wantsIds() const { return true; }
     virtual void addRow(ReportRow&& row) = 0;
     // After the last row.
     virtual void addTable(ReportTable&& table) = 0;

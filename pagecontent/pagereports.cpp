@@ -84,7 +84,7 @@ void importsPage(const PeImage& image, RowSink& sink)
             row.size = qint32(bytes.length);
         }
         if (detail) {
-            row.rows = descriptors.reportRowsOf(dll, row.name);
+            row.rows = descriptors.reportRowsOf(dll, row.name, sink.wantsIds());
             row.tables.append(reportTable(descriptors.thunkList(dll)));
         }
         sink.addRow(std::move(row));
@@ -166,12 +166,12 @@ void resourcesPage(const PeImage& image, RowSink& sink)
 
 void sectionsPage(const PeImage& image, RowSink& sink)
 {
-    // Every row of the table is a top-level field row, made with the rows
-    // of its section when the list is asked for it.
     const SectionList list(&image);
-    for (int i = 0; i < list.rowCount(); ++i) {
-        const FieldRow* row = list.fieldRow(i);
-        if (row && !isSpacingRow(*row))
+    for (int section = 0; section < list.sectionCount(); ++section)
+        addRows(sink, list.reportRowsOf(section, sink.wantsIds() && sink.wantsDetail(), sink.wantsDetail()));
+    // The last row, when the table is longer than the page shows.
+    for (int i = list.sectionCount() * sectionRowsPerEntry; i < list.rowCount(); ++i) {
+        if (const FieldRow* row = list.fieldRow(i))
             sink.addRow(reportRow(image, *row));
     }
 }

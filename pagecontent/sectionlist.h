@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldrow.h"
+#include "pagereport.h"
 #include "textlist.h"
 
 #include <memory>
@@ -33,6 +34,13 @@ public:
     // with it stops at the page's stale check.
     FieldRow* shapeOfRow(int row) const;
 
+    int sectionCount() const { return sections; }
+    // The rows of section `section` as qvpe prints them (its fields, not
+    // the blank rows), written straight from the header: the fields' places
+    // and texts are found once, the numbers written digit by digit. Without
+    // `ids` and `notes` the rows have none.
+    QVector<ReportRow> reportRowsOf(int section, bool ids = true, bool notes = true) const;
+
 private:
     FieldRow* noticeRow() const;
 
@@ -45,4 +53,14 @@ private:
     mutable FieldRowList cachedRows;
     mutable std::unique_ptr<FieldRow> shape;
     mutable std::unique_ptr<FieldRow> notice;
+    // Where each field lies in a header, its id after "Section[n]." and its texts.
+    struct FieldPlace {
+        quint32 at = 0;
+        int size = 0;
+        QString idSuffix;
+        QString name;
+        QString note;
+        enum Kind { Number, Name, Characteristics } kind = Number;
+    };
+    mutable QVector<FieldPlace> places;
 };

@@ -3,6 +3,7 @@
 #include "fieldmeaning.h"
 #include "headerfields.h"
 #include "peimage.h"
+#include "textlist.h"
 
 #include <QCoreApplication>
 
@@ -20,6 +21,23 @@ QString fieldValueText(quint64 value, int size)
     const QString format = style.prefix ? QStringLiteral("0x%1") : QStringLiteral("%1");
     const int width = style.fullBytes ? 2 * size : 0;
     return format.arg(value, width, style.decimal ? 10 : 16, QLatin1Char('0'));
+}
+
+void appendFieldValueText(QString& out, quint64 value, int size)
+{
+    const ValueStyle& style = valueStyle();
+    if (style.prefix)
+        out += QLatin1String("0x");
+    const int width = style.fullBytes ? 2 * size : 0;
+    if (!style.decimal) {
+        appendHex(out, value, width);
+        return;
+    }
+    const int start = out.size();
+    appendDecimal(out, value);
+    const int digits = out.size() - start;
+    if (digits < width)
+        out.insert(start, QString(width - digits, QLatin1Char('0')));
 }
 
 QString signedFieldValueText(qint64 value, int size)

@@ -22,6 +22,8 @@ ValueStyle& valueStyle();
 
 // A numeric field of `size` bytes written under the current style.
 QString fieldValueText(quint64 value, int size);
+// The same appended to `out` digit by digit, for pages of thousands of rows.
+void appendFieldValueText(QString& out, quint64 value, int size);
 // A signed field keeps its sign in every base (Qt would write a negative
 // number in base 16 as its 64-bit two's complement).
 QString signedFieldValueText(qint64 value, int size);
