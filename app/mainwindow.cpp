@@ -27,6 +27,7 @@
 #include "usermanual.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -132,6 +133,10 @@ QHeaderView::section {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
+    // The pages' font, given to the program before the form's widgets are
+    // made: each starts with it, rather than every widget of a page taking
+    // it over (and relaying itself out) when the page joins the tabs.
+    QApplication::setFont(QFont(QStringLiteral("Source Code Pro"), 10));
     ui->setupUi(this);
     addExtraPages(ui->groupBoxBtn, ui->stackedWidget, ui->groupBox_Btn2, ui->stackedWidget_2);
     // The button columns were laid out for the Chinese names.
