@@ -238,6 +238,14 @@ int displayWidth(const QString& text)
 
 int displayWidth(const QChar* chars, int size)
 {
+    // Nearly every cell is below U+1100, one column a unit: a scan the
+    // compiler can vectorise finds that without looking at each unit twice.
+    const auto* units = reinterpret_cast<const char16_t*>(chars);
+    char16_t highest = 0;
+    for (int i = 0; i < size; ++i)
+        highest = units[i] > highest ? units[i] : highest;
+    if (highest < 0x1100)
+        return size;
     int width = size;
     for (int i = 0; i < size; ++i) {
         const ushort unit = chars[i].unicode();
