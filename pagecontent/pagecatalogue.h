@@ -49,7 +49,9 @@ struct PageEntry {
     const char* shownOn = nullptr; // the window page that shows a command without one of its own
 
     // A page that is its rows alone: qvpe prints them, and a page without a
-    // view class of its own shows them. Pages with more have a report builder.
+    // view class of its own shows them. Pages with more have a report builder,
+    // and so has a page of many rows that qvpe writes as they are made (the
+    // section table); where both are given, qvpe uses the report builder.
     RowBuilder rows = nullptr;
     ReportBuilder report = nullptr;
     // A page shown without a view class of its own offers no editor.
