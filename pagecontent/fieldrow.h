@@ -19,6 +19,9 @@ struct FieldRow {
     QString id;           // the described field's identifier ("DOS.e_lfanew"); empty for other rows
     int depth = 0;        // 0 for a row of the page, 1 for a row under the row before it, and so on
     bool notice = false;  // a line of the page's own (a list cut short, a table missing): a name only
+    // The value text is hexadecimal whatever the display style (a data
+    // directory entry's address).
+    bool valueAlwaysHex = false;
 };
 
 // A page's rows in the order it shows them; whoever builds the list owns the

@@ -130,6 +130,7 @@ FieldRowList* dataDirectoryRows(const PeImage& image)
                                 dataDirectoryNote(image, i, virtualAddress, size, reader), virtualAddress);
         row->id = entry.id;
         row->depth = 1;
+        row->valueAlwaysHex = true;
         list->append(row);
         if (!sizeBytes)
             continue;

@@ -19,7 +19,7 @@ std::optional<qint64> ReportRow::number() const
     if (text.startsWith(QLatin1String("0x")))
         text.remove(0, 2);
     bool ok = false;
-    const quint64 magnitude = text.toULongLong(&ok, valueStyle().decimal ? 10 : 16);
+    const quint64 magnitude = text.toULongLong(&ok, valueStyle().decimal && !valueAlwaysHex ? 10 : 16);
     if (!ok || magnitude > (quint64(1) << 53))
         return std::nullopt;
     return negative ? -qint64(magnitude) : qint64(magnitude);
@@ -47,6 +47,7 @@ ReportRow reportRow(const PeImage& image, const FieldRow& row)
     result.value = row.valueText;
     result.note = row.note;
     result.notice = row.notice;
+    result.valueAlwaysHex = row.valueAlwaysHex;
     if (row.data && row.size > 0) {
         result.offset = image.offsetOf(row.data);
         result.size = row.size;

@@ -69,14 +69,16 @@ struct ReportRow {
     QString note;
     qint64 offset = -1;
     qint32 size = 0;
-    bool notice = false; // a line of the page's own
+    bool notice = false;         // a line of the page's own
+    bool valueAlwaysHex = false; // the value is written in hexadecimal whatever the style
     QVector<ReportRow> rows;
     QVector<ReportRow> fields; // what the page shows beside the row when it is pressed (a resource's fields)
     QVector<ReportTable> tables;
 
     // The value as a number where the row is a field and its text writes
-    // one exactly in the style's base; none above 2^53, which a JSON reader
-    // could not hold.
+    // one exactly in the style's base (or in hexadecimal, for a value
+    // always written so); none above 2^53, which a JSON reader could not
+    // hold.
     std::optional<qint64> number() const;
 };
 

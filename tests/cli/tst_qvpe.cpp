@@ -365,6 +365,8 @@ for i, entry in enumerate(pe.OPTIONAL_HEADER.DATA_DIRECTORY[:15]):
                  QStringLiteral("Optional.DataDirectory[%1].VirtualAddress").arg(i));
         // The address keeps its hexadecimal form whatever the style, as the window shows it.
         QCOMPARE(entry.value(QStringLiteral("value")).toString(), QString::number(address, 16));
+        // Its number is the address, read in the base it is written in.
+        QCOMPARE(entry.value(QStringLiteral("number")).toVariant().toULongLong(), quint64(address));
         const QJsonArray under = entry.value(QStringLiteral("rows")).toArray();
         QCOMPARE(under.size(), 1);
         const QJsonObject sizeRow = under[0].toObject();
