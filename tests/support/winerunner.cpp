@@ -61,6 +61,17 @@ public:
             settle.kill();
             settle.waitForFinished();
         }
+        // A wineserver left alone exits a few seconds after its last
+        // program; a program started just then connects to a server on its
+        // way out and dies with "wine client error". One server kept for
+        // the prefix's life (the destructor stops it) closes that window.
+        QProcess server;
+        server.setProcessEnvironment(environment());
+        server.start(QStringLiteral("wineserver"), {QStringLiteral("-p")});
+        if (server.waitForStarted() && !server.waitForFinished(timeoutMs)) {
+            server.kill();
+            server.waitForFinished();
+        }
         m_initialised = true;
         return true;
     }
@@ -76,21 +87,9 @@ WinePrefix& sharedPrefix()
     return prefix;
 }
 
-} // namespace
-
-bool wineAvailable()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty();
-}
-
-WineResult runUnderWine(const QString& exePath, int timeoutMs)
+WineResult runOnce(WinePrefix& prefix, const QFileInfo& exe, int timeoutMs)
 {
     WineResult result;
-    WinePrefix& prefix = sharedPrefix();
-    if (!prefix.ensureInitialised(timeoutMs))
-        return result;
-
-    const QFileInfo exe(exePath);
     QProcess process;
     process.setProcessEnvironment(prefix.environment());
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -109,4 +108,28 @@ WineResult runUnderWine(const QString& exePath, int timeoutMs)
     if (finished && process.exitStatus() == QProcess::NormalExit)
         result.exitCode = process.exitCode();
     return result;
+}
+
+} // namespace
+
+bool wineAvailable()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty();
+}
+
+WineResult runUnderWine(const QString& exePath, int timeoutMs)
+{
+    WineResult result;
+    WinePrefix& prefix = sharedPrefix();
+    if (!prefix.ensureInitialised(timeoutMs))
+        return result;
+
+    const QFileInfo exe(exePath);
+    // A program whose wine client lost its server never ran: that is the
+    // runner's failure, not the program's, and one more start answers.
+    for (int attempt = 0;; ++attempt) {
+        result = runOnce(prefix, exe, timeoutMs);
+        if (attempt > 0 || !result.output.startsWith(QLatin1String("wine client error")))
+            return result;
+    }
 }
