@@ -87,7 +87,8 @@ EditResult PeImage::addImportEdit(const QByteArray& dllName, const QVector<Impor
         const ImportEntry& function = functions.at(i);
         quint64 thunk = 0;
         if (function.isOrdinal) {
-            thunk = is32Bit_ ? quint64(function.ordinal | 0x80000000u) : (quint64(0x80000000u) << 32) | function.ordinal;
+            thunk =
+                is32Bit_ ? quint64(function.ordinal | 0x80000000u) : (quint64(0x80000000u) << 32) | function.ordinal;
             qCDebug(qvDebug, "序号 %x", function.ordinal);
             qCDebug(qvDebug, "%llx", static_cast<unsigned long long>(thunk));
         } else {

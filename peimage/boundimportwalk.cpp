@@ -9,7 +9,7 @@ BoundImportWalk walkBoundImports(const PeImage& image)
     const qint64 first = image.offsetOf(image.boundImport());
     if (first < 0)
         return walk;
-    for (quint64 offset = quint64(first);; ) {
+    for (quint64 offset = quint64(first);;) {
         const auto* descriptor = image.at<IMAGE_BOUND_IMPORT_DESCRIPTOR>(offset);
         if (!descriptor || descriptor->OffsetModuleName == 0 || descriptor->TimeDateStamp == 0)
             break;

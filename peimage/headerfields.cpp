@@ -297,7 +297,7 @@ QVector<HeaderField> exportDirectoryFields(const PeImage& image)
 QVector<HeaderField> tlsDirectoryFields(const PeImage& image, quint64 directoryOffset)
 {
     return image.is32Bit() ? fieldsAt(image, directoryOffset, QStringLiteral("TLS."), tlsSpecs32)
-                         : fieldsAt(image, directoryOffset, QStringLiteral("TLS."), tlsSpecs64);
+                           : fieldsAt(image, directoryOffset, QStringLiteral("TLS."), tlsSpecs64);
 }
 
 QVector<HeaderField> importDescriptorFields(const PeImage& image, quint64 descriptorOffset, int index)

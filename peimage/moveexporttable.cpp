@@ -122,7 +122,8 @@ EditResult PeImage::moveExportTableEdit(qint32 index, quint32 offset)
     allowWrites(quint64(offsetOf(exportDirectory_)), sizeof(IMAGE_EXPORT_DIRECTORY));
     setField(exportDirectory_, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfFunctions), directory.AddressOfFunctions);
     setField(exportDirectory_, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNames), directory.AddressOfNames);
-    setField(exportDirectory_, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNameOrdinals), directory.AddressOfNameOrdinals);
+    setField(exportDirectory_, offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNameOrdinals),
+             directory.AddressOfNameOrdinals);
 
     // Every piece was checked to fit above; a refusal here still rolls back.
     const struct {

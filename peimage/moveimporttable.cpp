@@ -21,6 +21,7 @@ EditResult PeImage::moveImportTableEdit(qint32 index, quint32 offset)
     const EditResult written = writeIntoSectionEdit(importDescriptors_, length, index, offset);
     if (!written)
         return written;
-    setField(&dataDirectories_[IMAGE_DIRECTORY_ENTRY_IMPORT], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress), targetRva);
+    setField(&dataDirectories_[IMAGE_DIRECTORY_ENTRY_IMPORT], offsetof(IMAGE_DATA_DIRECTORY, VirtualAddress),
+             targetRva);
     return reparsed();
 }

@@ -140,7 +140,8 @@ quint32 PeImage::numberOfRvaAndSizes() const
 {
     if (!ntHeaders32_)
         return 0;
-    return is32Bit_ ? ntHeaders32_->OptionalHeader.NumberOfRvaAndSizes : ntHeaders64_->OptionalHeader.NumberOfRvaAndSizes;
+    return is32Bit_ ? ntHeaders32_->OptionalHeader.NumberOfRvaAndSizes
+                    : ntHeaders64_->OptionalHeader.NumberOfRvaAndSizes;
 }
 
 bool PeImage::magicIsKnown() const
@@ -461,7 +462,8 @@ quint32 PeImage::sizeOfImage() const
 
 quint32 PeImage::entryPoint() const
 {
-    return is32Bit_ ? ntHeaders32_->OptionalHeader.AddressOfEntryPoint : ntHeaders64_->OptionalHeader.AddressOfEntryPoint;
+    return is32Bit_ ? ntHeaders32_->OptionalHeader.AddressOfEntryPoint
+                    : ntHeaders64_->OptionalHeader.AddressOfEntryPoint;
 }
 
 quint32 PeImage::sizeOfHeaders() const
@@ -620,7 +622,7 @@ void PeImage::openScope()
         {file + offsetof(IMAGE_FILE_HEADER, NumberOfSections), 2},
         {file + offsetof(IMAGE_FILE_HEADER, PointerToSymbolTable), 4},
         {optional + (is32Bit_ ? offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage)
-                             : offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage)),
+                              : offsetof(IMAGE_OPTIONAL_HEADER64, SizeOfImage)),
          4},
         {optional +
              (is32Bit_ ? offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase) : offsetof(IMAGE_OPTIONAL_HEADER64, ImageBase)),

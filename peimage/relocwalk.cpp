@@ -11,7 +11,7 @@ RelocWalk walkRelocBlocks(const PeImage& image, bool endAtShortBlock)
         return walk;
     // Every block advances by its non-zero SizeOfBlock, so the walk always
     // moves forward and ends at the end of the buffer at the latest.
-    for (quint64 offset = quint64(first);; ) {
+    for (quint64 offset = quint64(first);;) {
         const auto* block = image.at<IMAGE_BASE_RELOCATION>(offset);
         if (!block || block->VirtualAddress == 0 || block->SizeOfBlock == 0)
             break;

@@ -51,7 +51,7 @@ void moveOverlayOffsets(PeImage& image, quint64 tailStart, quint64 tailEnd, qint
 
     // Entries beyond NumberOfRvaAndSizes are not directories; leave such bytes alone.
     const quint32 directoryCount = image.is32Bit() ? image.ntHeaders32()->OptionalHeader.NumberOfRvaAndSizes
-                                                 : image.ntHeaders64()->OptionalHeader.NumberOfRvaAndSizes;
+                                                   : image.ntHeaders64()->OptionalHeader.NumberOfRvaAndSizes;
     const IMAGE_DATA_DIRECTORY* certificates = &image.dataDirectories()[IMAGE_DIRECTORY_ENTRY_SECURITY];
     if (directoryCount > IMAGE_DIRECTORY_ENTRY_SECURITY && certificates->VirtualAddress != 0 &&
         inTail(certificates->VirtualAddress))

@@ -22,7 +22,7 @@ TlsWalk walkTls(const PeImage& image)
     walk.directoryOffset = offset;
 
     const quint64 callbacks = image.is32Bit() ? image.at<IMAGE_TLS_DIRECTORY32>(offset)->AddressOfCallBacks
-                                            : image.at<IMAGE_TLS_DIRECTORY64>(offset)->AddressOfCallBacks;
+                                              : image.at<IMAGE_TLS_DIRECTORY64>(offset)->AddressOfCallBacks;
     const quint64 base = image.imageBase();
     if (callbacks < base || callbacks - base > 0xFFFFFFFFu)
         return walk;

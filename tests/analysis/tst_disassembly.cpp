@@ -101,7 +101,7 @@ for d in pe.DIRECTORY_ENTRY_IMPORT:
 quint32 entryPoint(const PeImage& image)
 {
     return image.is32Bit() ? image.ntHeaders32()->OptionalHeader.AddressOfEntryPoint
-                         : image.ntHeaders64()->OptionalHeader.AddressOfEntryPoint;
+                           : image.ntHeaders64()->OptionalHeader.AddressOfEntryPoint;
 }
 
 QByteArray armWords(std::initializer_list<quint32> words)
