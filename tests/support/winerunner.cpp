@@ -17,12 +17,8 @@ public:
     {
         // Stop this prefix's wineserver before its folder goes, so it cannot
         // write its registry back into a half-deleted prefix.
-        if (m_initialised) {
-            QProcess server;
-            server.setProcessEnvironment(environment());
-            server.start(QStringLiteral("wineserver"), {QStringLiteral("-k")});
-            server.waitForFinished(10000);
-        }
+        if (m_initialised)
+            run(QStringLiteral("wineserver"), {QStringLiteral("-k")}, 10000);
     }
 
     QProcessEnvironment environment() const
@@ -42,41 +38,38 @@ public:
             return true;
         if (!m_folder.isValid())
             return false;
-        QProcess boot;
-        boot.setProcessEnvironment(environment());
-        boot.start(QStringLiteral("wine"), {QStringLiteral("wineboot"), QStringLiteral("--init")});
-        if (!boot.waitForStarted())
+        if (!run(QStringLiteral("wine"), {QStringLiteral("wineboot"), QStringLiteral("--init")}, timeoutMs))
             return false;
-        if (!boot.waitForFinished(timeoutMs)) {
-            boot.kill();
-            boot.waitForFinished();
-        }
         // wineboot returns before the prefix is updated; the update would
         // then print its notes into the first program's output. Wait until
         // every process of the prefix has ended.
-        QProcess settle;
-        settle.setProcessEnvironment(environment());
-        settle.start(QStringLiteral("wineserver"), {QStringLiteral("-w")});
-        if (settle.waitForStarted() && !settle.waitForFinished(timeoutMs)) {
-            settle.kill();
-            settle.waitForFinished();
-        }
+        run(QStringLiteral("wineserver"), {QStringLiteral("-w")}, timeoutMs);
         // A wineserver left alone exits a few seconds after its last
         // program; a program started just then connects to a server on its
         // way out and dies with "wine client error". One server kept for
         // the prefix's life (the destructor stops it) closes that window.
-        QProcess server;
-        server.setProcessEnvironment(environment());
-        server.start(QStringLiteral("wineserver"), {QStringLiteral("-p")});
-        if (server.waitForStarted() && !server.waitForFinished(timeoutMs)) {
-            server.kill();
-            server.waitForFinished();
-        }
+        run(QStringLiteral("wineserver"), {QStringLiteral("-p")}, timeoutMs);
         m_initialised = true;
         return true;
     }
 
 private:
+    // Runs a tool of the prefix to its end, killed after `timeoutMs`; false
+    // when it could not start.
+    bool run(const QString& program, const QStringList& arguments, int timeoutMs) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program, arguments);
+        if (!process.waitForStarted())
+            return false;
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return true;
+    }
+
     QTemporaryDir m_folder;
     bool m_initialised = false;
 };
